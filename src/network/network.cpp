@@ -1,0 +1,42 @@
+// The loaded network's tables and the read helpers other subsystems use.
+#include "network/network.h"
+
+#include "network/network_text.h"
+
+namespace ruvex {
+
+Network net;
+
+void ResetNetwork() { net = Network{}; }
+
+uint8_t LineKindFromByte(uint8_t stored) {
+  if (stored >= 'a' && stored <= 'z') return uint8_t(stored - 'a' + 1);
+  if (stored == '{') return kKindOneWayOut;
+  if (stored == '}') return kKindOneWayBack;
+  if (stored == ' ') return 0;
+  return stored;
+}
+
+WideText PoolText(uint16_t offset) {
+  if (offset >= net.textPool.size()) return {};
+  const uint8_t* begin = net.textPool.data();
+  TextEncoding enc;
+  enc.utf16 = net.textsAreUtf16;
+  return DecodeNetworkText(begin + offset, begin + net.textPool.size(), enc);
+}
+
+WideText LineName(LineId id) { return PoolText(LineAt(id).nameOffset); }
+
+LineColour LineColours(LineId id) {
+  const Line& line = LineAt(id);
+  LineColour c{line.red, line.green, line.blue, 0};
+  if (c.red == 0 && c.green == 0 && c.blue == 0) {
+    c.red = c.green = c.blue = 255;
+    c.text = 0;
+    return c;
+  }
+  c.text = (30 * c.red + 59 * c.green + 11 * c.blue < 15000) ? 255 : 0;
+  return c;
+}
+
+}  // namespace ruvex

@@ -1,0 +1,157 @@
+// The loaded network: the lines, stations, connections, places of interest,
+// texts and flags of one city, held in one process-wide set of tables that
+// every subsystem reads by index. A load builds a complete new set and only
+// then replaces the old one, so a failed load leaves it untouched.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "network/ids.h"
+#include "platform/wide_text.h"
+
+namespace ruvex {
+
+inline constexpr int kMaxLines = 256;
+inline constexpr int kMaxStations = 3000;
+inline constexpr int kMaxGroups = 50;
+inline constexpr int kMaxConnections = 32767;
+inline constexpr int kLineStationCapacity = 300;
+inline constexpr int kPropertiesSize = 2036;
+inline constexpr int kLineHeaderSize = 46;
+
+// LineKind as held: 'a'..'z' -> 1..26, '{' -> 0x80, '}' -> 0xC0, ' ' -> 0,
+// every other byte unchanged. One-way when kind & 0xC0.
+inline constexpr uint8_t kKindOneWayOut = 0x80;
+inline constexpr uint8_t kKindOneWayBack = 0xC0;
+uint8_t LineKindFromByte(uint8_t stored);
+inline bool IsOneWay(uint8_t kind) { return (kind & 0xC0) != 0; }
+
+struct Line {
+  uint16_t nameOffset = 0;
+  uint16_t lowerDirectionOffset = 0;   // label when riding towards lower positions
+  uint16_t higherDirectionOffset = 0;  // label when riding towards higher positions
+  uint16_t noteOffset = 0;
+  uint16_t groupNameOffset = 0;
+  uint8_t kind = 0;        // LineKind
+  uint8_t lineNumber = 0;  // LineNumber: the public line of this record
+  uint8_t rideTime = 0;
+  uint8_t waitTime = 0;
+  std::array<uint8_t, 24> serviceMask{};  // byte h, bit d: runs in hour h of day d
+  uint8_t stationCount = 0;
+  uint8_t red = 0, green = 0, blue = 0;
+  int16_t connFirst = 0;
+  int16_t connEnd = 0;
+  // Station numbers in riding order; a number that is negative or not below
+  // the network's station count is a position without a stop.
+  std::array<int16_t, kLineStationCapacity> stations{};
+};
+
+// One connection: parts A and B of the file joined.
+struct Connection {
+  LineId toLine{0};
+  uint8_t fromIndex = 0;  // 255 = none (station links)
+  uint8_t toIndex = 0;
+  uint8_t walkTime = 0;   // 0 = the same vehicle runs on
+  StationId fromStation{0};
+  StationId toStation{0};
+};
+
+struct NetworkProperties {
+  std::array<uint8_t, kPropertiesSize> bytes{};  // as stored; fields 8 and 10 read through these helpers
+  uint8_t encodingMarker() const { return bytes[0]; }
+  uint8_t charsetIndex() const { return bytes[1]; }
+  uint8_t changeLimit() const { return bytes[2]; }
+  uint8_t serviceHours() const { return bytes[3]; }
+  uint8_t colours() const { return bytes[7]; }
+  uint16_t announcedLines() const { return uint16_t(bytes[8] << 8 | bytes[9]); }
+  uint16_t announcedStations() const { return uint16_t(bytes[10] << 8 | bytes[11]); }
+  uint32_t dateOverride() const {
+    return uint32_t(bytes[12]) << 24 | uint32_t(bytes[13]) << 16 | uint32_t(bytes[14]) << 8 | bytes[15];
+  }
+  uint8_t gps() const { return bytes[16]; }
+};
+
+struct Network {
+  int lineCount = 0;
+  std::vector<Line> lines;
+  std::vector<WideText> lineNotes;  // empty when the line has none
+  std::vector<bool> lineHasNote;
+
+  int stationCount = 0;
+  std::vector<WideText> stationNames;
+  std::vector<int32_t> stationNameBytes;
+  std::vector<int32_t> stationSiteMark;  // 16 when a site lies at the station
+  // Item handles of the station tree; entry 0 == 0 means not filled for this network.
+  std::vector<intptr_t> stationTreeItem;
+
+  int connectionCount = 0;
+  std::vector<Connection> connections;
+
+  int siteCount = 0;
+  std::vector<int16_t> siteStations;          // ascending
+  std::vector<uint16_t> siteNameOffsets;      // empty when the file has no names
+  std::vector<std::optional<WideText>> siteNames;
+
+  std::vector<uint8_t> textPool;
+  WideText networkTitle;
+  NetworkProperties properties;
+  bool textsAreUtf16 = false;
+  bool namesPadded = false;
+  uint8_t hasServiceHours = 0;
+  uint8_t hasColours = 0;
+
+  int groupCount = 0;
+  std::array<int32_t, kMaxGroups> groupNameOffsets{};
+  std::array<uint8_t, kMaxGroups> groupState{};
+
+  std::vector<uint8_t> lineStates;  // LineState per line
+  int lineNumberCount = 0;
+  int stationListCapacity = 0;
+
+  // Summary texts
+  WideText networkInfo, networkDescription, networkAbout;
+  WideText shortName;   // file offset 4
+  WideText dateText;
+  int16_t version = 0;
+  WideText encodingName;
+
+  WideText currentNetworkPath;
+  uint32_t networkDate = 0;
+};
+
+// The loaded network. Read it anywhere; only the loader replaces it.
+extern Network net;
+// Tests: forget the loaded network.
+void ResetNetwork();
+
+// Line states
+inline constexpr uint8_t kLineClosed = 0;
+inline constexpr uint8_t kLineOpen = 1;
+inline constexpr uint8_t kLineInService = 3;
+// Group states of the lines browser
+inline constexpr uint8_t kGroupOpen = 19;
+inline constexpr uint8_t kGroupClosed = 7;
+
+// True when the number is a stop (a real station) of the loaded network.
+inline bool IsStop(int16_t stationNumber) {
+  return stationNumber >= 0 && stationNumber < net.stationCount;
+}
+inline const Line& LineAt(LineId id) { return net.lines[id.value]; }
+inline const Connection& ConnectionAt(ConnectionId id) { return net.connections[id.value]; }
+inline const WideText& StationName(StationId id) { return net.stationNames[id.value]; }
+
+// A text of the loaded network's text pool (the name of a line, a direction
+// label, a group name), decoded with the network's encoding.
+WideText PoolText(uint16_t offset);
+WideText LineName(LineId id);
+
+struct LineColour {
+  uint8_t red, green, blue;
+  uint8_t text;  // 255 white text, 0 black
+};
+LineColour LineColours(LineId id);
+
+}  // namespace ruvex

@@ -1,0 +1,70 @@
+// Measuring and decoding the texts of a network file.
+#include "network/network_text.h"
+
+#include "platform/text_services.h"
+
+namespace ruvex {
+
+TextEncoding EncodingFromMarker(uint8_t marker) {
+  TextEncoding enc;
+  if (marker == 'U') {
+    enc.utf16 = true;
+  } else if (marker != '0' && marker != 0) {
+    enc.padded = true;
+  }
+  return enc;
+}
+
+bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t& length) {
+  if (p >= end) return false;
+  const uint8_t* q = p;
+  if (enc.utf16) {
+    while (end - q >= 2) {
+      bool zero = q[0] == 0 && q[1] == 0;
+      q += 2;
+      if (zero) {
+        length = size_t(q - p);
+        return true;
+      }
+    }
+    return false;
+  }
+  while (q < end) {
+    if (*q++ == 0) {
+      if (enc.padded) {
+        if (q >= end) return false;
+        ++q;
+      }
+      length = size_t(q - p);
+      return true;
+    }
+  }
+  return false;
+}
+
+WideText DecodeNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc) {
+  WideText out;
+  if (p >= end) return out;
+  if (enc.utf16) {
+    // Units are little-endian and may start at any byte offset.
+    for (const uint8_t* q = p; end - q >= 2; q += 2) {
+      char16_t unit = char16_t(q[0] | q[1] << 8);
+      if (unit == 0) break;
+      out.push_back(unit);
+    }
+    return out;
+  }
+  const uint8_t* q = p;
+  while (q < end && *q != 0) ++q;
+  return AnsiToWide(reinterpret_cast<const char*>(p), size_t(q - p));
+}
+
+WideText EncodingName(int charsetIndex) {
+  static const char16_t* const kNames[14] = {
+      u"Standard", u"Ascii 128",    u"Unicode",    u"Nordic sort", u"Russian", u"Greek", u"Korean",
+      u"Chinese Big5", u"Chinese GB", u"Japanese", u"Thai",        u"Czech",   u"unknown", u""};
+  if (charsetIndex < 0 || charsetIndex > 13) charsetIndex = 0;
+  return kNames[charsetIndex];
+}
+
+}  // namespace ruvex

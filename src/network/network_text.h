@@ -1,0 +1,33 @@
+// How texts inside a network file are measured and decoded: UTF-16
+// little-endian, or narrow text in the device's ANSI code page, optionally
+// with one pad byte after each station name.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/wide_text.h"
+
+namespace ruvex {
+
+struct TextEncoding {
+  bool utf16 = false;   // textsAreUtf16
+  bool padded = false;  // namesPadded
+};
+
+// The encoding that properties byte 0 selects.
+TextEncoding EncodingFromMarker(uint8_t marker);
+
+// Measures the text at p, which must end before `end`. On success returns
+// true and sets `length` to the byte length including the terminator (and
+// the pad byte when padded). False when the text has no end before `end`
+// (or its pad byte lies past `end`).
+bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t& length);
+
+// Decodes the text at p, reading no further than `end`. Texts are decoded up
+// to their terminator; a text that reaches `end` first is cut there.
+WideText DecodeNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc);
+
+// The character-set name for properties byte 1; above 13 counts as 0.
+WideText EncodingName(int charsetIndex);
+
+}  // namespace ruvex

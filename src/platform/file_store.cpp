@@ -1,0 +1,146 @@
+// The device file store on the host: device paths map below one root folder.
+#include "platform/file_store.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace ruvex {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& RootFolder() {
+  static std::string root;
+  return root;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DefaultDeviceRoot() {
+  if (const char* env = std::getenv("RUVEX_DEVICE_ROOT"); env && *env) return env;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.local/share";
+  } else {
+    base = "/tmp";
+  }
+  return base + "/ruvex/device";
+}
+
+void SetDeviceRoot(const std::string& hostFolder) { RootFolder() = hostFolder; }
+
+const std::string& DeviceRoot() {
+  if (RootFolder().empty()) RootFolder() = DefaultDeviceRoot();
+  return RootFolder();
+}
+
+std::string HostPath(WideView devicePath) {
+  std::string path = ToUtf8(devicePath);
+  // Only paths written the device's way ("\...") live in the store; a host
+  // path given on the command line is used as it is.
+  if (path.empty() || path[0] != '\\') return path;
+  fs::path host = DeviceRoot();
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == "." || part == "..") continue;
+    fs::path exact = host / part;
+    std::error_code ec;
+    if (!fs::exists(exact, ec) && fs::is_directory(host, ec)) {
+      for (const auto& entry : fs::directory_iterator(host, ec)) {
+        if (SameIgnoringCase(entry.path().filename().string(), part)) {
+          exact = entry.path();
+          break;
+        }
+      }
+    }
+    host = exact;
+  }
+  return host.string();
+}
+
+WideText DevicePath(const std::string& hostPath) {
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(DeviceRoot(), ec);
+  fs::path file = fs::weakly_canonical(hostPath, ec);
+  fs::path relative = file.lexically_relative(root);
+  if (relative.empty() || *relative.begin() == "..") return {};
+  std::string out;
+  for (const auto& part : relative) {
+    if (part == ".") continue;
+    out += "\\" + part.string();
+  }
+  return FromUtf8(out.empty() ? "\\" : out);
+}
+
+FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size_t spare) {
+  std::string host = HostPath(devicePath);
+  std::error_code ec;
+  if (fs::is_directory(host, ec)) return FileResult::CannotOpen;
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return FileResult::CannotOpen;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size < 0) return FileResult::CannotRead;
+  in.seekg(0, std::ios::beg);
+  bytes.assign(size_t(size) + spare, 0);
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return FileResult::CannotRead;
+  return FileResult::Ok;
+}
+
+FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes, size_t limit) {
+  std::string host = HostPath(devicePath);
+  std::error_code ec;
+  if (fs::is_directory(host, ec)) return FileResult::CannotOpen;
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return FileResult::CannotOpen;
+  bytes.assign(limit, 0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(limit));
+  bytes.resize(size_t(in.gcount()));
+  return FileResult::Ok;
+}
+
+bool WriteDeviceFile(WideView devicePath, const std::vector<uint8_t>& bytes) {
+  fs::path host = HostPath(devicePath);
+  std::error_code ec;
+  fs::create_directories(host.parent_path(), ec);
+  fs::path temp = host;
+  temp += ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  fs::rename(temp, host, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ruvex

@@ -1,0 +1,37 @@
+// Device file store: device paths written with "\" ("\Storage\Paris.pdb")
+// name files below one host folder, the device root.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/wide_text.h"
+
+namespace ruvex {
+
+// The device root: set by the front end's --device-root flag, else the
+// RUVEX_DEVICE_ROOT environment variable, else $XDG_DATA_HOME/ruvex/device
+// (~/.local/share/ruvex/device).
+void SetDeviceRoot(const std::string& hostFolder);
+const std::string& DeviceRoot();
+std::string DefaultDeviceRoot();
+
+// Host path of a device path (one that starts with "\"); any other path is
+// a host path and comes back unchanged. Separators "\" and "/" are both accepted; each
+// component that does not exist with the exact case is matched ignoring case,
+// as the device's file system would. A path that tries to leave the root
+// ("..") maps inside it.
+std::string HostPath(WideView devicePath);
+// Device path ("\a\b") of a host path below the root; empty when outside.
+WideText DevicePath(const std::string& hostPath);
+
+enum class FileResult { Ok, CannotOpen, CannotRead };
+
+// Reads a whole device file. `spare` zero bytes are appended after the data.
+FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size_t spare = 0);
+// Reads at most `limit` bytes from the start of a device file.
+FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes, size_t limit);
+// Writes a whole device file through a temporary file and a rename.
+bool WriteDeviceFile(WideView devicePath, const std::vector<uint8_t>& bytes);
+
+}  // namespace ruvex

@@ -1,0 +1,15 @@
+// Malay (Bahasa Melayu) texts of the user interface, in logical order.
+#include "shell/language_tables.h"
+
+namespace ruvex {
+namespace {
+
+const TextEntry kEntries[] = {
+    {0, u""},  // not yet translated: every id falls back to English
+};
+
+}  // namespace
+
+const LanguageTable kMalayTexts = {u"Malay (Bahasa Melayu)", kEntries, 0};
+
+}  // namespace ruvex

@@ -1,0 +1,31 @@
+#include "platform/text_services.h"
+
+#include <gtest/gtest.h>
+
+namespace ruvex {
+namespace {
+
+TEST(TextServices, AnsiCodePageConvertsBothWays) {
+  ASSERT_TRUE(SetAnsiCodePage("windows-1252"));
+  const char bytes[] = "\xC9t\xE9 \x80";  // É t é blank €
+  EXPECT_EQ(AnsiToWide(bytes, 5), u"\u00C9t\u00E9 \u20AC");
+  EXPECT_EQ(WideToAnsi(u"\u00C9t\u00E9"), "\xC9t\xE9");
+  EXPECT_EQ(WideToAnsi(u"\u4E2D"), "?");
+  EXPECT_FALSE(SetAnsiCodePage("no-such-codepage"));
+  EXPECT_EQ(AnsiCodePage(), "windows-1252");
+  ASSERT_TRUE(SetAnsiCodePage("windows-1251"));
+  EXPECT_EQ(AnsiToWide("\xC0", 1), u"\u0410");
+  ASSERT_TRUE(SetAnsiCodePage("windows-1252"));
+}
+
+TEST(TextServices, DecompositionAndShortDate) {
+  EXPECT_EQ(CanonicalDecomposition(u"\u00E9"), u"e\u0301");
+  SetDateLocale("en_US");
+  EXPECT_EQ(ShortDateText(1972, 2, 29), u"2/29/72");
+  SetDateLocale("de_DE");
+  EXPECT_EQ(ShortDateText(1970, 3, 1), u"01.03.70");
+  SetDateLocale("");
+}
+
+}  // namespace
+}  // namespace ruvex
