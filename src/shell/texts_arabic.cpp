@@ -43,9 +43,7 @@ const TextEntry kEntries[] = {
     {32822, u"خيارات"},
     {32824, u"أرسل لنا ملاحظاتك"},
     {32825, u"اشترك في قائمة Ruvex البريدية"},
-    // GetText reverses this text and the day list cuts day d at 4 x d of the
-    // reversed text, so the logical text runs " ***", Sunday .. Monday.
-    {32828, u" *** أحد سبت جمع خمي أرب ثلا اثن"},
+    {32828, u"اثن ثلا أرب خمي جمع سبت أحد *** "},
     {32831, u"أماكن مهمة"},
     {32832, u""},
     {32833, u""},
