@@ -312,7 +312,13 @@ TEST_F(TextsTest, RightToLeftLanguagesReverseAllButTheFixedIds) {
   }
   currentLanguage = u"Arabic";
   EXPECT_EQ(GetText(32815), u"noitatS");
-  EXPECT_EQ(GetText(40008), u"stcatnoC");  // the fixed English word, reversed
+  // Arabic defines 40008 itself: its own word comes back reversed, not the fixed English one.
+  WideText contacts = FindLanguageTable(u"Arabic")->entries[0].text;
+  for (size_t i = 0; i < FindLanguageTable(u"Arabic")->count; ++i)
+    if (FindLanguageTable(u"Arabic")->entries[i].id == 40008) contacts = FindLanguageTable(u"Arabic")->entries[i].text;
+  std::reverse(contacts.begin(), contacts.end());
+  EXPECT_EQ(GetText(40008), contacts);
+  EXPECT_NE(GetText(40008), u"stcatnoC");
 }
 
 TEST_F(TextsTest, ErrorMessageLines) {
