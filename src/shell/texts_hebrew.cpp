@@ -1,6 +1,5 @@
-// Hebrew texts of the user interface, in logical order. GetText reverses them for
-// display, so a blank that must follow a text on screen is stored in front of it
-// (and the day names are stored so that the reversed text reads Monday first).
+// Hebrew texts of the user interface, in logical order; GetText reverses them
+// for display.
 #include "shell/language_tables.h"
 
 namespace ruvex {
@@ -19,19 +18,19 @@ const TextEntry kEntries[] = {
     {13, u"יעד"},
     {14, u"המסלול המהיר ביותר"},
     {15, u"הכי פחות החלפות"},
-    {16, u" מוצא:"},
+    {16, u"מוצא: "},
     {17, u"עלו על "},
     {18, u"את Ruvex כתבו\r\n%s\r\n%s\r\nוגם\r\n%s\r\n%s\r\nתודה לכל נוסע ששלח לנו רשת!"},
     {19, u"כיוון"},
     {20, u"מחשבון מסלולים לרכבת התחתית"},
-    {21, u" רדו בתחנה"},
-    {22, u" החליפו בתחנה"},
-    {23, u" לכו אל"},
-    {24, u" זמן משוער"},
+    {21, u"רדו בתחנה "},
+    {22, u"החליפו בתחנה "},
+    {23, u"לכו אל "},
+    {24, u"זמן משוער "},
     {25, u"שעות פעילות מוגבלות"},
-    {26, u"תחנות: "},
-    {27, u" - החלפות: "},
-    {28, u"דקות "},
+    {26, u" תחנות - "},
+    {27, u" החלפות"},
+    {28, u" דקות"},
     {36, u""},
     {37, u"לא הזנת\r\nתחנת %s"},
     {38, u"שגיאה"},
@@ -46,7 +45,7 @@ const TextEntry kEntries[] = {
     {32822, u"אפשרויות"},
     {32824, u"שלחו לנו הערות"},
     {32825, u"הרשמה לרשימת התפוצה של Ruvex"},
-    {32828, u" ***  א׳  ש׳  ו׳  ה׳  ד׳  ג׳  ב׳"},
+    {32828, u"ב׳  ג׳  ד׳  ה׳  ו׳  ש׳  א׳  *** "},
     {32831, u"מקומות מעניינים"},
     {32832, u""},
     {32833, u""},
