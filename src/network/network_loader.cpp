@@ -4,6 +4,7 @@
 #include "network/network_loader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -123,7 +124,12 @@ std::string ReadRecords(const NetworkFile& file, const NetworkHeaderInfo& info, 
       std::snprintf(buffer, sizeof buffer, "the stations of line %d are cut short", k);
       return buffer;
     }
-    for (int j = 0; j < line.stationCount; ++j) line.stations[j] = ReadI16(h + kLineHeaderSize + 2 * j);
+    // One copy, then a byte swap the compiler can vectorise.
+    std::memcpy(line.stations.data(), h + kLineHeaderSize, size_t(line.stationCount) * 2);
+    if constexpr (std::endian::native == std::endian::little) {
+      uint16_t* units = reinterpret_cast<uint16_t*>(line.stations.data());
+      for (int j = 0; j < kLineStationCapacity; ++j) units[j] = __builtin_bswap16(units[j]);
+    }
     cursor += kLineHeaderSize + 2ull * line.stationCount;
 
     if (line.connFirst < 0 || line.connFirst > line.connEnd || line.connEnd > connections) {
@@ -156,15 +162,17 @@ std::string ReadRecords(const NetworkFile& file, const NetworkHeaderInfo& info, 
 
   // Every connection must name a real line, positions on the lines it joins
   // and real stations.
+  std::array<uint8_t, kMaxLines> positions{};
+  for (int k = 0; k < lines; ++k) positions[k] = n.lines[k].stationCount;
   for (int i = 0; i < connections; ++i) {
     const Connection& c = n.connections[i];
     if (c.toLine.value >= lines) {
       std::snprintf(buffer, sizeof buffer, "connection %d leads to line %d, which does not exist", i, c.toLine.value);
       return buffer;
     }
-    if (c.toIndex >= n.lines[c.toLine.value].stationCount) {
+    if (c.toIndex >= positions[c.toLine.value]) {
       std::snprintf(buffer, sizeof buffer, "connection %d arrives at position %d of line %d, which has %d", i,
-                    c.toIndex, c.toLine.value, n.lines[c.toLine.value].stationCount);
+                    c.toIndex, c.toLine.value, positions[c.toLine.value]);
       return buffer;
     }
   }
