@@ -247,6 +247,21 @@ TEST_F(StationMatching, IndexFollowsTheLoadedNames) {
   EXPECT_EQ(ResolveStationText(text, extraTime), NoStation);
 }
 
+// A key whose decomposition overflows its 500 units is compared as typed,
+// not cut short, so a long name still resolves.
+TEST_F(StationMatching, LongTextIsComparedAsTyped) {
+  WideText name = u"Long";
+  for (int i = 0; i < 260; ++i) name += u"\u00e9";
+  SetStations({u"Other", name});
+  WideText text = name;
+  int extraTime = 0;
+  EXPECT_GT(CanonicalDecomposition(text).size(), size_t(500));
+  EXPECT_EQ(ResolveStationText(text, extraTime), 1);
+  WideText typed = u"LONG";
+  for (int i = 0; i < 260; ++i) typed += u"e";
+  EXPECT_EQ(ResolveStationText(typed, extraTime), 1);
+}
+
 TEST(StationMatchingCompare, LengthsAndTerminators) {
   const char16_t name[] = u"Harbourside";
   EXPECT_EQ(CompareStationNames(u"HARBOUR", -1, name, 7), 0);
