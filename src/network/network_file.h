@@ -45,7 +45,8 @@ struct NetworkHeaderInfo {
 // Reads a device file. Shows "Could not open the file [%s]" / "Could not read
 // the file [%s]" on failure; returns nothing without a message when the
 // file does not start with "RVex".
-std::optional<NetworkFile> ReadNetworkFile(WideView path);
+// `reported` (optional) tells whether a message was shown.
+std::optional<NetworkFile> ReadNetworkFile(WideView path, bool* reported = nullptr);
 // The same for a buffer already in memory (tests, fuzzing).
 std::optional<NetworkFile> NetworkFileFromBytes(const uint8_t* data, size_t size);
 

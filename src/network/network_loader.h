@@ -48,5 +48,7 @@ void FillStationTree(MainDialog* dialog, StationTreeSink& tree);
 
 // The reason of the last refused file (empty after a successful load).
 const std::string& LastLoadProblem();
+// Whether that reason has already reached the user through the error box.
+bool LastLoadProblemShown();
 
 }  // namespace ruvex

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds Ruvex and shows the bundled sample network.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+./build/ruvex info

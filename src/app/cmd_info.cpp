@@ -1,0 +1,41 @@
+// ruvex info [FILE]: the network's title and its information text.
+#include <cstdio>
+
+#include "app/commands.h"
+#include "network/network_loader.h"
+
+namespace ruvex {
+namespace {
+
+std::string HostLines(const WideText& text) {
+  std::string s = ToUtf8(text), out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
+    out += s[i];
+  }
+  return out;
+}
+
+int Info(const CommandContext& context) {
+  std::string path = context.args.empty() ? SampleNetworkPath() : context.args[0];
+  if (path.empty()) {
+    std::fprintf(stderr, "ruvex: no network file given and the sample network is not installed\n");
+    return 1;
+  }
+  if (context.args.size() > 1) {
+    std::fprintf(stderr, "usage: ruvex info [FILE]\n");
+    return 2;
+  }
+  if (OpenNetwork(nullptr, FromUtf8(path), false) != 0) {
+    if (!LastLoadProblemShown())
+      std::fprintf(stderr, "ruvex: %s: %s\n", path.c_str(), LastLoadProblem().c_str());
+    return 1;
+  }
+  std::printf("%s\n%s\n", HostLines(net.networkTitle).c_str(), HostLines(net.networkAbout).c_str());
+  return 0;
+}
+
+RegisterCommand reg("info", "info [FILE]", Info);
+
+}  // namespace
+}  // namespace ruvex
