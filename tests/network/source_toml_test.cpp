@@ -433,6 +433,10 @@ TEST(SourceToml, ErrorsNameLineColumnAndFault) {
        "[network]\ntitle = \"T\"\n[[line]]\nname = \"A\"\nride = 1\nstations = [\"X\"]\n"
        "[[line]]\nname = \"A\"\nride = 1\nstations = [\"X\"]\n[[connection]]\nfrom = \"A\"\nto = \"*\"\nwalk = 1\n",
        12, 8, "2 line records are called \"A\"; give them distinct ids"},
+      {"rule at an unknown station",
+       "[network]\ntitle = \"T\"\n[[line]]\nname = \"A\"\nride = 1\nstations = [\"X\"]\n"
+       "[[connection]]\nat = \"Xx\"\nwalk = 1\n",
+       8, 6, "no line stops at \"Xx\""},
       {"rule without walk",
        "[network]\ntitle = \"T\"\n[[line]]\nname = \"A\"\nride = 1\nstations = [\"X\"]\n[[connection]]\nfrom = \"A\"\n",
        7, 1, "needs a walking time"},
