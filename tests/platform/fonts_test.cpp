@@ -184,7 +184,9 @@ TEST_F(FontsTest, SurrogatesCountAsOneCharacter) {
   // A pair is one glyph (missing here: the empty-box glyph), a lone half too.
   const WideText pair = u"\U0010FFFD";
   const WideText lone = u"\xD834";
-  EXPECT_EQ(MeasureTextWidth(font, pair), MeasureTextWidth(font, u"\U000FFFFD"));
+  const int notdef = MeasureTextWidth(font, u"\uE000");  // private use: no glyph either
+  ASSERT_NE(notdef, 2 * MeasureTextWidth(font, u"\uFFFD"));
+  EXPECT_EQ(MeasureTextWidth(font, pair), notdef);
   EXPECT_GT(MeasureTextWidth(font, lone), 0);
   EXPECT_EQ(MeasureTextWidth(font, lone + u"a"), MeasureTextWidth(font, u"\uFFFDa"));
 }
