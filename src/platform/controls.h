@@ -86,6 +86,8 @@ class Control {
 
  protected:
   virtual bool OnChar(char16_t ch);
+  // The height Move takes to keep the control as it is.
+  virtual int MoveHeight() const { return rect().height(); }
   void Changed();
   void Notify(int code);
   void SetTextQuiet(WideView text);  // no notification
@@ -215,6 +217,7 @@ class ComboBox : public Control {
 
  protected:
   bool OnChar(char16_t ch) override;
+  int MoveHeight() const override { return dropHeight_; }
 
  private:
   std::vector<WideText> items_;

@@ -1,0 +1,94 @@
+// "ruvex play [--dialog N] [SCRIPT]": runs the device headless from a
+// script (a file, or standard input) and prints the screen as JSON lines.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "app/commands.h"
+#include "app/script_player.h"
+#include "shell/layout.h"
+
+namespace ruvex {
+namespace {
+
+// A dialog shown as its template lays it out, for looking at templates:
+// full screen, laid out, in the dialog font; the Action and Back keys and
+// the soft-key commands 40011 and 40008 end it.
+class PlainDialog : public Dialog {
+ public:
+  using Dialog::Dialog;
+  bool OnInit() override {
+    InitShellDialog(*this);
+    LayoutDialog(*this);
+    ApplyDialogFont(*this);
+    return true;
+  }
+  bool OnCommand(int id, int notification) override {
+    if (notification != notify::kNone) return false;
+    if (id == kActionCommand || id == kBackCommand || id == 40011 || id == 40008) {
+      EndDialog(id);
+      return true;
+    }
+    return false;
+  }
+};
+
+int Play(const CommandContext& context) {
+  int dialogNumber = 0;
+  std::string scriptPath;
+  for (size_t i = 0; i < context.args.size(); ++i) {
+    const std::string& a = context.args[i];
+    if (a == "--dialog" && i + 1 < context.args.size()) {
+      try {
+        dialogNumber = std::stoi(context.args[++i]);
+      } catch (...) {
+        dialogNumber = -1;
+      }
+      if (dialogNumber <= 0) {
+        std::fprintf(stderr, "ruvex play: --dialog wants a dialog resource number\n");
+        return 2;
+      }
+    } else if (scriptPath.empty() && a.rfind("--", 0) != 0) {
+      scriptPath = a;
+    } else {
+      std::fprintf(stderr, "usage: ruvex play [--dialog N] [SCRIPT]\n");
+      return 2;
+    }
+  }
+  std::function<int()> start;
+  if (dialogNumber > 0) {
+    if (!FindDialogTemplate(dialogNumber)) {
+      std::fprintf(stderr, "ruvex play: there is no dialog resource %d\n", dialogNumber);
+      return 2;
+    }
+    start = [dialogNumber] {
+      PlainDialog dialog(dialogNumber);
+      return RunDialog(dialog, nullptr);
+    };
+  } else if (GetMainDialogRunner()) {
+    start = GetMainDialogRunner();
+  } else {
+    std::fprintf(stderr, "ruvex play: this build has no main dialog yet; use --dialog N to play a dialog resource\n");
+    return 2;
+  }
+  std::ifstream file;
+  if (!scriptPath.empty() && scriptPath != "-") {
+    file.open(scriptPath);
+    if (!file) {
+      std::fprintf(stderr, "ruvex play: cannot read %s\n", scriptPath.c_str());
+      return 2;
+    }
+  }
+  std::istream& script = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
+  ScriptPlayer player(script, std::cout);
+  int status = player.Play(start);
+  if (player.error()) {
+    std::fprintf(stderr, "ruvex play: line %d: %s\n", player.error()->line, player.error()->message.c_str());
+  }
+  return status;
+}
+
+RegisterCommand reg("play", "play [--dialog N] [SCRIPT]", Play);
+
+}  // namespace
+}  // namespace ruvex

@@ -1,0 +1,222 @@
+// Edit fields: the edit control and the combo box with its drop-down list.
+#include <algorithm>
+
+#include "platform/case_fold.h"
+#include "platform/controls.h"
+#include "platform/device.h"
+
+namespace ruvex {
+namespace {
+
+EditSelection Clamp(int start, int end, size_t length) {
+  int n = int(length);
+  if (end < 0) end = n;
+  start = std::clamp(start, 0, n);
+  end = std::clamp(end, 0, n);
+  if (end < start) std::swap(start, end);
+  return {start, end};
+}
+
+// Typing a character: it replaces the selection. False when the limit
+// refuses it.
+bool TypeInto(WideText& text, EditSelection& selection, char16_t ch, size_t limit) {
+  size_t removed = size_t(selection.end - selection.start);
+  if (limit != 0 && text.size() - removed + 1 > limit) return false;
+  text.replace(size_t(selection.start), removed, 1, ch);
+  selection.start = selection.end = selection.start + 1;
+  return true;
+}
+
+// Left and Right move the caret (and collapse a selection).
+bool MoveCaret(Key key, EditSelection& selection, size_t length) {
+  if (key == Key::Left) {
+    int to = selection.start != selection.end ? selection.start : std::max(0, selection.start - 1);
+    bool moved = to != selection.start || selection.start != selection.end;
+    selection = {to, to};
+    return moved;
+  }
+  if (key == Key::Right) {
+    int to = selection.start != selection.end ? selection.end : std::min(int(length), selection.end + 1);
+    bool moved = to != selection.end || selection.start != selection.end;
+    selection = {to, to};
+    return moved;
+  }
+  return false;
+}
+
+std::vector<WideView> SplitLines(WideView text) {
+  std::vector<WideView> lines;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find(u'\n', start);
+    if (nl == WideView::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    size_t end = nl > start && text[nl - 1] == u'\r' ? nl - 1 : nl;
+    lines.push_back(text.substr(start, end - start));
+    start = nl + 1;
+  }
+}
+
+}  // namespace
+
+void Edit::SetText(WideView text) {
+  bool changed = text != this->text();
+  SetTextQuiet(text);
+  selection_ = {0, 0};
+  firstLine_ = 0;
+  if (changed) Notify(notify::kEditChange);
+}
+
+void Edit::SetSelection(int start, int end) {
+  selection_ = Clamp(start, end, text().size());
+  Changed();
+}
+
+void Edit::CopySelection() const {
+  SetClipboardText(WideView(text()).substr(size_t(selection_.start), size_t(selection_.end - selection_.start)));
+}
+
+int Edit::LineCount() const { return int(SplitLines(text()).size()); }
+
+int Edit::VisibleLineCount() const { return std::max(1, rect().height() / std::max(1, LineHeight())); }
+
+bool Edit::HandleKey(Key key) {
+  if (multiLine() && (key == Key::Up || key == Key::Down)) {
+    int last = std::max(0, LineCount() - VisibleLineCount());
+    int to = std::clamp(firstLine_ + (key == Key::Down ? 1 : -1), 0, last);
+    if (to == firstLine_) return false;
+    firstLine_ = to;
+    Changed();
+    return true;
+  }
+  if (MoveCaret(key, selection_, text().size())) {
+    Changed();
+    return true;
+  }
+  return key == Key::Left || key == Key::Right;
+}
+
+bool Edit::OnChar(char16_t ch) {
+  if (readOnly()) return false;
+  WideText t = text();
+  EditSelection s = selection_;
+  if (!TypeInto(t, s, ch, limit_)) return true;
+  SetTextQuiet(t);
+  selection_ = s;
+  Notify(notify::kEditChange);
+  return true;
+}
+
+ComboBox::ComboBox(Dialog& dialog, const ControlTemplate& from, Rect rect)
+    : Control(dialog, from, rect), dropHeight_(rect.height()) {}
+
+int ComboBox::FieldHeight() const { return LineHeight() + 6; }
+
+Rect ComboBox::rect() const { return {rect_.left, rect_.top, rect_.right, rect_.top + FieldHeight()}; }
+
+void ComboBox::Move(Rect rect) {
+  dropHeight_ = rect.height();
+  Control::Move(rect);
+}
+
+void ComboBox::SetText(WideView text) {
+  bool changed = text != this->text();
+  SetTextQuiet(text);
+  selection_ = {0, 0};
+  if (changed) Notify(notify::kEditChange);
+}
+
+void ComboBox::SetEditSelection(int start, int end) {
+  selection_ = Clamp(start, end, text().size());
+  Changed();
+}
+
+int ComboBox::AddString(WideView text) {
+  if (!(style() & style::kComboSort)) return InsertString(-1, text);
+  size_t at = 0;
+  while (at < items_.size() && CompareFolded(items_[at], text) <= 0) ++at;
+  return InsertString(int(at), text);
+}
+
+int ComboBox::InsertString(int index, WideView text) {
+  if (index < 0 || index > Count()) index = Count();
+  items_.insert(items_.begin() + index, WideText(text));
+  if (curSel_ >= index) ++curSel_;
+  Changed();
+  return index;
+}
+
+bool ComboBox::DeleteString(int index) {
+  if (index < 0 || index >= Count()) return false;
+  items_.erase(items_.begin() + index);
+  if (curSel_ == index) curSel_ = -1;
+  else if (curSel_ > index) --curSel_;
+  Changed();
+  return true;
+}
+
+void ComboBox::ResetContent() {
+  items_.clear();
+  curSel_ = -1;
+  Changed();
+}
+
+int ComboBox::FindStringExact(int start, WideView text) const {
+  int n = Count();
+  for (int k = 1; k <= n; ++k) {
+    int i = ((start < 0 ? -1 : start) + k) % n;
+    if (CompareFolded(items_[size_t(i)], text) == 0) return i;
+  }
+  return -1;
+}
+
+void ComboBox::SetCurSel(int index) {
+  if (index < -1 || index >= Count()) index = -1;
+  curSel_ = index;
+  if (index >= 0) {
+    SetTextQuiet(items_[size_t(index)]);
+    selection_ = {0, int(text().size())};
+  }
+  Changed();
+}
+
+void ComboBox::ShowDropDown(bool show) {
+  droppedDown_ = show;
+  Changed();
+}
+
+bool ComboBox::HandleKey(Key key) {
+  if (droppedDown_) {
+    if (key == Key::Up || key == Key::Down) {
+      int to = std::clamp(curSel_ + (key == Key::Down ? 1 : -1), 0, std::max(0, Count() - 1));
+      if (Count() > 0 && to != curSel_) {
+        SetCurSel(to);
+        Notify(notify::kSelChange);
+      }
+      return true;
+    }
+    if (key == Key::Action || key == Key::Back) {
+      ShowDropDown(false);
+      return true;
+    }
+  }
+  if (MoveCaret(key, selection_, text().size())) {
+    Changed();
+    return true;
+  }
+  return key == Key::Left || key == Key::Right;
+}
+
+bool ComboBox::OnChar(char16_t ch) {
+  WideText t = text();
+  EditSelection s = selection_;
+  if (!TypeInto(t, s, ch, limit_)) return true;
+  SetTextQuiet(t);
+  selection_ = s;
+  Notify(notify::kEditChange);
+  return true;
+}
+
+}  // namespace ruvex

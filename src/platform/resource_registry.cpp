@@ -1,0 +1,62 @@
+// The registry of resources by number.
+#include "platform/resource_registry.h"
+
+#include <map>
+
+#include "resources/english_strings.h"
+#include "resources/program_resources.h"
+
+namespace ruvex {
+namespace {
+
+struct Registry {
+  std::map<int, DialogTemplate> dialogs;
+  std::map<int, MenuTemplate> menus;
+  std::map<int, SoftKeyBarTemplate> bars;
+  std::map<int, Bitmap> bitmaps;
+};
+
+Registry& Resources() {
+  static Registry registry;
+  static bool loaded = false;
+  if (!loaded) {
+    loaded = true;  // before the call: registering comes back here
+    RegisterProgramResources();
+  }
+  return registry;
+}
+
+template <class Map>
+const typename Map::mapped_type* Lookup(const Map& map, int id) {
+  auto it = map.find(id);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+void RegisterDialogTemplate(DialogTemplate dialog) {
+  int id = dialog.id;
+  Resources().dialogs[id] = std::move(dialog);
+}
+void RegisterMenuTemplate(MenuTemplate menu) {
+  int id = menu.id;
+  Resources().menus[id] = std::move(menu);
+}
+void RegisterSoftKeyBarTemplate(SoftKeyBarTemplate bar) { Resources().bars[bar.id] = bar; }
+void RegisterBitmapResource(int id, Bitmap bitmap) { Resources().bitmaps[id] = std::move(bitmap); }
+
+const DialogTemplate* FindDialogTemplate(int id) { return Lookup(Resources().dialogs, id); }
+const MenuTemplate* FindMenuTemplate(int id) { return Lookup(Resources().menus, id); }
+const SoftKeyBarTemplate* FindSoftKeyBarTemplate(int id) { return Lookup(Resources().bars, id); }
+const Bitmap* FindBitmapResource(int id) { return Lookup(Resources().bitmaps, id); }
+
+WideText StringResource(uint16_t id) {
+  for (size_t i = 0; i < kEnglishStringCount; ++i) {
+    if (kEnglishStrings[i].id != id) continue;
+    WideText text = kEnglishStrings[i].text;
+    return text == u"NULL" ? WideText() : text;
+  }
+  return {};
+}
+
+}  // namespace ruvex

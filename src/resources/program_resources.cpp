@@ -1,0 +1,9 @@
+// The list of the program's resources. Each dialog's file provides a
+// Register...Resources function that is called from here.
+#include "resources/program_resources.h"
+
+namespace ruvex {
+
+void RegisterProgramResources() {}
+
+}  // namespace ruvex
