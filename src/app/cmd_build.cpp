@@ -1,0 +1,81 @@
+// "ruvex build SOURCE -o FILE": builds a network file from its TOML source.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/commands.h"
+#include "network/network_source_toml.h"
+#include "network/network_writer.h"
+
+namespace ruvex {
+namespace {
+
+// Writes through a temporary file next to the target and renames it, so an
+// existing file is either fully replaced or left as it was.
+bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = path + ": cannot create " + temp;
+      return false;
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      error = path + ": cannot write " + temp;
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    error = path + ": cannot replace the file";
+    return false;
+  }
+  return true;
+}
+
+int Build(const CommandContext& context) {
+  std::string source, output;
+  for (size_t i = 0; i < context.args.size(); ++i) {
+    const std::string& arg = context.args[i];
+    if (arg == "-o" && i + 1 < context.args.size()) {
+      output = context.args[++i];
+    } else if (source.empty() && !arg.empty() && arg[0] != '-') {
+      source = arg;
+    } else {
+      std::fprintf(stderr, "usage: ruvex build SOURCE -o FILE\n");
+      return 1;
+    }
+  }
+  if (source.empty() || output.empty()) {
+    std::fprintf(stderr, "usage: ruvex build SOURCE -o FILE\n");
+    return 1;
+  }
+  NetworkSource network;
+  std::string error;
+  if (!ReadNetworkSourceFile(source, network, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> bytes = WriteNetworkFile(network, &error);
+  if (bytes.empty()) {
+    std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
+    return 1;
+  }
+  if (!WriteHostFile(output, bytes, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+RegisterCommand reg("build", "build SOURCE -o FILE", Build);
+
+}  // namespace
+}  // namespace ruvex

@@ -1,0 +1,559 @@
+// Writing a network file from a NetworkSource. Everything is checked against
+// the bounds of the file format before a byte is produced, so a source that
+// does not fit is refused as a whole with a message.
+#include "network/network_writer.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "network/network.h"
+#include "network/network_file.h"
+#include "network/network_text.h"
+#include "platform/text_services.h"
+
+namespace ruvex {
+namespace {
+
+constexpr int kMaxDescriptionBytes = 2000;  // terminator included
+constexpr int kMaxPoolBytes = 65535;
+constexpr int kMaxShortNameBytes = 27;
+constexpr int kMaxLineStations = 255;
+constexpr int kMaxSites = 32767;
+
+std::string LineLabel(const NetworkSource& source, int k) {
+  return "line record " + std::to_string(k) + " \"" + ToUtf8(source.lines[size_t(k)].name) + "\"";
+}
+
+std::string StationLabel(const NetworkSource& source, int s) {
+  if (s >= 0 && size_t(s) < source.stations.size())
+    return "station " + std::to_string(s) + " \"" + ToUtf8(source.stations[size_t(s)]) + "\"";
+  return "station " + std::to_string(s);
+}
+
+bool IsSourceStop(const NetworkSource& source, int s) {
+  return s >= 0 && size_t(s) < source.stations.size();
+}
+
+void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(uint8_t(v >> 8));
+  out.push_back(uint8_t(v));
+}
+void SetU16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+  out[at] = uint8_t(v >> 8);
+  out[at + 1] = uint8_t(v);
+}
+void SetU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  SetU16(out, at, uint16_t(v >> 16));
+  SetU16(out, at + 2, uint16_t(v));
+}
+
+// Switches the ANSI code page for the narrow texts of one write and puts
+// the previous one back afterwards.
+class CodePageScope {
+ public:
+  explicit CodePageScope(const std::string& name) : previous_(AnsiCodePage()) {
+    if (!name.empty() && name != previous_) {
+      ok_ = SetAnsiCodePage(name);
+      switched_ = ok_;
+    }
+  }
+  ~CodePageScope() {
+    if (switched_) SetAnsiCodePage(previous_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string previous_;
+  bool ok_ = true;
+  bool switched_ = false;
+};
+
+// Encodes texts the way the network stores them.
+class TextEncoder {
+ public:
+  explicit TextEncoder(bool utf16) : utf16_(utf16) {}
+
+  // The stored bytes of a text, terminator included. False when the text
+  // holds a NUL or a character the code page cannot carry.
+  bool Encode(WideView text, std::vector<uint8_t>& out, std::string& error, const std::string& what) const {
+    out.clear();
+    if (text.find(u'\0') != WideView::npos) {
+      error = what + ": the text contains a NUL character";
+      return false;
+    }
+    if (utf16_) {
+      for (char16_t unit : text) {
+        out.push_back(uint8_t(unit));
+        out.push_back(uint8_t(unit >> 8));
+      }
+      out.push_back(0);
+      out.push_back(0);
+      return true;
+    }
+    std::string narrow = WideToAnsi(text);
+    if (AnsiToWide(narrow.data(), narrow.size()) != text) {
+      error = what + ": \"" + ToUtf8(text) + "\" cannot be written in the code page " + AnsiCodePage();
+      return false;
+    }
+    out.assign(narrow.begin(), narrow.end());
+    out.push_back(0);
+    return true;
+  }
+
+ private:
+  bool utf16_;
+};
+
+// The text pool of record 0: the title at offset 0, every other text once.
+class PoolBuilder {
+ public:
+  explicit PoolBuilder(const TextEncoder& encoder) : encoder_(encoder) {}
+
+  bool AddTitle(WideView title, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!encoder_.Encode(title, bytes, error, "the title")) return false;
+    pool_ = bytes;
+    return Fits(error);
+  }
+
+  // Offset of the text; an empty text gives 0 when `emptyIsNone`. Texts are
+  // never shared with the title, because offset 0 means "none" for labels,
+  // notes and groups.
+  bool Add(WideView text, bool emptyIsNone, uint16_t& offset, std::string& error, const std::string& what) {
+    if (text.empty() && emptyIsNone) {
+      offset = 0;
+      return true;
+    }
+    std::vector<uint8_t> bytes;
+    if (!encoder_.Encode(text, bytes, error, what)) return false;
+    auto found = offsets_.find(bytes);
+    if (found != offsets_.end()) {
+      offset = found->second;
+      return true;
+    }
+    size_t at = pool_.size();
+    pool_.insert(pool_.end(), bytes.begin(), bytes.end());
+    if (!Fits(error)) return false;
+    offset = uint16_t(at);
+    offsets_.emplace(std::move(bytes), offset);
+    return true;
+  }
+
+  const std::vector<uint8_t>& bytes() const { return pool_; }
+
+ private:
+  bool Fits(std::string& error) const {
+    if (pool_.size() > size_t(kMaxPoolBytes)) {
+      error = "the texts of the lines and groups need more than " + std::to_string(kMaxPoolBytes) + " bytes";
+      return false;
+    }
+    return true;
+  }
+
+  const TextEncoder& encoder_;
+  std::vector<uint8_t> pool_;
+  std::map<std::vector<uint8_t>, uint16_t> offsets_;
+};
+
+bool CheckSource(const NetworkSource& source, std::string& error) {
+  if (source.lines.size() > size_t(kMaxLines)) {
+    error = "the network has " + std::to_string(source.lines.size()) + " line records; at most " +
+            std::to_string(kMaxLines) + " fit";
+    return false;
+  }
+  if (source.stations.size() > size_t(kMaxStations)) {
+    error = "the network has " + std::to_string(source.stations.size()) + " stations; at most " +
+            std::to_string(kMaxStations) + " fit";
+    return false;
+  }
+  std::set<int> usedGroups;
+  for (size_t k = 0; k < source.lines.size(); ++k) {
+    const SourceLine& line = source.lines[k];
+    if (line.stations.size() > size_t(kMaxLineStations)) {
+      error = LineLabel(source, int(k)) + " has " + std::to_string(line.stations.size()) +
+              " positions; at most " + std::to_string(kMaxLineStations) + " fit";
+      return false;
+    }
+    if (line.group < -1 || line.group >= int(source.groups.size())) {
+      error = LineLabel(source, int(k)) + " refers to group " + std::to_string(line.group) + ", which does not exist";
+      return false;
+    }
+    if (line.group >= 0) usedGroups.insert(line.group);
+  }
+  if (usedGroups.size() > size_t(kMaxGroups)) {
+    error = "the lines use " + std::to_string(usedGroups.size()) + " groups; at most " +
+            std::to_string(kMaxGroups) + " fit";
+    return false;
+  }
+  for (size_t i = 0; i < source.groups.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (source.groups[i] == source.groups[j]) {
+        error = "the group name \"" + ToUtf8(source.groups[i]) + "\" is given twice";
+        return false;
+      }
+    }
+  }
+  if (source.sites.size() > size_t(kMaxSites)) {
+    error = "the network has " + std::to_string(source.sites.size()) + " places; at most " +
+            std::to_string(kMaxSites) + " fit";
+    return false;
+  }
+  for (size_t i = 0; i < source.sites.size(); ++i) {
+    if (!IsSourceStop(source, source.sites[i].station)) {
+      error = "place " + std::to_string(i) + " lies at " + StationLabel(source, source.sites[i].station) +
+              ", which does not exist";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckPosition(const NetworkSource& source, int line, int index, const std::string& what, std::string& error) {
+  if (line < 0 || line >= int(source.lines.size())) {
+    error = what + " refers to line record " + std::to_string(line) + ", which does not exist";
+    return false;
+  }
+  int count = int(source.lines[size_t(line)].stations.size());
+  if (index < 0 || index >= count) {
+    error = what + " refers to position " + std::to_string(index) + " of " + LineLabel(source, line) + ", which has " +
+            std::to_string(count) + " positions";
+    return false;
+  }
+  return true;
+}
+
+WrittenConnection MakeConnection(const NetworkSource& source, int owner, int fromIndex, int toLine, int toIndex,
+                                 uint8_t walkTime) {
+  WrittenConnection c;
+  c.owner = owner;
+  c.fromIndex = uint8_t(fromIndex);
+  c.toLine = uint8_t(toLine);
+  c.toIndex = uint8_t(toIndex);
+  c.walkTime = walkTime;
+  c.fromStation = source.lines[size_t(owner)].stations[size_t(fromIndex)];
+  c.toStation = source.lines[size_t(toLine)].stations[size_t(toIndex)];
+  return c;
+}
+
+}  // namespace
+
+bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection>& out, std::vector<int>& lineFirst,
+                      std::vector<int>& lineEnd, std::string& error) {
+  out.clear();
+  const int lineCount = int(source.lines.size());
+  // Connections of each line, keyed by (fromIndex, toLine, toIndex).
+  using Key = std::tuple<int, int, int>;
+  std::vector<std::map<Key, WrittenConnection>> perLine(source.lines.size());
+
+  if (source.generateConnections) {
+    // Where each station is served: (line, position).
+    std::map<int16_t, std::vector<std::pair<int, int>>> served;
+    for (int k = 0; k < lineCount; ++k) {
+      const auto& stations = source.lines[size_t(k)].stations;
+      for (int j = 0; j < int(stations.size()); ++j) {
+        if (IsSourceStop(source, stations[size_t(j)])) served[stations[size_t(j)]].push_back({k, j});
+      }
+    }
+    for (auto& [station, places] : served) {
+      for (auto [a, i] : places) {
+        for (auto [b, j] : places) {
+          if (a == b) continue;
+          bool keep = true;
+          uint8_t walk = source.changeWalkTime;
+          for (const ConnectionRule& rule : source.rules) {
+            if (rule.fromLine != -1 && rule.fromLine != a) continue;
+            if (rule.toLine != -1 && rule.toLine != b) continue;
+            if (rule.station != -1 && rule.station != station) continue;
+            keep = !rule.suppress;
+            walk = rule.walkTime;
+          }
+          if (keep) perLine[size_t(a)][Key{i, b, j}] = MakeConnection(source, a, i, b, j, walk);
+        }
+      }
+    }
+  }
+  for (size_t n = 0; n < source.connections.size(); ++n) {
+    const SourceConnection& c = source.connections[n];
+    std::string what = "connection " + std::to_string(n);
+    if (!CheckPosition(source, c.fromLine, c.fromIndex, what, error)) return false;
+    if (!CheckPosition(source, c.toLine, c.toIndex, what, error)) return false;
+    perLine[size_t(c.fromLine)][Key{c.fromIndex, c.toLine, c.toIndex}] =
+        MakeConnection(source, c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime);
+  }
+
+  lineFirst.assign(size_t(lineCount), 0);
+  lineEnd.assign(size_t(lineCount), 0);
+  for (int k = 0; k < lineCount; ++k) {
+    lineFirst[size_t(k)] = int(out.size());
+    for (auto& [key, c] : perLine[size_t(k)]) out.push_back(c);
+    lineEnd[size_t(k)] = int(out.size());
+  }
+
+  // Station links: walks expanded to every position at their target, then
+  // the links given outright.
+  for (size_t n = 0; n < source.walks.size(); ++n) {
+    const SourceWalk& w = source.walks[n];
+    std::string what = "the walk " + std::to_string(n);
+    if (!IsSourceStop(source, w.fromStation)) {
+      error = what + " starts at " + StationLabel(source, w.fromStation) + ", which does not exist";
+      return false;
+    }
+    if (!IsSourceStop(source, w.toStation)) {
+      error = what + " leads to " + StationLabel(source, w.toStation) + ", which does not exist";
+      return false;
+    }
+    if (w.line < -1 || w.line >= lineCount) {
+      error = what + " refers to line record " + std::to_string(w.line) + ", which does not exist";
+      return false;
+    }
+    size_t before = out.size();
+    for (int k = 0; k < lineCount; ++k) {
+      if (w.line != -1 && w.line != k) continue;
+      const auto& stations = source.lines[size_t(k)].stations;
+      for (int j = 0; j < int(stations.size()); ++j) {
+        if (stations[size_t(j)] != w.toStation) continue;
+        WrittenConnection c;
+        c.toLine = uint8_t(k);
+        c.fromIndex = 255;
+        c.toIndex = uint8_t(j);
+        c.walkTime = w.walkTime;
+        c.fromStation = int16_t(w.fromStation);
+        c.toStation = int16_t(w.toStation);
+        out.push_back(c);
+      }
+    }
+    if (out.size() == before) {
+      error = what + " from " + StationLabel(source, w.fromStation) + " leads to " + StationLabel(source, w.toStation) +
+              (w.line == -1 ? std::string(", where no line stops") : ", where " + LineLabel(source, w.line) + " does not stop");
+      return false;
+    }
+  }
+  for (size_t n = 0; n < source.stationLinks.size(); ++n) {
+    const SourceStationLink& l = source.stationLinks[n];
+    std::string what = "station link " + std::to_string(n);
+    if (!IsSourceStop(source, l.station)) {
+      error = what + " starts at " + StationLabel(source, l.station) + ", which does not exist";
+      return false;
+    }
+    if (!CheckPosition(source, l.toLine, l.toIndex, what, error)) return false;
+    WrittenConnection c;
+    c.toLine = uint8_t(l.toLine);
+    c.fromIndex = 255;
+    c.toIndex = uint8_t(l.toIndex);
+    c.walkTime = l.walkTime;
+    c.fromStation = int16_t(l.station);
+    c.toStation = source.lines[size_t(l.toLine)].stations[size_t(l.toIndex)];
+    out.push_back(c);
+  }
+  if (out.size() > size_t(kMaxConnections)) {
+    error = "the network has " + std::to_string(out.size()) + " connections and station links; at most " +
+            std::to_string(kMaxConnections) + " fit";
+    return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* errorOut) {
+  std::string localError;
+  std::string& error = errorOut ? *errorOut : localError;
+  error.clear();
+  if (!CheckSource(source, error)) return {};
+
+  CodePageScope codePage(source.codePage);
+  if (!codePage.ok()) {
+    error = "unknown code page \"" + source.codePage + "\"";
+    return {};
+  }
+  const TextEncoding enc = EncodingFromMarker(source.encodingMarker);
+  const TextEncoder encoder(enc.utf16);
+
+  // Short name: always narrow, 28 bytes with its terminator.
+  std::string shortName = WideToAnsi(FromUtf8(source.shortName));
+  if (AnsiToWide(shortName.data(), shortName.size()) != FromUtf8(source.shortName) ||
+      source.shortName.find('\0') != std::string::npos) {
+    error = "the short name \"" + source.shortName + "\" cannot be written in the code page " + AnsiCodePage();
+    return {};
+  }
+  if (shortName.size() > size_t(kMaxShortNameBytes)) {
+    error = "the short name \"" + source.shortName + "\" is longer than " + std::to_string(kMaxShortNameBytes) +
+            " bytes";
+    return {};
+  }
+
+  std::vector<WrittenConnection> connections;
+  std::vector<int> lineFirst, lineEnd;
+  if (!BuildConnections(source, connections, lineFirst, lineEnd, error)) return {};
+
+  // Record 0: the text pool.
+  PoolBuilder pool(encoder);
+  if (!pool.AddTitle(source.title, error)) return {};
+  std::vector<uint16_t> groupOffsets(source.groups.size(), 0);
+  for (size_t g = 0; g < source.groups.size(); ++g) {
+    if (!pool.Add(source.groups[g], false, groupOffsets[g], error, "group " + std::to_string(g))) return {};
+  }
+  struct LineOffsets {
+    uint16_t name = 0, towardsStart = 0, towardsEnd = 0, note = 0;
+  };
+  std::vector<LineOffsets> lineOffsets(source.lines.size());
+  for (size_t k = 0; k < source.lines.size(); ++k) {
+    const SourceLine& line = source.lines[k];
+    LineOffsets& o = lineOffsets[k];
+    std::string what = LineLabel(source, int(k));
+    if (!pool.Add(line.name, false, o.name, error, what + " name") ||
+        !pool.Add(line.towardsStart, true, o.towardsStart, error, what + " direction label") ||
+        !pool.Add(line.towardsEnd, true, o.towardsEnd, error, what + " direction label") ||
+        !pool.Add(line.note, true, o.note, error, what + " note"))
+      return {};
+  }
+
+  // Record 1: the properties.
+  std::vector<uint8_t> properties(size_t(kPropertiesSize), 0);
+  properties[0] = source.encodingMarker;
+  properties[1] = source.charsetIndex;
+  properties[2] = source.changeLimit;
+  properties[3] = source.hasServiceHours;
+  properties[7] = source.hasColours;
+  std::set<int> lineNumbers;
+  for (const SourceLine& line : source.lines) lineNumbers.insert(line.lineNumber);
+  SetU16(properties, 8, source.announcedLines.value_or(uint16_t(lineNumbers.size())));
+  SetU16(properties, 10, source.announcedStations.value_or(uint16_t(source.stations.size())));
+  SetU32(properties, 12, source.propertiesDate);
+  properties[16] = source.gps;
+  {
+    std::vector<uint8_t> description;
+    if (!encoder.Encode(source.description, description, error, "the description")) return {};
+    if (description.size() > size_t(kMaxDescriptionBytes)) {
+      error = "the description needs " + std::to_string(description.size()) + " bytes; at most " +
+              std::to_string(kMaxDescriptionBytes) + " fit, its end included";
+      return {};
+    }
+    std::copy(description.begin(), description.end(), properties.begin() + 36);
+  }
+
+  // Records 2 and 3: the connections.
+  std::vector<uint8_t> record2, record3;
+  PutU16(record2, uint16_t(connections.size()));
+  for (const WrittenConnection& c : connections) {
+    record2.push_back(0);
+    record2.push_back(c.toLine);
+    record2.push_back(c.fromIndex);
+    record2.push_back(c.toIndex);
+    record2.push_back(c.walkTime);
+    PutU16(record3, uint16_t(c.fromStation));
+    PutU16(record3, uint16_t(c.toStation));
+  }
+
+  // Record 4: the line records.
+  std::vector<uint8_t> record4;
+  PutU16(record4, uint16_t(source.lines.size()));
+  for (size_t k = 0; k < source.lines.size(); ++k) {
+    const SourceLine& line = source.lines[k];
+    const LineOffsets& o = lineOffsets[k];
+    PutU16(record4, o.name);
+    PutU16(record4, o.towardsStart);
+    PutU16(record4, o.towardsEnd);
+    PutU16(record4, o.note);
+    PutU16(record4, line.group >= 0 ? groupOffsets[size_t(line.group)] : 0);
+    record4.push_back(line.kind);
+    record4.push_back(line.lineNumber);
+    record4.push_back(line.rideTime);
+    record4.push_back(line.waitTime);
+    record4.insert(record4.end(), line.serviceMask.begin(), line.serviceMask.end());
+    record4.push_back(uint8_t(line.stations.size()));
+    record4.push_back(line.red);
+    record4.push_back(line.green);
+    record4.push_back(line.blue);
+    PutU16(record4, uint16_t(lineFirst[k]));
+    PutU16(record4, uint16_t(lineEnd[k]));
+    for (int16_t s : line.stations) PutU16(record4, uint16_t(s));
+  }
+
+  // Record 5: the station names.
+  std::vector<uint8_t> record5;
+  PutU16(record5, uint16_t(source.stations.size()));
+  for (size_t s = 0; s < source.stations.size(); ++s) {
+    std::vector<uint8_t> bytes;
+    if (source.stations[s].empty()) {
+      error = StationLabel(source, int(s)) + " has no name";
+      return {};
+    }
+    if (!encoder.Encode(source.stations[s], bytes, error, StationLabel(source, int(s)))) return {};
+    record5.insert(record5.end(), bytes.begin(), bytes.end());
+    if (enc.padded) record5.push_back(source.padByte);
+  }
+
+  // Record 6: the places, ascending by station, then their names when any
+  // place has one.
+  std::vector<uint8_t> record6;
+  {
+    std::vector<size_t> order(source.sites.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return source.sites[a].station < source.sites[b].station; });
+    PutU16(record6, uint16_t(source.sites.size()));
+    bool named = false;
+    for (size_t i : order) {
+      PutU16(record6, uint16_t(source.sites[i].station));
+      if (source.sites[i].name) named = true;
+    }
+    if (named) {
+      std::vector<uint8_t> names;
+      std::map<std::vector<uint8_t>, uint16_t> seen;
+      std::vector<uint8_t> offsets;
+      for (size_t i : order) {
+        const SourceSite& site = source.sites[i];
+        if (!site.name) {
+          PutU16(offsets, 0xFFFF);
+          continue;
+        }
+        std::vector<uint8_t> bytes;
+        if (!encoder.Encode(*site.name, bytes, error, "the place at " + StationLabel(source, site.station)))
+          return {};
+        auto found = seen.find(bytes);
+        uint16_t offset;
+        if (found != seen.end()) {
+          offset = found->second;
+        } else {
+          if (names.size() >= 0xFFFF) {
+            error = "the names of the places need more than 65534 bytes";
+            return {};
+          }
+          offset = uint16_t(names.size());
+          names.insert(names.end(), bytes.begin(), bytes.end());
+          seen.emplace(std::move(bytes), offset);
+        }
+        PutU16(offsets, offset);
+      }
+      record6.insert(record6.end(), offsets.begin(), offsets.end());
+      record6.insert(record6.end(), names.begin(), names.end());
+    }
+  }
+
+  // The container: header, directory, records 0..6, record 7 empty at the end.
+  const std::vector<uint8_t>* records[7] = {&pool.bytes(), &properties, &record2, &record3,
+                                            &record4,      &record5,    &record6};
+  std::vector<uint8_t> file(size_t(kDirectoryEnd), 0);
+  file[0] = 'R';
+  file[1] = 'V';
+  file[2] = 'e';
+  file[3] = 'x';
+  std::copy(shortName.begin(), shortName.end(), file.begin() + 4);
+  SetU16(file, 32, source.databaseAttributes);
+  SetU16(file, 34, uint16_t(source.version));
+  SetU32(file, 36, source.headerDate);  // creation
+  SetU32(file, 40, source.headerDate);  // modification
+  std::copy(source.databaseType.begin(), source.databaseType.end(), file.begin() + 60);
+  std::copy(source.creator.begin(), source.creator.end(), file.begin() + 64);
+  SetU16(file, 76, uint16_t(kRecordCount));
+  for (int r = 0; r < kRecordCount; ++r) {
+    size_t entry = size_t(kHeaderSize + 8 * r);
+    SetU32(file, entry, uint32_t(file.size()));
+    file[entry + 7] = uint8_t(r + 1);  // unique id
+    if (r < 7) file.insert(file.end(), records[r]->begin(), records[r]->end());
+  }
+  return file;
+}
+
+}  // namespace ruvex
