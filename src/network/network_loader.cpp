@@ -213,7 +213,7 @@ std::string ReadRecords(const NetworkFile& file, const NetworkHeaderInfo& info, 
       return buffer;
     }
     n.stationNameBytes[s] = int32_t(length);
-    n.stationNames[s] = DecodeNetworkText(p, fileEnd, textEnc);
+    n.stationNames[s] = DecodeMeasuredText(p, length, enc);
     p += length;
   }
   for (int i = 0; i < connections; ++i) {

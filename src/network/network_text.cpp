@@ -1,6 +1,9 @@
 // Measuring and decoding the texts of a network file.
 #include "network/network_text.h"
 
+#include <bit>
+#include <cstring>
+
 #include "platform/text_services.h"
 
 namespace ruvex {
@@ -47,16 +50,29 @@ WideText DecodeNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding en
   if (p >= end) return out;
   if (enc.utf16) {
     // Units are little-endian and may start at any byte offset.
-    for (const uint8_t* q = p; end - q >= 2; q += 2) {
-      char16_t unit = char16_t(q[0] | q[1] << 8);
-      if (unit == 0) break;
-      out.push_back(unit);
-    }
-    return out;
+    const uint8_t* q = p;
+    while (end - q >= 2 && (q[0] | q[1]) != 0) q += 2;
+    return DecodeUtf16Units(p, size_t(q - p) / 2);
   }
   const uint8_t* q = p;
   while (q < end && *q != 0) ++q;
   return AnsiToWide(reinterpret_cast<const char*>(p), size_t(q - p));
+}
+
+WideText DecodeUtf16Units(const uint8_t* p, size_t units) {
+  WideText out(units, u'\0');
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data(), p, units * 2);
+  } else {
+    for (size_t i = 0; i < units; ++i) out[i] = char16_t(p[2 * i] | p[2 * i + 1] << 8);
+  }
+  return out;
+}
+
+WideText DecodeMeasuredText(const uint8_t* p, size_t length, TextEncoding enc) {
+  if (enc.utf16) return DecodeUtf16Units(p, length >= 2 ? length / 2 - 1 : 0);
+  size_t bytes = length - (enc.padded ? 2 : 1);
+  return AnsiToWide(reinterpret_cast<const char*>(p), bytes);
 }
 
 WideText EncodingName(int charsetIndex) {

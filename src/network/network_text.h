@@ -27,6 +27,11 @@ bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, 
 // to their terminator; a text that reaches `end` first is cut there.
 WideText DecodeNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc);
 
+// Decodes a text that MeasureNetworkText measured as `length` bytes.
+WideText DecodeMeasuredText(const uint8_t* p, size_t length, TextEncoding enc);
+// `units` little-endian UTF-16 units at any byte offset.
+WideText DecodeUtf16Units(const uint8_t* p, size_t units);
+
 // The character-set name for properties byte 1; above 13 counts as 0.
 WideText EncodingName(int charsetIndex);
 

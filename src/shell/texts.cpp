@@ -49,6 +49,15 @@ WideText EnglishResourceText(TextId id) {
   return {};
 }
 
+std::vector<TextId> AllTextIds() {
+  std::vector<TextId> ids;
+  for (size_t i = 0; i < kEnglishStringCount; ++i) ids.push_back(kEnglishStrings[i].id);
+  for (const FixedWord& word : kFixedWords) ids.push_back(word.id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
 WideText GetText(TextId id) {
   if (id == 32823) return u"Ruvex 5.63";
   WideText text;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/wide_text.h"
 
@@ -33,6 +34,10 @@ extern WideText currentLanguage;
 extern bool silentMode;
 
 WideText GetText(TextId id);
+
+// Every id the system asks for (the English resource ids and the fixed
+// English words), ascending.
+std::vector<TextId> AllTextIds();
 
 // The English resource text of an id ("NULL" and missing ids give "").
 WideText EnglishResourceText(TextId id);

@@ -36,7 +36,9 @@ TEST(NetworkText, MeasureAndDecodeByEncoding) {
     const uint8_t* end = c.bytes.data() + c.bytes.size();
     size_t length = 0;
     EXPECT_EQ(MeasureNetworkText(c.bytes.data(), end, enc, length), c.ends);
-    if (c.ends) EXPECT_EQ(length, c.length);
+    if (c.ends) {
+      EXPECT_EQ(length, c.length);
+    }
     EXPECT_EQ(DecodeNetworkText(c.bytes.data(), end, TextEncoding{enc.utf16, false}), c.decoded);
   }
 }

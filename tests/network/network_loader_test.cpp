@@ -1,0 +1,435 @@
+#include "network/network_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "network/network_file.h"
+#include "network/network_source.h"
+#include "network/network_writer.h"
+#include "platform/message_host.h"
+#include "platform/text_services.h"
+#include "shell/texts.h"
+
+namespace ruvex {
+namespace {
+
+// A small city: three line records (a two-way line, a one-way pair of one
+// public line), seven stations, a walk link, sites with and without names.
+NetworkSource SmallCity(const char16_t* title = u"Testville") {
+  NetworkSource s;
+  s.title = title;
+  s.shortName = "Testville";
+  s.headerDate = kSecondsTo1970Shifted;
+  s.stations = {u"Harbour", u"Opéra", u"North", u"St-Anne", u"Market*", u"Quay", u"Park"};
+  s.groups = {u"0Metro", u"2Tram"};
+  SourceLine a;
+  a.name = u"1";
+  a.towardsStart = u"Harbour";
+  a.towardsEnd = u"North";
+  a.group = 0;
+  a.kind = 'c';
+  a.lineNumber = 0;
+  a.rideTime = 12;
+  a.waitTime = 18;
+  a.red = 200;
+  a.stations = {0, 1, kNoStop, 2};
+  SourceLine b = a;
+  b.name = u"T";
+  b.group = 1;
+  b.kind = '{';
+  b.lineNumber = 1;
+  b.note = u"Runs on the quay";
+  b.stations = {3, 1, 4};
+  SourceLine c = b;
+  c.kind = '}';
+  c.note.clear();
+  c.stations = {4, 5, 3};
+  s.lines = {a, b, c};
+  s.walks = {SourceWalk{6, 2, -1, 30}};
+  s.sites = {SourceSite{1, u"Opera house, no entry fee"}, SourceSite{4, std::nullopt}};
+  s.description = u"A small city.\nThree lines.";
+  return s;
+}
+
+std::vector<uint8_t> Write(const NetworkSource& s) {
+  std::string error;
+  std::vector<uint8_t> bytes = WriteNetworkFile(s, &error);
+  EXPECT_FALSE(bytes.empty()) << error;
+  return bytes;
+}
+
+// Collects the error boxes instead of printing them.
+struct MessageLog {
+  std::vector<WideText> texts;
+  MessageLog() {
+    SetMessageHandler([this](const MessageRequest& r) {
+      texts.push_back(r.text);
+      return MessageAnswer::Ok;
+    });
+  }
+  ~MessageLog() { SetMessageHandler({}); }
+};
+
+int Load(const std::vector<uint8_t>& bytes, const char16_t* path = u"\\test.pdb") {
+  std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
+  if (!file) return 1;
+  int result = LoadNetworkBytes(nullptr, *file, path);
+  if (result == 0) BuildDerivedTables(nullptr);
+  return result;
+}
+
+uint32_t Record(const std::vector<uint8_t>& bytes, int i) { return ReadU32(bytes.data() + 78 + 8 * i); }
+void PutU16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v >> 8);
+  b[at + 1] = uint8_t(v);
+}
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+size_t LineHeader(const std::vector<uint8_t>& b, int line) {
+  size_t at = Record(b, 4) + 2;
+  for (int k = 0; k < line; ++k) at += 46 + 2 * b[at + 38];
+  return at;
+}
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetNetwork();
+    SetAnsiCodePage("windows-1252");
+    SetDateLocale("en_US");
+  }
+  void TearDown() override {
+    ResetNetwork();
+    SetDateLocale("");
+  }
+};
+
+TEST_F(LoaderTest, LoadsEveryTable) {
+  ASSERT_EQ(Load(Write(SmallCity())), 0);
+  EXPECT_EQ(net.networkTitle, u"Testville");
+  EXPECT_EQ(net.lineCount, 3);
+  EXPECT_EQ(net.stationCount, 7);
+  EXPECT_EQ(net.stationNames[1], u"Opéra");
+  EXPECT_EQ(net.stationNameBytes[1], 12);
+  EXPECT_TRUE(net.textsAreUtf16);
+  EXPECT_EQ(LineName(LineId{0}), u"1");
+  EXPECT_EQ(PoolText(net.lines[0].higherDirectionOffset), u"North");
+  EXPECT_EQ(net.lines[0].kind, 3);
+  EXPECT_EQ(net.lines[1].kind, kKindOneWayOut);
+  EXPECT_EQ(net.lines[2].kind, kKindOneWayBack);
+  EXPECT_EQ(net.lines[0].stations[2], kNoStop);
+  EXPECT_FALSE(IsStop(net.lines[0].stations[2]));
+  EXPECT_TRUE(net.lineHasNote[1]);
+  EXPECT_EQ(net.lineNotes[1], u"Runs on the quay");
+  EXPECT_FALSE(net.lineHasNote[2]);
+  EXPECT_EQ(net.groupCount, 2);
+  EXPECT_EQ(PoolText(uint16_t(net.groupNameOffsets[1])), u"2Tram");
+  EXPECT_EQ(net.siteCount, 2);
+  ASSERT_EQ(net.siteNameOffsets.size(), 2u);
+  EXPECT_EQ(net.siteNames[0], std::optional<WideText>(u"Opera house, no entry fee"));
+  EXPECT_FALSE(net.siteNames[1].has_value());
+  EXPECT_EQ(net.stationSiteMark[1], 16);
+  EXPECT_EQ(net.stationSiteMark[0], 0);
+  EXPECT_EQ(net.lineStates, std::vector<uint8_t>(3, kLineOpen));
+  EXPECT_EQ(net.groupState[0], kGroupOpen);
+  // Connections: each leaves its owning line at a position whose station it names.
+  int links = 0;
+  for (int k = 0; k < net.lineCount; ++k) {
+    for (int i = net.lines[k].connFirst; i < net.lines[k].connEnd; ++i) {
+      const Connection& c = net.connections[i];
+      EXPECT_EQ(net.lines[k].stations[c.fromIndex], c.fromStation.value);
+      EXPECT_EQ(net.lines[c.toLine.value].stations[c.toIndex], c.toStation.value);
+    }
+  }
+  for (int i = net.lines[2].connEnd; i < net.connectionCount; ++i) {
+    ++links;
+    EXPECT_EQ(net.connections[i].fromStation.value, 6);
+    EXPECT_EQ(net.connections[i].walkTime, 30);
+  }
+  EXPECT_EQ(links, 1);
+  EXPECT_EQ(LineColours(LineId{0}).text, 255);
+  EXPECT_EQ(LineColours(LineId{1}).red, 200);
+}
+
+TEST_F(LoaderTest, NarrowAndPaddedEncodings) {
+  for (uint8_t marker : {uint8_t('0'), uint8_t(0), uint8_t('K')}) {
+    SCOPED_TRACE(int(marker));
+    NetworkSource s = SmallCity();
+    s.encodingMarker = marker;
+    s.padByte = 0x7F;
+    ASSERT_EQ(Load(Write(s)), 0);
+    EXPECT_FALSE(net.textsAreUtf16);
+    EXPECT_EQ(net.namesPadded, marker == 'K');
+    EXPECT_EQ(net.stationNames[1], u"Opéra");
+    EXPECT_EQ(net.stationNameBytes[1], marker == 'K' ? 7 : 6);
+    EXPECT_EQ(net.stationNames[6], u"Park");
+    EXPECT_EQ(LineName(LineId{1}), u"T");
+    EXPECT_EQ(net.networkDescription, u"A small city.\r\nThree lines.");
+  }
+}
+
+TEST_F(LoaderTest, KindLettersAndCapacity) {
+  NetworkSource s = SmallCity();
+  const std::pair<uint8_t, uint8_t> kinds[] = {{'c', 3}, {'C', 67}, {'A', 65}, {'{', 0x80}, {'}', 0xC0}, {' ', 0}};
+  for (auto [stored, held] : kinds) {
+    s.lines[0].kind = stored;
+    ASSERT_EQ(Load(Write(s)), 0);
+    EXPECT_EQ(net.lines[0].kind, held) << stored;
+    EXPECT_EQ(IsOneWay(held), (held & 0xC0) != 0);
+  }
+  // LineNumbers 0, 0, 1 with 10, 12 and 8 stations: 10 + 13 rows.
+  NetworkSource c = SmallCity();
+  c.stations.clear();
+  for (int i = 0; i < 30; ++i) c.stations.push_back(u"S" + FromUtf8(std::to_string(i)));
+  int sizes[] = {10, 12, 8};
+  int numbers[] = {0, 0, 1};
+  int next = 0;
+  for (int k = 0; k < 3; ++k) {
+    c.lines[k].lineNumber = uint8_t(numbers[k]);
+    c.lines[k].stations.clear();
+    for (int j = 0; j < sizes[k]; ++j) c.lines[k].stations.push_back(int16_t(next++));
+  }
+  c.walks.clear();
+  c.sites = {SourceSite{0, std::nullopt}};
+  ASSERT_EQ(Load(Write(c)), 0);
+  EXPECT_EQ(net.stationListCapacity, 23);
+  EXPECT_EQ(net.lineNumberCount, 2);
+}
+
+TEST_F(LoaderTest, GroupsInOrderOfFirstLine) {
+  NetworkSource s = SmallCity();
+  s.lines[0].group = 1;
+  s.lines[1].group = -1;
+  s.lines[2].group = 1;
+  ASSERT_EQ(Load(Write(s)), 0);
+  EXPECT_EQ(net.groupCount, 1);
+  EXPECT_EQ(PoolText(uint16_t(net.groupNameOffsets[0])), u"2Tram");
+}
+
+TEST_F(LoaderTest, SitesWithoutNames) {
+  NetworkSource s = SmallCity();
+  s.sites = {SourceSite{1, std::nullopt}, SourceSite{4, std::nullopt}};
+  std::vector<uint8_t> bytes = Write(s);
+  ASSERT_EQ(Load(bytes), 0);
+  EXPECT_TRUE(net.siteNameOffsets.empty());
+  EXPECT_EQ(net.siteCount, 2);
+  EXPECT_FALSE(net.siteNames[0].has_value());
+  EXPECT_EQ(net.stationSiteMark[4], 16);
+}
+
+TEST_F(LoaderTest, HeaderVersionWindowAndDates) {
+  struct Case {
+    uint16_t version;
+    HeaderStatus status;
+    const char16_t* dateText;
+  } cases[] = {
+      {0x41FF, kTooOld, u"TOO OLD "}, {0x4200, kAccepted, u"1/1/70"}, {0x4FFF, kAccepted, u"1/1/70"},
+      {0x5000, kTooNew, u"TOO NEW "}, {0x8001, kTooOld, u"TOO OLD "},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = Write(SmallCity());
+    PutU16(bytes, 34, c.version);
+    std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(file);
+    NetworkHeaderInfo info;
+    EXPECT_EQ(ParseNetworkHeader(*file, info), c.status) << std::hex << c.version;
+    EXPECT_EQ(info.dateText, c.dateText);
+    EXPECT_EQ(info.title, c.status == kAccepted ? u"Testville" : u"Testville");
+  }
+  // A properties date of 0 leaves the header date; any other wins.
+  NetworkSource s = SmallCity(u"Dated");
+  s.propertiesDate = kSecondsTo1970Shifted + 59 * 86400;
+  std::vector<uint8_t> bytes = Write(s);
+  NetworkHeaderInfo info;
+  ASSERT_EQ(ParseNetworkHeader(*NetworkFileFromBytes(bytes.data(), bytes.size()), info), kAccepted);
+  EXPECT_EQ(info.dateText, u"3/1/70");
+  EXPECT_EQ(info.date, s.propertiesDate);
+  EXPECT_EQ(info.title, u"Dated");
+  EXPECT_EQ(info.hasGroups, 1);
+  EXPECT_EQ(info.siteCount, 2);
+  // The number-of-records field is ignored: all eight entries are read.
+  PutU16(bytes, 76, 3);
+  ASSERT_EQ(Load(bytes), 0);
+  EXPECT_EQ(net.siteCount, 2);
+}
+
+TEST_F(LoaderTest, NotANetworkFileIsSilent) {
+  MessageLog log;
+  const std::vector<std::vector<uint8_t>> files = {{}, {'R', 'V'}, {'R', 'V', 'e', 'y', 0, 0, 0}};
+  for (const auto& bytes : files) EXPECT_FALSE(NetworkFileFromBytes(bytes.data(), bytes.size()));
+  EXPECT_TRUE(log.texts.empty());
+}
+
+TEST_F(LoaderTest, SummaryTexts) {
+  NetworkSource s = SmallCity();
+  s.announcedLines = 12;
+  s.hasColours = 1;
+  s.description = u"\nFirst\x1fSecond";
+  ASSERT_EQ(Load(Write(s)), 0);
+  EXPECT_EQ(net.networkDescription, u"First\r\nSecond");
+  EXPECT_EQ(net.networkInfo,
+            u"\r\n\r\nLines: 12\r\nStations: 7\r\nSites: 2\r\nConnections: " +
+                FromUtf8(std::to_string(net.connectionCount)) +
+                u"\r\nUpdated: 1/1/70\r\nVersion: 4201\r\nType: Standard\r\nColour: Yes\r\nGroups: Yes\r\nGps: "
+                u"No\r\nName: Testville");
+  EXPECT_EQ(net.networkAbout, net.networkDescription + net.networkInfo);
+}
+
+// A refused file leaves the loaded network exactly as it was.
+struct Damage {
+  const char* name;
+  void (*apply)(std::vector<uint8_t>&);
+};
+
+const Damage kDamages[] = {
+    {"cut inside the header", [](std::vector<uint8_t>& b) { b.resize(50); }},
+    {"cut inside the directory", [](std::vector<uint8_t>& b) { b.resize(100); }},
+    {"cut at record 0", [](std::vector<uint8_t>& b) { b.resize(Record(b, 0)); }},
+    {"cut at record 1", [](std::vector<uint8_t>& b) { b.resize(Record(b, 1)); }},
+    {"cut inside the properties", [](std::vector<uint8_t>& b) { b.resize(Record(b, 1) + 100); }},
+    {"cut at record 2", [](std::vector<uint8_t>& b) { b.resize(Record(b, 2)); }},
+    {"cut inside record 2", [](std::vector<uint8_t>& b) { b.resize(Record(b, 2) + 4); }},
+    {"cut at record 3", [](std::vector<uint8_t>& b) { b.resize(Record(b, 3)); }},
+    {"cut at record 4", [](std::vector<uint8_t>& b) { b.resize(Record(b, 4)); }},
+    {"cut inside a line header", [](std::vector<uint8_t>& b) { b.resize(Record(b, 4) + 2 + 20); }},
+    {"cut inside a station list", [](std::vector<uint8_t>& b) { b.resize(LineHeader(b, 2) + 46 + 1); }},
+    {"cut at record 5", [](std::vector<uint8_t>& b) { b.resize(Record(b, 5)); }},
+    {"cut inside the station names", [](std::vector<uint8_t>& b) { b.resize(Record(b, 5) + 7); }},
+    {"cut at record 6", [](std::vector<uint8_t>& b) { b.resize(Record(b, 6)); }},
+    {"cut inside the site stations", [](std::vector<uint8_t>& b) { b.resize(Record(b, 6) + 3); }},
+    {"cut inside the site name offsets", [](std::vector<uint8_t>& b) { b.resize(Record(b, 6) + 7); }},
+    {"record 0 past the end", [](std::vector<uint8_t>& b) { PutU32(b, 78, uint32_t(b.size() + 10)); }},
+    {"record 1 past the end", [](std::vector<uint8_t>& b) { PutU32(b, 86, uint32_t(b.size() + 10)); }},
+    {"record 2 past the end", [](std::vector<uint8_t>& b) { PutU32(b, 94, uint32_t(b.size() + 10)); }},
+    {"record 3 past the end", [](std::vector<uint8_t>& b) { PutU32(b, 102, 0xFFFFFFF0u); }},
+    {"record 4 past the end", [](std::vector<uint8_t>& b) { PutU32(b, 110, uint32_t(b.size() + 10)); }},
+    {"record 5 past the end", [](std::vector<uint8_t>& b) { PutU32(b, 118, uint32_t(b.size() + 10)); }},
+    {"record 6 past the end", [](std::vector<uint8_t>& b) { PutU32(b, 126, uint32_t(b.size() + 10)); }},
+    {"record inside the header", [](std::vector<uint8_t>& b) { PutU32(b, 94, 10); }},
+    {"text pool ends before it starts", [](std::vector<uint8_t>& b) { PutU32(b, 86, Record(b, 0) - 2); }},
+    {"257 lines", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 4), 257); }},
+    {"no lines", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 4), 0); }},
+    {"more lines than stored", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 4), 200); }},
+    {"3001 stations", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 5), 3001); }},
+    {"negative station count", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 5), 0xFFFF); }},
+    {"more stations than stored", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 5), 2999); }},
+    {"40000 connections", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 2), 40000); }},
+    {"more connections than stored", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 2), 30000); }},
+    {"negative site count", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 6), 0x8000); }},
+    {"more sites than stored", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 6), 5000); }},
+    {"connection to a missing line", [](std::vector<uint8_t>& b) { b[Record(b, 2) + 2 + 1] = 200; }},
+    {"connection to a missing position", [](std::vector<uint8_t>& b) { b[Record(b, 2) + 2 + 3] = 50; }},
+    {"connection from a missing position", [](std::vector<uint8_t>& b) { b[Record(b, 2) + 2 + 2] = 50; }},
+    {"connection from a missing station", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 3), 7); }},
+    {"connection to a negative station", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 3) + 2, 0xFFFF); }},
+    {"connFirst after connEnd", [](std::vector<uint8_t>& b) { PutU16(b, LineHeader(b, 0) + 42, 3); PutU16(b, LineHeader(b, 0) + 44, 1); }},
+    {"connEnd past the connections", [](std::vector<uint8_t>& b) { PutU16(b, LineHeader(b, 2) + 44, 500); }},
+    {"negative connFirst", [](std::vector<uint8_t>& b) { PutU16(b, LineHeader(b, 0) + 42, 0xFFFF); }},
+    {"line name past the texts", [](std::vector<uint8_t>& b) { PutU16(b, LineHeader(b, 1), 0xFFF0); }},
+    {"line name without its end",
+     [](std::vector<uint8_t>& b) { PutU16(b, LineHeader(b, 1), uint16_t(Record(b, 1) - Record(b, 0) - 1)); }},
+    {"direction label past the texts", [](std::vector<uint8_t>& b) { PutU16(b, LineHeader(b, 0) + 2, 0x7000); }},
+    {"note past the texts", [](std::vector<uint8_t>& b) { PutU16(b, LineHeader(b, 2) + 6, 0x7000); }},
+    {"group name past the texts", [](std::vector<uint8_t>& b) { PutU16(b, LineHeader(b, 0) + 8, 0x7000); }},
+    {"title without its end",
+     [](std::vector<uint8_t>& b) { std::memset(b.data() + Record(b, 0), 'A', Record(b, 1) - Record(b, 0)); }},
+    {"description without its end",
+     [](std::vector<uint8_t>& b) { std::memset(b.data() + Record(b, 1) + 36, 'A', 2000); }},
+    {"site at a missing station", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 6) + 2, 9); }},
+    {"site name past the end", [](std::vector<uint8_t>& b) { PutU16(b, Record(b, 6) + 6, 0x7000); }},
+    {"station name without its end",
+     [](std::vector<uint8_t>& b) { std::memset(b.data() + Record(b, 5) + 2, 'A', b.size() - Record(b, 5) - 2); }},
+};
+
+TEST_F(LoaderTest, DamagedFilesAreRefusedAndTheLoadedNetworkStays) {
+  ASSERT_EQ(Load(Write(SmallCity(u"Previous City")), u"\\previous.pdb"), 0);
+  const Network before = net;
+  const std::vector<uint8_t> good = Write(SmallCity());
+  for (const Damage& d : kDamages) {
+    SCOPED_TRACE(d.name);
+    std::vector<uint8_t> bytes = good;
+    d.apply(bytes);
+    MessageLog log;
+    EXPECT_EQ(Load(bytes, u"\\damaged.pdb"), 1);
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_NE(log.texts[0].find(u"[\\damaged.pdb]"), WideText::npos) << ToUtf8(log.texts[0]);
+    EXPECT_FALSE(LastLoadProblem().empty());
+    EXPECT_EQ(net.networkTitle, u"Previous City");
+    EXPECT_EQ(net.currentNetworkPath, u"\\previous.pdb");
+    EXPECT_EQ(net.stationNames, before.stationNames);
+    EXPECT_EQ(net.lineCount, before.lineCount);
+    EXPECT_EQ(net.connectionCount, before.connectionCount);
+    EXPECT_EQ(net.textPool, before.textPool);
+    EXPECT_EQ(net.networkAbout, before.networkAbout);
+    EXPECT_EQ(LineName(LineId{1}), u"T");
+  }
+}
+
+TEST_F(LoaderTest, MoreThanFiftyGroupsIsRefused) {
+  NetworkSource s = SmallCity();
+  s.stations = {u"A", u"B"};
+  s.walks.clear();
+  s.sites.clear();
+  s.groups = {u"0Metro"};
+  s.lines.resize(51, s.lines[0]);
+  s.lines[0].name = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  for (auto& line : s.lines) {
+    line.stations = {0, 1};
+    line.group = 0;
+  }
+  std::vector<uint8_t> bytes = Write(s);
+  ASSERT_EQ(Load(bytes), 0);
+  const uint16_t name = net.lines[0].nameOffset;
+  for (int k = 0; k < 51; ++k) PutU16(bytes, LineHeader(bytes, k) + 8, uint16_t(name + 2 * k));
+  MessageLog log;
+  EXPECT_EQ(Load(bytes), 1);
+  EXPECT_NE(LastLoadProblem().find("groups"), std::string::npos);
+}
+
+TEST_F(LoaderTest, TooNewFileKeepsTheLoadedNetworkWithoutMessage) {
+  ASSERT_EQ(Load(Write(SmallCity(u"Previous City"))), 0);
+  std::vector<uint8_t> bytes = Write(SmallCity(u"Newer"));
+  PutU16(bytes, 34, 0x5000);
+  MessageLog log;
+  EXPECT_EQ(Load(bytes), 1);
+  EXPECT_TRUE(log.texts.empty());
+  EXPECT_EQ(net.networkTitle, u"Previous City");
+  EXPECT_EQ(net.stationNames[1], u"Opéra");
+}
+
+struct TreeRecorder : StationTreeSink {
+  std::vector<std::pair<WideText, uint32_t>> items;
+  bool redraw = true;
+  void SetRedraw(bool on) override { redraw = on; }
+  void RemoveAll() override { items.clear(); }
+  intptr_t InsertRoot(const WideText& text, uint32_t state, uint32_t mask) override {
+    EXPECT_FALSE(redraw);
+    EXPECT_EQ(state, mask);
+    items.emplace_back(text, state);
+    return intptr_t(items.size());
+  }
+};
+
+TEST_F(LoaderTest, StationTreeHoldsOnlyTheCurrentNetwork) {
+  TreeRecorder tree;
+  ASSERT_EQ(Load(Write(SmallCity())), 0);
+  EXPECT_EQ(net.stationTreeItem[0], 0);
+  FillStationTree(nullptr, tree);
+  EXPECT_EQ(tree.items.size(), 7u);
+  EXPECT_EQ(tree.items[1], (std::pair<WideText, uint32_t>{u"Opéra", 16}));
+  NetworkSource other = SmallCity(u"Other");
+  other.stations = {u"East", u"West", u"Mid", u"Far", u"Near", u"Up", u"Down", u"Extra"};
+  ASSERT_EQ(Load(Write(other)), 0);
+  EXPECT_EQ(net.stationTreeItem[0], 0);
+  FillStationTree(nullptr, tree);
+  ASSERT_EQ(tree.items.size(), 8u);
+  EXPECT_EQ(tree.items[0].first, u"East");
+  EXPECT_EQ(tree.items[7].first, u"Extra");
+  EXPECT_TRUE(tree.redraw);
+  EXPECT_NE(net.stationTreeItem[7], 0);
+}
+
+}  // namespace
+}  // namespace ruvex
