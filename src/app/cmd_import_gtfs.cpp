@@ -1,5 +1,6 @@
 // "ruvex import-gtfs FEED -o FILE [options]": builds a network file from a
 // transit feed in GTFS form (a folder or a zip file).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +161,14 @@ int ImportGtfs(const CommandContext& context) {
   std::printf("week %s to %s: %d trip runs in %d stop patterns; change limit %d (hardest journey: %d changes)\n",
               FeedDateText(report.week[0]).c_str(), FeedDateText(report.week[6]).c_str(), report.tripsInWeek,
               report.patterns, report.changeLimit, report.neededChanges);
+  if (!report.rideDeviations.empty()) {
+    std::vector<int32_t> d = report.rideDeviations;
+    std::sort(d.begin(), d.end());
+    double sum = 0;
+    for (int32_t x : d) sum += x;
+    std::printf("riding times against the timetable: %.0f s off on average, %d s or less for 95%% of rides\n",
+                sum / double(d.size()), d[d.size() * 95 / 100]);
+  }
   if (verbose) {
     for (size_t k = 0; k < source.lines.size(); ++k) {
       const SourceLine& line = source.lines[k];

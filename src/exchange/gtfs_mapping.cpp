@@ -103,6 +103,7 @@ struct Pattern {
   std::vector<int> stations;
   std::vector<int> paths;  // trips riding it (their own pattern or one merged into it)
   int runs = 0;
+  std::vector<double> offsets;  // typical seconds from the first stop to each stop
 };
 
 struct RecordPlan {
@@ -201,7 +202,8 @@ struct BuiltRecord {
 };
 
 // Times, positions, headway and service hours of one record.
-bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, BuiltRecord& out, std::string& error) {
+bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, BuiltRecord& out,
+                 std::vector<int32_t>& deviations, std::string& error) {
   const size_t n = plan.stations.size();
   std::vector<std::vector<double>> samples(n - 1);
   std::vector<std::vector<int>> aligned[2];
@@ -244,6 +246,17 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   line.stations.assign(size_t(positions.back() + 1), kNoStop);
   for (size_t i = 0; i < n; ++i) line.stations[size_t(positions[i])] = int16_t(plan.stations[i]);
   line.kind = plan.kind;
+  for (int way = 0; way < 2; ++way) {
+    const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
+    for (size_t t = 0; t < list.size(); ++t) {
+      const TripPath& path = paths[size_t(list[t])];
+      const std::vector<int>& pos = aligned[way][t];
+      for (size_t k = 1; k < pos.size(); ++k) {
+        int modelled = std::abs(positions[size_t(pos[k])] - positions[size_t(pos[0])]) * line.rideTime * kSecondsPerUnit;
+        deviations.push_back(std::abs(modelled - (path.arrive[k] - path.depart[0])));
+      }
+    }
+  }
 
   // Headway: every run's time at the record's first (or, riding back, last)
   // stop, estimated from its first stop on the record.
@@ -290,8 +303,36 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   return true;
 }
 
-// The records of one route, in the order they are written.
-std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern>& patterns, int minTrips,
+// Typical seconds from the first stop to each stop of a pattern, over the
+// trips of its own.
+std::vector<double> PatternOffsets(const Pattern& p, const std::vector<TripPath>& paths) {
+  std::vector<double> offsets(p.stations.size(), 0);
+  std::vector<double> values;
+  for (size_t k = 1; k < p.stations.size(); ++k) {
+    values.clear();
+    for (int i : p.paths) {
+      const TripPath& t = paths[size_t(i)];
+      values.push_back((t.arrive[k] + t.depart[k]) / 2.0 - (t.arrive[0] + t.depart[0]) / 2.0);
+    }
+    offsets[k] = Median(values);
+  }
+  return offsets;
+}
+
+// Whether the trips of `part` ride about as fast as those of `whole`
+// between the first and last stop of `part`: within two minutes or a tenth.
+bool RidesAlike(const Pattern& part, const Pattern& whole) {
+  std::vector<int> pos;
+  if (!AlignPath(whole.stations, part.stations, false, pos)) return false;
+  double own = part.offsets.back() - part.offsets.front();
+  double onWhole = whole.offsets[size_t(pos.back())] - whole.offsets[size_t(pos.front())];
+  return std::fabs(own - onWhole) <= std::max(120.0, own / 10);
+}
+
+// The records of one route, in the order they are written. With
+// `keepFaster` a pattern rides on a longer one only when its trips take
+// about as long there; otherwise (to save records) whenever it fits.
+std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> patterns, int minTrips, bool keepFaster,
                                          std::vector<std::string>& warnings, const GtfsFeed& feed) {
   // Merge patterns into longer ones of the same direction.
   std::map<int, std::vector<size_t>> byDirection;
@@ -308,6 +349,7 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern>& patter
       int target = -1;
       for (size_t m = firstOfDirection; m < maximal.size(); ++m) {
         if (IsSubsequence(patterns[i].stations, maximal[m].stations) &&
+            (!keepFaster || RidesAlike(patterns[i], maximal[m])) &&
             (target < 0 || maximal[m].runs > maximal[size_t(target)].runs))
           target = int(m);
       }
@@ -396,10 +438,10 @@ std::string AsciiShortName(const std::string& title) {
   return out.empty() ? "Transit" : out;
 }
 
-}  // namespace
+enum class BuildResult { kBuilt, kRefused, kTooLarge };
 
-bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options, NetworkSource& source,
-                          GtfsImportReport& report, std::string& error) {
+BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bool keepFaster, NetworkSource& source,
+                      GtfsImportReport& report, std::string& error) {
   source = NetworkSource{};
   std::vector<std::string>& warnings = report.warnings;
 
@@ -409,7 +451,7 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
   int first, last;
   if (!FeedServiceRange(feed, usedServices, first, last)) {
     error = "calendar.txt: no trip of the selected routes has a day of service";
-    return false;
+    return BuildResult::kRefused;
   }
   report.week = RepresentativeWeek(first, last, options.weekDate, warnings);
   std::vector<uint8_t> serviceDays(feed.serviceIds.size(), 0);
@@ -458,7 +500,7 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
   if (skipped > 20) warnings.push_back(std::to_string(skipped - 20) + " more trips are left out for times that go back");
   if (raw.empty()) {
     error = "no trip of the selected routes runs in the week of " + FeedDateText(report.week[0]);
-    return false;
+    return BuildResult::kRefused;
   }
 
   // 2. Stations, then the trips as station sequences.
@@ -507,31 +549,39 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
   // Routes in the order of their group's icon digit, then as the feed lists them.
   std::vector<int> routeOrder;
   for (size_t r = 0; r < feed.routes.size(); ++r) {
-    if (!routePatterns[r].empty()) routeOrder.push_back(int(r));
+    if (!routePatterns[r].empty()) {
+      routeOrder.push_back(int(r));
+    } else {
+      warnings.push_back(RouteLabel(feed.routes[r]) + " has no trip in the week of " + FeedDateText(report.week[0]) +
+                         "; it is left out");
+    }
   }
   std::stable_sort(routeOrder.begin(), routeOrder.end(), [&](int a, int b) {
     return GroupOfRouteType(feed.routes[size_t(a)].type).digit < GroupOfRouteType(feed.routes[size_t(b)].type).digit;
   });
+  for (auto& list : routePatterns) {
+    for (Pattern& p : list) p.offsets = PatternOffsets(p, paths);
+  }
   std::vector<RecordPlan> plans;
   for (int r : routeOrder) {
-    for (RecordPlan& p : PlanRouteRecords(r, routePatterns[size_t(r)], options.minTrips, warnings, feed)) {
+    for (RecordPlan& p : PlanRouteRecords(r, routePatterns[size_t(r)], options.minTrips, keepFaster, warnings, feed)) {
       if (p.stations.size() > size_t(kMaxPositions)) {
         error = RouteLabel(feed.routes[size_t(r)]) + " has a stop pattern of " + std::to_string(p.stations.size()) +
                 " stops; a line record holds at most " + std::to_string(kMaxPositions) +
                 " positions: leave the route out with --exclude-route " + feed.routes[size_t(r)].id;
-        return false;
+        return BuildResult::kRefused;
       }
       plans.push_back(std::move(p));
     }
   }
   if (plans.empty()) {
     error = "every stop pattern of the selected routes is left out by --min-trips " + std::to_string(options.minTrips);
-    return false;
+    return BuildResult::kRefused;
   }
   if (plans.size() > size_t(kMaxLines)) {
     error = "the selection needs " + std::to_string(plans.size()) + " line records (one per stop pattern and direction); at most " +
             std::to_string(kMaxLines) + " fit: " + kSelectHint + ", or leave rare stop patterns out with --min-trips";
-    return false;
+    return BuildResult::kTooLarge;
   }
 
   // Stations in the order they first appear on the records.
@@ -548,7 +598,7 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
   if (stationGroup.size() > size_t(kMaxStations)) {
     error = "the selection needs " + std::to_string(stationGroup.size()) + " stations; at most " +
             std::to_string(kMaxStations) + " fit: " + kSelectHint;
-    return false;
+    return BuildResult::kRefused;
   }
   for (RecordPlan& p : plans) {
     for (int& g : p.stations) g = stationOfGroup[size_t(g)];
@@ -577,9 +627,9 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
   int lineNumber = -1, previousRoute = -1;
   for (const RecordPlan& p : plans) {
     BuiltRecord built;
-    if (!BuildRecord(p, paths, built, error)) {
+    if (!BuildRecord(p, paths, built, report.rideDeviations, error)) {
       error = RouteLabel(feed.routes[size_t(p.route)]) + ": " + error;
-      return false;
+      return BuildResult::kRefused;
     }
     const GtfsRoute& r = feed.routes[size_t(p.route)];
     SourceLine& line = built.line;
@@ -647,22 +697,50 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
   // Where each station is served: (record, position), and each stop's
   // neighbouring stops on its record.
   struct Place {
-    int line, position, previous, next;
+    int line, position, stop, previous, next;
   };
   std::vector<std::vector<Place>> served(static_cast<size_t>(stationCount));
+  std::vector<std::vector<int>> recordStops(source.lines.size());
   for (size_t k = 0; k < source.lines.size(); ++k) {
     const auto& st = source.lines[k].stations;
-    int previous = -1;
     std::vector<size_t> stops;
     for (size_t j = 0; j < st.size(); ++j) {
       if (st[j] >= 0) stops.push_back(j);
     }
     for (size_t i = 0; i < stops.size(); ++i) {
+      int previous = i > 0 ? st[stops[i - 1]] : -1;
       int next = i + 1 < stops.size() ? st[stops[i + 1]] : -1;
-      served[size_t(st[stops[i]])].push_back({int(k), int(stops[i]), previous, next});
-      previous = st[stops[i]];
+      served[size_t(st[stops[i]])].push_back({int(k), int(stops[i]), int(i), previous, next});
+      recordStops[k].push_back(st[stops[i]]);
     }
   }
+  // The stops a rider meets from stop u on, riding one way.
+  auto sameRide = [&](int x, int u, bool xForward, int y, int v, bool yForward) {
+    const auto& a = recordStops[size_t(x)];
+    const auto& b = recordStops[size_t(y)];
+    int stepA = xForward ? 1 : -1, stepB = yForward ? 1 : -1;
+    for (;; u += stepA, v += stepB) {
+      bool endA = u < 0 || u >= int(a.size()), endB = v < 0 || v >= int(b.size());
+      if (endA || endB) return endA && endB;
+      if (a[size_t(u)] != b[size_t(v)]) return false;
+    }
+  };
+  auto twoWay = [&](int k) { return !IsOneWay(LineKindFromByte(source.lines[size_t(k)].kind)); };
+  auto isCircle = [&](int k) { return source.lines[size_t(k)].kind == kKindCircle; };
+  // A change from a to b gains nothing when every way b can be ridden from
+  // the station meets the same stops as a way a can be ridden from there.
+  auto changeGainsNothing = [&](const Place& a, const Place& b) {
+    if (isCircle(a.line) || isCircle(b.line)) return false;
+    for (int way = 0; way < (twoWay(b.line) ? 2 : 1); ++way) {
+      bool forward = way == 0;
+      int after = b.stop + (forward ? 1 : -1);
+      if (after < 0 || after >= int(recordStops[size_t(b.line)].size())) continue;  // b rides nowhere this way
+      bool covered = sameRide(a.line, a.stop, true, b.line, b.stop, forward) ||
+                     (twoWay(a.line) && sameRide(a.line, a.stop, false, b.line, b.stop, forward));
+      if (!covered) return false;
+    }
+    return true;
+  };
   std::vector<SourceConnection>& connections = source.connections;
   for (int s = 0; s < stationCount; ++s) {
     if (noChange[size_t(s)]) continue;
@@ -674,7 +752,7 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
         // gains nothing over changing where they meet or part.
         bool inside = a.previous >= 0 && a.next >= 0 &&
                       ((a.previous == b.previous && a.next == b.next) || (a.previous == b.next && a.next == b.previous));
-        if (inside) continue;
+        if (inside || changeGainsNothing(a, b)) continue;
         connections.push_back({a.line, a.position, b.line, b.position, walk});
       }
     }
@@ -827,14 +905,37 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
   std::vector<WrittenConnection> written;
   std::vector<int> lineFirst, lineEnd;
   if (!BuildConnections(source, written, lineFirst, lineEnd, error)) {
-    if (error.find("at most") != std::string::npos) error += ": " + std::string(kSelectHint);
-    return false;
+    if (error.find("at most") == std::string::npos) return BuildResult::kRefused;
+    error += ": " + std::string(kSelectHint);
+    return BuildResult::kTooLarge;
   }
   report.stations = stationCount;
   report.lineRecords = int(source.lines.size());
   report.connections = lineEnd.empty() ? 0 : lineEnd.back();
   report.stationLinks = int(written.size()) - report.connections;
-  return true;
+  return BuildResult::kBuilt;
+}
+
+}  // namespace
+
+// Faster stop patterns (expresses) keep records of their own while the
+// network fits; otherwise they ride on the records of the stopping patterns
+// whose stops they skip.
+bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options, NetworkSource& source,
+                          GtfsImportReport& report, std::string& error) {
+  GtfsImportReport first = report;
+  BuildResult result = BuildOnce(feed, options, true, source, first, error);
+  if (result != BuildResult::kTooLarge) {
+    report = std::move(first);
+    return result == BuildResult::kBuilt;
+  }
+  std::string firstError = error;
+  result = BuildOnce(feed, options, false, source, report, error);
+  if (result == BuildResult::kBuilt) {
+    report.warnings.push_back("faster stop patterns ride on the records of the stopping patterns they skip stops of, "
+                              "since with records of their own " + firstError);
+  }
+  return result == BuildResult::kBuilt;
 }
 
 bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, NetworkSource& source,

@@ -47,6 +47,9 @@ struct GtfsImportReport {
   uint8_t changeLimit = 3;
   std::vector<GtfsRecordInfo> records;
   std::vector<int> stationStops;  // per station: one feed stop it stands for
+  // Per trip of the week and each stop after its first: how far the riding
+  // time on its record is from the scheduled one, in seconds.
+  std::vector<int32_t> rideDeviations;
   std::vector<std::string> warnings;
 };
 
