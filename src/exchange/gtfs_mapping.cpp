@@ -731,6 +731,10 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
   // the station meets the same stops as a way a can be ridden from there.
   auto changeGainsNothing = [&](const Place& a, const Place& b) {
     if (isCircle(a.line) || isCircle(b.line)) return false;
+    // Nobody rides a one-way record to its first stop, nor boards one at
+    // its last stop to ride on.
+    if (!twoWay(a.line) && a.stop == 0) return true;
+    if (!twoWay(b.line) && b.stop + 1 == int(recordStops[size_t(b.line)].size())) return true;
     for (int way = 0; way < (twoWay(b.line) ? 2 : 1); ++way) {
       bool forward = way == 0;
       int after = b.stop + (forward ? 1 : -1);
