@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -570,6 +571,59 @@ TEST(GtfsImport, ChangeLimitFollowsTheJourneysTheFeedNeeds) {
   ASSERT_EQ("", ImportAndLoad(small.path.string(), {}, &report));
   EXPECT_EQ(1, report.neededChanges);
   EXPECT_EQ(3, net.properties.changeLimit());
+}
+
+// A slice of a real published feed: the Port Washington Branch of the Long
+// Island Rail Road, with its stopping and its express trains.
+TEST(GtfsImport, RealFeedSliceRidesCloseToTheTimetable) {
+  GtfsImportReport report;
+  ASSERT_EQ("", ImportAndLoad(std::string(RUVEX_TEST_DATA) + "/gtfs/lirr-port-washington", {}, &report));
+  EXPECT_EQ(u"Long Island Rail Road", net.networkTitle);
+  EXPECT_EQ(15, net.stationCount);
+  EXPECT_NE(-1, StationNamed(u"Penn Station"));
+  EXPECT_NE(-1, StationNamed(u"Port Washington"));
+  ASSERT_GE(net.lineCount, 2);
+  int stopping = -1, express = -1;
+  for (int k = 0; k < net.lineCount; ++k) {
+    const Line& line = net.lines[size_t(k)];
+    EXPECT_EQ(0, line.lineNumber);
+    EXPECT_EQ(u"Port Washington Branch", LineName(LineId{uint8_t(k)}));
+    EXPECT_EQ(u"1Rail", PoolText(line.groupNameOffset));
+    EXPECT_EQ((std::array<uint8_t, 3>{0xC6, 0x0C, 0x30}), (std::array<uint8_t, 3>{line.red, line.green, line.blue}));
+    std::vector<std::u16string> stops = StopNames(line);
+    if (stops.front() == u"Penn Station" && stops.back() == u"Port Washington") {
+      if (line.kind == 1 && stopping < 0) stopping = k;
+      if (IsOneWay(line.kind) && express < 0) express = k;
+    }
+  }
+  ASSERT_GE(stopping, 0);
+  ASSERT_GE(express, 0);
+  // Weekday trains in the morning peak, stopping trains at weekends too.
+  EXPECT_EQ(0x1F, net.lines[size_t(stopping)].serviceMask[8] & 0x1F);
+  EXPECT_NE(0, net.lines[size_t(stopping)].serviceMask[12] & 0x60);
+  EXPECT_EQ(0, net.lines[size_t(express)].serviceMask[12] & 0x60);  // no express at weekends
+  auto whole = [](int k) { return StopSeconds(net.lines[size_t(k)]).back(); };
+  EXPECT_LT(whole(express), whole(stopping));
+
+  // Every stop of every record sits within one riding time of its
+  // typical scheduled time, and the trips of the week ride close to their
+  // own timetable.
+  for (size_t k = 0; k < report.records.size(); ++k) {
+    const GtfsRecordInfo& info = report.records[k];
+    int scheduled = 0;
+    for (size_t i = 1; i < info.stopPositions.size(); ++i) {
+      scheduled += info.scheduledHops[i - 1];
+      int modelled = info.stopPositions[i] * net.lines[k].rideTime * 10;
+      EXPECT_LE(std::abs(modelled - scheduled), net.lines[k].rideTime * 10) << k << " " << i;
+    }
+  }
+  std::vector<int32_t> d = report.rideDeviations;
+  ASSERT_FALSE(d.empty());
+  std::sort(d.begin(), d.end());
+  double sum = 0;
+  for (int32_t x : d) sum += x;
+  EXPECT_LE(sum / double(d.size()), 60.0);
+  EXPECT_LE(d[d.size() * 95 / 100], 180);
 }
 
 }  // namespace
