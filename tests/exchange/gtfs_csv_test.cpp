@@ -85,7 +85,8 @@ TEST(GtfsCsv, BrokenTablesNameFileAndLine) {
 // its line numbers in order.
 TEST(GtfsCsv, SurvivesOddBytes) {
   std::mt19937 random(7);
-  const std::string alphabet = std::string("\",\r\n\xEF\xBB\xBF a\x00\xFF", 13);
+  static const char kAlphabet[] = "\",\r\n\xEF\xBB\xBF a\x00\xFF";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
   for (int round = 0; round < 3000; ++round) {
     std::string bytes(random() % 200, ' ');
     for (char& c : bytes) c = random() % 4 ? alphabet[random() % alphabet.size()] : char(random() % 256);
