@@ -78,7 +78,7 @@ struct SourceSite {
 
 struct NetworkSource {
   WideText title;
-  std::string shortName;  // narrow, at most 27 bytes in the code page
+  std::string shortName;  // UTF-8; stored narrow, at most 27 bytes in the code page
   int16_t version = int16_t(kDefaultFormatVersion);
   uint32_t headerDate = 0;      // seconds since 1904, as stored
   uint32_t propertiesDate = 0;  // 0 = the header date holds

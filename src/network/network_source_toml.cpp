@@ -712,7 +712,14 @@ class SourceReader {
         ConnectionRule rule;
         rule.fromLine = from;
         rule.toLine = to;
-        if (at && !Station(*at, rule.station)) return false;
+        if (at) {
+          // A rule names a station the lines already serve; a new name here is a typo.
+          WideText name;
+          if (!StationName(*at, name)) return false;
+          rule.station = FindSourceStation(out_, name);
+          if (rule.station < 0 || !Serves(-1, rule.station))
+            return Fail(at->source(), "no line stops at \"" + ToUtf8(name) + "\"");
+        }
         if (suppress && walkNode) return Fail(walkNode->source(), "a suppressed connection has no walking time");
         if (!suppress && !walkNode)
           return Fail(t->source(), "[[connection]] needs a walking time (walk), suppress = true, or the positions "

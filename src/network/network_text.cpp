@@ -22,6 +22,13 @@ bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, 
   if (p >= end) return false;
   const uint8_t* q = p;
   if (enc.utf16) {
+    // Skip four units at a time while none of them is 0.
+    while (end - q >= 8) {
+      uint64_t v;
+      std::memcpy(&v, q, 8);
+      if (((v - 0x0001000100010001ull) & ~v & 0x8000800080008000ull) != 0) break;
+      q += 8;
+    }
     while (end - q >= 2) {
       bool zero = q[0] == 0 && q[1] == 0;
       q += 2;

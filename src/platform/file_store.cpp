@@ -18,6 +18,11 @@ std::string& RootFolder() {
   return root;
 }
 
+bool& RootChosen() {
+  static bool chosen = false;
+  return chosen;
+}
+
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -42,7 +47,12 @@ std::string DefaultDeviceRoot() {
   return base + "/ruvex/device";
 }
 
-void SetDeviceRoot(const std::string& hostFolder) { RootFolder() = hostFolder; }
+void SetDeviceRoot(const std::string& hostFolder) {
+  RootFolder() = hostFolder;
+  RootChosen() = !hostFolder.empty();
+}
+
+bool DeviceRootChosen() { return RootChosen(); }
 
 const std::string& DeviceRoot() {
   if (RootFolder().empty()) RootFolder() = DefaultDeviceRoot();

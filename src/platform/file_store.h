@@ -14,6 +14,8 @@ namespace ruvex {
 // (~/.local/share/ruvex/device).
 void SetDeviceRoot(const std::string& hostFolder);
 const std::string& DeviceRoot();
+// True once a device root was set explicitly (flag or environment).
+bool DeviceRootChosen();
 std::string DefaultDeviceRoot();
 
 // Host path of a device path (one that starts with "\"); any other path is

@@ -5,6 +5,7 @@
 
 #include "network/network.h"
 #include "network/network_file.h"
+#include "network/network_loader.h"
 #include "network/network_source_toml.h"
 #include "network/network_writer.h"
 
@@ -52,6 +53,25 @@ std::vector<uint8_t> BuildFixture(std::string_view toml) {
     return {};
   }
   return WriteOrFail(source);
+}
+
+bool LoadBytes(const std::vector<uint8_t>& bytes) {
+  std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
+  if (!file) {
+    ADD_FAILURE() << "fixture is not a network file";
+    return false;
+  }
+  if (LoadNetworkBytes(nullptr, *file, u"\\fixture.pdb") != 0) {
+    ADD_FAILURE() << "fixture not loaded: " << LastLoadProblem();
+    return false;
+  }
+  BuildDerivedTables(nullptr);
+  return true;
+}
+
+bool LoadFixture(std::string_view toml) {
+  std::vector<uint8_t> bytes = BuildFixture(toml);
+  return !bytes.empty() && LoadBytes(bytes);
 }
 
 NetworkSource MakeSource(std::initializer_list<std::string_view> stations, std::string_view title) {

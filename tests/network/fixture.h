@@ -25,6 +25,13 @@ std::vector<uint8_t> BuildFixture(std::string_view toml);
 // Writes a source; a fault fails the current test and gives an empty vector.
 std::vector<uint8_t> WriteOrFail(const NetworkSource& source);
 
+// Builds a TOML source and loads it as the loaded network (`net`), derived
+// tables included; false (and a test failure) when building or loading fails.
+bool LoadFixture(std::string_view toml);
+// Loads written bytes as the loaded network; false (and a test failure)
+// when the loader refuses them.
+bool LoadBytes(const std::vector<uint8_t>& bytes);
+
 // A source with a title and these stations, nothing else.
 NetworkSource MakeSource(std::initializer_list<std::string_view> stations, std::string_view title = "Test");
 // Appends a line record whose stations are given by name ("-" = no stop;

@@ -1,0 +1,642 @@
+// The registry in memory and its export text file.
+//
+// File form:
+//   REGEDIT4
+//
+//   [HKEY_CURRENT_USER\Software\Ruvex\Ruvex]
+//   "Language"="English"
+//   "Option"=hex:00,00,00,00,00,00,00,00,03,48,00,00
+//   "Count"=dword:0000002a
+//
+// Texts are written in UTF-8 (the original format used the ANSI code page),
+// with "\\" and "\"" as the only escapes. A REG_SZ that the quoted form
+// cannot hold exactly (control characters, an inner zero, a missing
+// terminating zero, an unpaired surrogate) is written as hex(1): with its
+// UTF-16 bytes; any other type as hex(N):. Long hex lines continue on the
+// next line after a "\". Lines starting with ";" are comments.
+#include "platform/registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/file_store.h"
+
+namespace ruvex {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kHeader = "REGEDIT4";
+constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
+constexpr size_t kMaxFileBytes = 16u << 20;
+
+struct RegistryState {
+  std::vector<RegistryKeyImage> keys;
+  bool loaded = false;
+  bool damaged = false;
+  bool damageReported = false;
+  RegistryParseProblem problem;
+  std::string fileOverride;
+};
+
+RegistryState& State() {
+  static RegistryState state;
+  return state;
+}
+
+char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+// Key paths and value names compare without regard to (ASCII) case, as the
+// platform's registry does.
+bool SameName(WideView a, WideView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+// No control characters and no unpaired surrogates.
+bool IsCleanName(WideView name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    char16_t c = name[i];
+    if (c < 0x20 || c == 0x7f) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Strict UTF-8 to UTF-16: false on any malformed, overlong or surrogate sequence.
+bool DecodeUtf8(std::string_view in, WideText& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < in.size()) {
+    uint8_t b = uint8_t(in[i]);
+    uint32_t cp;
+    size_t extra;
+    if (b < 0x80) {
+      cp = b;
+      extra = 0;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      cp = b & 0x1F;
+      extra = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      cp = b & 0x0F;
+      extra = 2;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      cp = b & 0x07;
+      extra = 3;
+    } else {
+      return false;
+    }
+    if (in.size() - i - 1 < extra) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      uint8_t c = uint8_t(in[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (c & 0x3F);
+    }
+    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += char16_t(0xD800 + (cp >> 10));
+      out += char16_t(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += char16_t(cp);
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+// UTF-16 that IsCleanName-style checks have passed (surrogates paired).
+std::string EncodeUtf8(WideView text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size()) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (cp < 0x80) {
+      out += char(cp);
+    } else if (cp < 0x800) {
+      out += char(0xC0 | cp >> 6);
+      out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += char(0xE0 | cp >> 12);
+      out += char(0x80 | (cp >> 6 & 0x3F));
+      out += char(0x80 | (cp & 0x3F));
+    } else {
+      out += char(0xF0 | cp >> 18);
+      out += char(0x80 | (cp >> 12 & 0x3F));
+      out += char(0x80 | (cp >> 6 & 0x3F));
+      out += char(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> TextBytes(WideView text) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve((text.size() + 1) * 2);
+  for (char16_t c : text) {
+    bytes.push_back(uint8_t(c & 0xFF));
+    bytes.push_back(uint8_t(c >> 8));
+  }
+  bytes.push_back(0);
+  bytes.push_back(0);
+  return bytes;
+}
+
+// The text of REG_SZ bytes when the quoted form holds them exactly.
+bool QuotableText(const RegistryValueImage& value, WideText& text) {
+  const std::vector<uint8_t>& d = value.data;
+  if (value.type != kRegSz || d.size() < 2 || d.size() % 2 != 0) return false;
+  text.clear();
+  for (size_t i = 0; i + 2 < d.size(); i += 2) text += char16_t(d[i] | d[i + 1] << 8);
+  if (d[d.size() - 2] != 0 || d[d.size() - 1] != 0) return false;
+  return IsCleanName(text);
+}
+
+std::string Quoted(WideView text) {
+  std::string out = "\"";
+  for (char c : EncodeUtf8(text)) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendHexBytes(std::string& out, size_t lineStart, const std::vector<uint8_t>& data) {
+  for (size_t i = 0; i < data.size(); ++i) {
+    out += kHex[data[i] >> 4];
+    out += kHex[data[i] & 15];
+    if (i + 1 == data.size()) break;
+    out += ',';
+    if (out.size() - lineStart > 74) {
+      out += "\\\n  ";
+      lineStart = out.size() - 2;
+    }
+  }
+}
+
+// ---- parsing ----
+
+struct Lines {
+  std::string_view text;
+  size_t at = 0;
+  int number = 0;
+  bool Next(std::string_view& line) {
+    if (at >= text.size()) return false;
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at = end + 1;
+    ++number;
+    return true;
+  }
+};
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char a = s[i], b = prefix[i];
+    if (a >= 'A' && a <= 'Z') a = char(a + 32);
+    if (b >= 'A' && b <= 'Z') b = char(b + 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A quoted text starting at s[0] == '"'. On success `rest` is what follows
+// the closing quote.
+bool ParseQuoted(std::string_view s, std::string& out, std::string_view& rest, std::string& reason) {
+  out.clear();
+  for (size_t i = 1; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') {
+      rest = s.substr(i + 1);
+      return true;
+    }
+    if (c == '\\') {
+      if (i + 1 >= s.size() || (s[i + 1] != '\\' && s[i + 1] != '"')) {
+        reason = "unknown escape in a quoted text";
+        return false;
+      }
+      c = s[++i];
+    }
+    out += c;
+  }
+  reason = "unterminated quoted text";
+  return false;
+}
+
+bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& out, std::string& reason) {
+  out.clear();
+  s = Trim(s);
+  if (s.empty()) return true;
+  size_t at = 0;
+  while (true) {
+    size_t comma = s.find(',', at);
+    std::string_view token = Trim(s.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+    if (token.empty() || token.size() > 2 || HexDigit(token[0]) < 0 ||
+        (token.size() == 2 && HexDigit(token[1]) < 0)) {
+      reason = "bad hex byte";
+      return false;
+    }
+    out.push_back(uint8_t(token.size() == 1 ? HexDigit(token[0]) : HexDigit(token[0]) * 16 + HexDigit(token[1])));
+    if (comma == std::string_view::npos) return true;
+    at = comma + 1;
+  }
+}
+
+bool Fail(RegistryParseProblem& problem, int line, std::string reason) {
+  problem.line = line;
+  problem.reason = std::move(reason);
+  return false;
+}
+
+RegistryKeyImage& KeyFor(std::vector<RegistryKeyImage>& keys, WideView path) {
+  for (RegistryKeyImage& key : keys)
+    if (SameName(key.path, path)) return key;
+  keys.push_back(RegistryKeyImage{WideText(path), {}});
+  return keys.back();
+}
+
+void PutValue(RegistryKeyImage& key, RegistryValueImage value) {
+  for (RegistryValueImage& v : key.values) {
+    if (SameName(v.name, value.name)) {
+      v.type = value.type;
+      v.data = std::move(value.data);
+      return;
+    }
+  }
+  key.values.push_back(std::move(value));
+}
+
+bool ParseValueLine(std::string_view line, Lines& lines, RegistryKeyImage& key, RegistryParseProblem& problem) {
+  const int first = lines.number;
+  std::string reason;
+  RegistryValueImage value;
+  std::string_view rest;
+  if (line[0] == '@') {
+    rest = line.substr(1);
+  } else if (line[0] == '"') {
+    std::string name;
+    if (!ParseQuoted(line, name, rest, reason)) return Fail(problem, first, reason);
+    if (!DecodeUtf8(name, value.name)) return Fail(problem, first, "a value name is not UTF-8");
+    if (!IsCleanName(value.name)) return Fail(problem, first, "control character in a value name");
+  } else {
+    return Fail(problem, first, "a key in brackets or a quoted value name expected");
+  }
+  rest = Trim(rest);
+  if (rest.empty() || rest[0] != '=') return Fail(problem, first, "\"=\" expected after the value name");
+  rest = Trim(rest.substr(1));
+
+  if (!rest.empty() && rest[0] == '"') {
+    std::string text;
+    std::string_view after;
+    if (!ParseQuoted(rest, text, after, reason)) return Fail(problem, first, reason);
+    if (!Trim(after).empty()) return Fail(problem, first, "text after the closing quote");
+    WideText wide;
+    if (!DecodeUtf8(text, wide)) return Fail(problem, first, "a text is not UTF-8");
+    value.type = kRegSz;
+    value.data = TextBytes(wide);
+  } else if (StartsWithIgnoringCase(rest, "dword:")) {
+    std::string_view digits = rest.substr(6);
+    if (digits.size() != 8) return Fail(problem, first, "a dword needs 8 hex digits");
+    uint32_t v = 0;
+    for (char c : digits) {
+      int d = HexDigit(c);
+      if (d < 0) return Fail(problem, first, "a dword needs 8 hex digits");
+      v = v << 4 | uint32_t(d);
+    }
+    value.type = kRegDword;
+    value.data = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  } else if (StartsWithIgnoringCase(rest, "hex")) {
+    std::string_view form = rest.substr(3);
+    value.type = kRegBinary;
+    if (!form.empty() && form[0] == '(') {
+      size_t close = form.find(')');
+      if (close == std::string_view::npos || close < 2 || close > 9)
+        return Fail(problem, first, "bad value type in hex(...)");
+      uint32_t type = 0;
+      for (char c : form.substr(1, close - 1)) {
+        int d = HexDigit(c);
+        if (d < 0) return Fail(problem, first, "bad value type in hex(...)");
+        type = type << 4 | uint32_t(d);
+      }
+      value.type = type;
+      form = form.substr(close + 1);
+    }
+    if (form.empty() || form[0] != ':') return Fail(problem, first, "\":\" expected after hex");
+    std::string bytes(form.substr(1));
+    // A "\" at the end of the line continues the bytes on the next line.
+    while (true) {
+      std::string_view t = Trim(bytes);
+      if (t.empty() || t.back() != '\\') break;
+      bytes = std::string(t.substr(0, t.size() - 1));
+      std::string_view next;
+      if (!lines.Next(next)) return Fail(problem, lines.number, "the hex bytes continue past the end of the file");
+      bytes += next;
+    }
+    if (!ParseHexBytes(bytes, value.data, reason)) return Fail(problem, lines.number, reason);
+  } else {
+    return Fail(problem, first, "unknown value form");
+  }
+  PutValue(key, std::move(value));
+  return true;
+}
+
+// ---- the file ----
+
+std::string ConfigHome() {
+  // Relative XDG paths are to be ignored.
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config";
+  return "/tmp";
+}
+
+enum class LoadResult { Ok, CannotOpen };
+
+LoadResult Load() {
+  RegistryState& s = State();
+  if (s.loaded) return LoadResult::Ok;
+  const std::string path = RegistryFilePath();
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) {
+    s.keys.clear();
+    s.loaded = true;
+    return LoadResult::Ok;
+  }
+  if (ec || fs::is_directory(status)) return LoadResult::CannotOpen;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return LoadResult::CannotOpen;
+  std::string text;
+  char chunk[65536];
+  bool tooLarge = false;
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, size_t(in.gcount()));
+    if (text.size() > kMaxFileBytes) {
+      tooLarge = true;
+      break;
+    }
+  }
+  if (in.bad()) return LoadResult::CannotOpen;
+  s.keys.clear();
+  s.loaded = true;
+  RegistryParseProblem problem;
+  bool good = tooLarge ? Fail(problem, 1, "the file is too large") : ParseRegistryText(text, s.keys, problem);
+  if (!good) {
+    s.keys.clear();
+    s.damaged = true;
+    s.damageReported = false;
+    s.problem = problem;
+  }
+  return LoadResult::Ok;
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& text) {
+  fs::path target = path;
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(::fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) {
+    fs::rename(temp, target, ec);
+    ok = !ec;
+  }
+  if (!ok) fs::remove(temp, ec);
+  return ok;
+}
+
+RegistryKeyImage* KeyAt(RegistryKey key) {
+  RegistryState& s = State();
+  if (!s.loaded || key.index < 0 || size_t(key.index) >= s.keys.size()) return nullptr;
+  return &s.keys[size_t(key.index)];
+}
+
+}  // namespace
+
+bool ParseRegistryText(std::string_view text, std::vector<RegistryKeyImage>& keys,
+                       RegistryParseProblem& problem) {
+  keys.clear();
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  Lines lines{text};
+  std::string_view line;
+  if (!lines.Next(line) || Trim(line) != kHeader) {
+    keys.clear();
+    return Fail(problem, 1, "the first line is not REGEDIT4");
+  }
+  RegistryKeyImage* current = nullptr;
+  while (lines.Next(line)) {
+    line = Trim(line);
+    if (line.empty() || line[0] == ';') continue;
+    bool good = true;
+    if (line[0] == '[') {
+      if (line.back() != ']') {
+        good = Fail(problem, lines.number, "\"]\" missing at the end of the key");
+      } else {
+        std::string_view inner = line.substr(1, line.size() - 2);
+        WideText path;
+        if (!StartsWithIgnoringCase(inner, kRoot) ||
+            (inner.size() > kRoot.size() && inner[kRoot.size()] != '\\')) {
+          good = Fail(problem, lines.number, "a key outside HKEY_CURRENT_USER");
+        } else if (!DecodeUtf8(inner.substr(std::min(inner.size(), kRoot.size() + 1)), path)) {
+          good = Fail(problem, lines.number, "a key name is not UTF-8");
+        } else if (!IsCleanName(path)) {
+          good = Fail(problem, lines.number, "control character in a key name");
+        } else {
+          current = &KeyFor(keys, path);
+        }
+      }
+    } else if (!current) {
+      good = Fail(problem, lines.number, "a value before the first key");
+    } else {
+      good = ParseValueLine(line, lines, *current, problem);
+    }
+    if (!good) {
+      keys.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string RegistryText(const std::vector<RegistryKeyImage>& keys) {
+  std::string out(kHeader);
+  out += "\n\n";
+  for (const RegistryKeyImage& key : keys) {
+    out += "[";
+    out += kRoot;
+    if (!key.path.empty()) out += "\\" + EncodeUtf8(key.path);
+    out += "]\n";
+    for (const RegistryValueImage& value : key.values) {
+      size_t lineStart = out.size();
+      out += value.name.empty() ? std::string("@") : Quoted(value.name);
+      out += "=";
+      WideText text;
+      if (QuotableText(value, text)) {
+        out += Quoted(text);
+      } else if (value.type == kRegDword && value.data.size() == 4) {
+        uint32_t v = uint32_t(value.data[0]) | uint32_t(value.data[1]) << 8 |
+                     uint32_t(value.data[2]) << 16 | uint32_t(value.data[3]) << 24;
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "dword:%08x", v);
+        out += digits;
+      } else {
+        if (value.type == kRegBinary) {
+          out += "hex:";
+        } else {
+          char form[24];
+          std::snprintf(form, sizeof form, "hex(%x):", value.type);
+          out += form;
+        }
+        AppendHexBytes(out, lineStart, value.data);
+      }
+      out += "\n";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::string RegistryFilePath() {
+  const RegistryState& s = State();
+  if (!s.fileOverride.empty()) return s.fileOverride;
+  if (DeviceRootChosen()) return (fs::path(DeviceRoot()) / "registry.reg").string();
+  return ConfigHome() + "/ruvex/registry.reg";
+}
+
+void SetRegistryFile(const std::string& hostPath) {
+  ResetRegistry();
+  State().fileOverride = hostPath;
+}
+
+void ResetRegistry() {
+  std::string keep = State().fileOverride;
+  State() = RegistryState{};
+  State().fileOverride = keep;
+}
+
+bool RegistryFileDamaged() { return State().damaged; }
+
+bool TakeRegistryDamage(RegistryParseProblem& problem) {
+  RegistryState& s = State();
+  if (!s.damaged || s.damageReported) return false;
+  s.damageReported = true;
+  problem = s.problem;
+  return true;
+}
+
+RegistryResult OpenOrCreateKey(WideView path, RegistryKey& key) {
+  key.index = -1;
+  if (!IsCleanName(path)) return RegistryResult::BadName;
+  if (Load() != LoadResult::Ok) return RegistryResult::CannotOpen;
+  std::vector<RegistryKeyImage>& keys = State().keys;
+  RegistryKeyImage& found = KeyFor(keys, path);
+  key.index = int(&found - keys.data());
+  return RegistryResult::Ok;
+}
+
+RegistryResult QueryValue(RegistryKey key, WideView name, uint8_t* buffer, uint32_t& size, uint32_t* type) {
+  RegistryKeyImage* k = KeyAt(key);
+  if (!k) return RegistryResult::CannotOpen;
+  for (const RegistryValueImage& v : k->values) {
+    if (!SameName(v.name, name)) continue;
+    if (type) *type = v.type;
+    const uint32_t capacity = size;
+    size = uint32_t(v.data.size());
+    if (v.data.size() > capacity) return RegistryResult::TooLong;
+    if (!v.data.empty()) std::copy(v.data.begin(), v.data.end(), buffer);
+    return RegistryResult::Ok;
+  }
+  return RegistryResult::NotFound;
+}
+
+RegistryResult SetValue(RegistryKey key, WideView name, uint32_t type, const uint8_t* data, uint32_t size) {
+  RegistryKeyImage* k = KeyAt(key);
+  if (!k) return RegistryResult::CannotOpen;
+  if (!IsCleanName(name)) return RegistryResult::BadName;
+  RegistryValueImage value{WideText(name), type, std::vector<uint8_t>(data, data + size)};
+  PutValue(*k, std::move(value));
+  return RegistryResult::Ok;
+}
+
+RegistryResult DeleteValue(RegistryKey key, WideView name) {
+  RegistryKeyImage* k = KeyAt(key);
+  if (!k) return RegistryResult::CannotOpen;
+  for (size_t i = 0; i < k->values.size(); ++i) {
+    if (SameName(k->values[i].name, name)) {
+      k->values.erase(k->values.begin() + std::ptrdiff_t(i));
+      return RegistryResult::Ok;
+    }
+  }
+  return RegistryResult::NotFound;
+}
+
+RegistryResult SetTextValue(RegistryKey key, WideView name, WideView text) {
+  std::vector<uint8_t> bytes = TextBytes(text);
+  return SetValue(key, name, kRegSz, bytes.data(), uint32_t(bytes.size()));
+}
+
+RegistryResult QueryTextValue(RegistryKey key, WideView name, size_t bufferChars, WideText& text) {
+  std::vector<uint8_t> buffer(bufferChars * 2);
+  uint32_t size = uint32_t(buffer.size());
+  RegistryResult r = QueryValue(key, name, buffer.data(), size);
+  if (r != RegistryResult::Ok) return r;
+  text.clear();
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    char16_t c = char16_t(buffer[i] | buffer[i + 1] << 8);
+    if (c == 0) break;
+    text += c;
+  }
+  return RegistryResult::Ok;
+}
+
+RegistryResult FlushRegistry() {
+  if (Load() != LoadResult::Ok) return RegistryResult::CannotOpen;
+  RegistryState& s = State();
+  const std::string path = RegistryFilePath();
+  if (s.damaged) {
+    // The damaged file is kept beside the new one for whoever wants to look at it.
+    std::error_code ec;
+    fs::copy_file(path, path + ".damaged", fs::copy_options::overwrite_existing, ec);
+  }
+  if (!WriteFileReplacing(path, RegistryText(s.keys))) return RegistryResult::CannotSave;
+  s.damaged = false;
+  return RegistryResult::Ok;
+}
+
+}  // namespace ruvex
