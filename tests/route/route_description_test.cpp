@@ -21,7 +21,7 @@ namespace {
 
 // North 0, Centre 1, South 2, West 3, East 4. A is line 0 (number 0), B is
 // line 1 (number 1).
-constexpr const char* kTwoLines = R"(
+constexpr const char* kTwoLines = R"toml(
 [network]
 title = "Describe"
 
@@ -43,7 +43,7 @@ name = "Museum (no entry fee)"
 [[site]]
 station = "East"
 name = "Opera House"
-)";
+)toml";
 
 constexpr int kNorth = 0, kCentre = 1, kSouth = 2, kWest = 3, kEast = 4;
 
@@ -208,6 +208,11 @@ TEST_F(RouteDescription, SameStationIsDescribedOnce) {
   SetSingle(arrivalEndpoint, kEast);
   const std::vector<std::string> lines = Describe();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "At Centre"), 2);
+
+  // Only one of the two staying is not the same route either.
+  itineraries[0] = MakeRoute({MakeLeg(1, 1, 1, 0)}, 0, 50);
+  const std::vector<std::string> again = Describe();
+  EXPECT_EQ(std::count(again.begin(), again.end(), "At Centre"), 2);
 }
 
 TEST_F(RouteDescription, TimeIsRoundedToWholeMinutes) {
@@ -246,7 +251,7 @@ TEST_F(RouteDescription, StatisticsInHebrewPutTheConnectionsFirst) {
 }
 
 TEST_F(RouteDescription, SameVehicleRunningOnIsOneRide) {
-  ASSERT_TRUE(fixture::LoadFixture(R"(
+  ASSERT_TRUE(fixture::LoadFixture(R"toml(
 [network]
 title = "Loop"
 
@@ -256,7 +261,7 @@ name = "X out"
 number = 0
 kind = "outward"
 ride = "1m"
-stations = ["Loop", "Lilac", "Seagate"]
+stations = ["Depot", "Lilac", "Seagate"]
 
 [[line]]
 id = "back"
@@ -265,7 +270,7 @@ number = 0
 kind = "return"
 ride = "1m"
 stations = ["Seagate", "Rope", "Loop"]
-)"));
+)toml"));
   SetSingle(departureEndpoint, 1);  // Lilac
   SetSingle(arrivalEndpoint, 3);    // Rope
   itineraries[0] = itineraries[1] = MakeRoute({MakeLeg(0, 1, 2, 0), MakeLeg(1, 0, 1, 0)}, 0);
@@ -277,7 +282,7 @@ stations = ["Seagate", "Rope", "Loop"]
 }
 
 TEST_F(RouteDescription, LimitedHoursNotes) {
-  ASSERT_TRUE(fixture::LoadFixture(R"(
+  ASSERT_TRUE(fixture::LoadFixture(R"toml(
 [network]
 title = "Hours"
 
@@ -290,7 +295,7 @@ stations = ["Fair*", "Mid*", "Far"]
 name = "B"
 ride = "1m"
 stations = ["Gap*", "End*"]
-)"));
+)toml"));
   SetSingle(departureEndpoint, 0);  // Fair*
   SetSingle(arrivalEndpoint, 4);    // End*
   itineraries[0] = itineraries[1] = MakeRoute({MakeLeg(0, 0, 1, 0), MakeLeg(1, 0, 1, 18)}, 1);
@@ -300,8 +305,11 @@ stations = ["Gap*", "End*"]
                                                   "Connect at Mid*", "(limited operating hours)", "Walk to Gap*",
                                                   "Take B", "Direction End*", "Get off at End*",
                                                   "(limited operating hours)", ""}));
-  for (const RouteRow& row : routeRows)
-    if (row.text == u"(limited operating hours)") EXPECT_EQ(row.kind, RouteRowKind::Station);
+  for (const RouteRow& row : routeRows) {
+    if (row.text == u"(limited operating hours)") {
+      EXPECT_EQ(row.kind, RouteRowKind::Station);
+    }
+  }
 
   // From a place, the walk to the first boarding station gets the note.
   SetPlace(departureEndpoint, 0, {0, 2});
@@ -361,7 +369,7 @@ TEST_F(RouteDescription, DepartureAndArrivalRows) {
 }
 
 TEST_F(RouteDescription, CircleAndBranchDirections) {
-  ASSERT_TRUE(fixture::LoadFixture(R"(
+  ASSERT_TRUE(fixture::LoadFixture(R"toml(
 [network]
 title = "Directions"
 
@@ -398,7 +406,7 @@ name = "N"
 ride = "1m"
 towards_start = "Downtown"
 stations = ["P", "Q", "R"]
-)"));
+)toml"));
   constexpr int kRing = 0, kTrunk = 1, kLeft = 2, kRight = 3, kN = 4;
   const struct {
     const char* name;

@@ -22,7 +22,7 @@ namespace ruvex {
 namespace {
 
 // North 0, Centre 1, South 2, West 3, East 4. B runs on working days only.
-constexpr const char* kNetwork = R"(
+constexpr const char* kNetwork = R"toml(
 [network]
 title = "Request"
 
@@ -37,7 +37,7 @@ ride = "2m"
 wait = "1m"
 service = ["Mon-Fri 6-20"]
 stations = ["West", "Centre", "East"]
-)";
+)toml";
 
 struct FakeContacts : ContactLabelSource {
   void Refresh() override {}
