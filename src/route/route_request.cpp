@@ -49,6 +49,10 @@ bool IsResolved(int result) { return result >= 0 || IsPlaceResult(result); }
 
 }  // namespace
 
+int32_t RouteModeAfterBack(int32_t mode) { return mode == kRouteReturn ? kRouteForward : kRouteReturn; }
+
+int SelectTargetField(int32_t mode) { return mode == kRouteForward ? 1005 : 1006; }
+
 void ResetRouteRequest() {
   routeMode = kRouteForward;
   routeDepartureText.clear();

@@ -17,6 +17,13 @@ inline constexpr int32_t kRouteForward = -4;
 inline constexpr int32_t kRouteReturn = -3;
 extern int32_t routeMode;
 
+// The route dialog's Back: the other direction (forward after return, return
+// after anything else).
+int32_t RouteModeAfterBack(int32_t mode);
+// The route dialog's Select puts the station into this field (1005 forward,
+// 1006 otherwise); the new route then runs forward.
+int SelectTargetField(int32_t mode);
+
 // Characters a field text is read with (the buffer holds 512 with its end).
 inline constexpr size_t kRouteFieldChars = 511;
 

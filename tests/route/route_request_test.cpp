@@ -216,5 +216,14 @@ TEST_F(RouteRequest, CopyAndCalendarHandOnTheHeldText) {
   EXPECT_EQ(CalendarLaunch(), (ProgramLaunch{u"\\Windows\\poutlook.exe", u"calendar"}));
 }
 
+TEST_F(RouteRequest, BackTurnsTheTripAroundAndSelectFillsTheDepartureSide) {
+  // Back twice comes back to the forward route.
+  EXPECT_EQ(RouteModeAfterBack(kRouteForward), kRouteReturn);
+  EXPECT_EQ(RouteModeAfterBack(RouteModeAfterBack(kRouteForward)), kRouteForward);
+  EXPECT_EQ(RouteModeAfterBack(0), kRouteReturn);
+  EXPECT_EQ(SelectTargetField(kRouteForward), 1005);
+  EXPECT_EQ(SelectTargetField(kRouteReturn), 1006);
+}
+
 }  // namespace
 }  // namespace ruvex
