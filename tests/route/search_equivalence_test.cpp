@@ -130,6 +130,36 @@ const Family kFamilies[] = {
     {"slow", 5, 20, Slow},
 };
 
+// Queries on which skipping branches by their bounds alone (without regard to
+// the station records they would have written) changes the answer: once by
+// the change-limit bound, twice (in some 5 million queries) by the slot bounds.
+TEST(SearchEquivalence, QueriesWhereRecordsOfSkippedBranchesMatter) {
+  struct Case {
+    uint64_t seed;
+    int query;
+    int fewestTime, fewestChanges;  // the reference's answer, pinning the case
+  } cases[] = {{1090, 8, 82, 5}, {405307, 29, 46, 1}, {801516, 26, 78, 2}};
+  SetMessageHandler([](const MessageRequest&) { return MessageAnswer::Ok; });
+  RandomQueryOptions queryOptions;
+  for (const Case& c : cases) {
+    const Family& family = kFamilies[1];
+    Rng rng(c.seed * 7919 + uint64_t(family.share));
+    BuildRandomNetwork(family.options(rng), c.seed);
+    for (int q = 0; q <= c.query; ++q) MakeRandomQuery(queryOptions, rng);
+    const RouteEndpoint departure = departureEndpoint, arrival = arrivalEndpoint;
+    const reference::Result expected = reference::FindRoutes();
+    departureEndpoint = departure;
+    arrivalEndpoint = arrival;
+    StationBestScope table;
+    EXPECT_EQ(FindRoutes(), expected.code);
+    EXPECT_EQ(expected.slots[1].time, c.fewestTime);
+    EXPECT_EQ(expected.slots[1].changes, c.fewestChanges);
+    EXPECT_TRUE(Same(itineraries[0], expected.slots[0])) << Describe(itineraries[0]) << " vs " << Describe(expected.slots[0]);
+    EXPECT_TRUE(Same(itineraries[1], expected.slots[1])) << Describe(itineraries[1]) << " vs " << Describe(expected.slots[1]);
+  }
+  SetMessageHandler({});
+}
+
 TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsOnRandomNetworks) {
   std::string lastMessage;
   SetMessageHandler([&](const MessageRequest& request) {
