@@ -1,7 +1,7 @@
 // The product's search against the plain reference on many random networks
 // and queries: the same return value, the same message and the very same two
 // itineraries, legs included. RUVEX_EQUIV_QUERIES scales the number of queries
-// (default 20000).
+// (default 50000).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,7 +39,7 @@ bool Same(const Itinerary& a, const Itinerary& b) {
 
 long QueryBudget() {
   if (const char* v = std::getenv("RUVEX_EQUIV_QUERIES"); v && *v) return std::max(1L, std::atol(v));
-  return 20000;
+  return 50000;
 }
 
 uint64_t SeedOffset() {
