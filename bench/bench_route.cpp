@@ -21,14 +21,7 @@
 #include "route/service.h"
 #include "shell/texts.h"
 
-// The network loader is written separately; set this to 1 once it is part of
-// the core library to benchmark RUVEX_BENCH_NETWORK too.
-#ifndef RUVEX_BENCH_LOADS_FILES
-#define RUVEX_BENCH_LOADS_FILES 0
-#endif
-#if RUVEX_BENCH_LOADS_FILES
 #include "network/network_loader.h"
-#endif
 
 namespace ruvex {
 namespace {
@@ -126,24 +119,25 @@ void RegisterAll() {
                     [limit] { BuildRandomNetwork(DenseMetroOptions(limit), 500); }, queries, 77);
   }
   RegisterNetwork("formatLimits/limit5", [] { BuildRandomNetwork(FormatLimitOptions(5), 3000); }, queries, 78);
-#if RUVEX_BENCH_LOADS_FILES
-  if (const char* path = std::getenv("RUVEX_BENCH_NETWORK"); path && *path) {
-    const std::string file = path;
+  // A network file: $RUVEX_BENCH_NETWORK, else the bundled sample.
+  std::string file;
+  if (const char* path = std::getenv("RUVEX_BENCH_NETWORK"); path && *path) file = path;
+#ifdef RUVEX_SAMPLE_FILE
+  if (file.empty()) file = RUVEX_SAMPLE_FILE;
+#endif
+  if (!file.empty()) {
     RegisterNetwork("file", [file] {
       static bool loaded = false;
-      if (!loaded) loaded = LoadNetworkFile(nullptr, FromUtf8(file)) == 0;
+      if (!loaded) {
+        loaded = LoadNetworkFile(nullptr, FromUtf8(file)) == 0;
+        if (loaded) BuildDerivedTables(nullptr);
+      }
     }, queries, 79);
   }
-#endif
 }
+
+// Registered before main runs; the networks are built when a benchmark first needs them.
+const int registered = (RegisterAll(), 0);
 
 }  // namespace
 }  // namespace ruvex
-
-int main(int argc, char** argv) {
-  ruvex::RegisterAll();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -44,6 +44,28 @@ int MeasureTextWidth(FontHandle font, WideView text);
 // Line height in pixels.
 int FontLineHeight(FontHandle font);
 
+// The coverage (0 transparent .. 255 full ink) of a single-line text, for
+// drawing. Column `originX` is where the text starts (glyphs may reach left
+// of it), row 0 the top of the line, `baseline` the row of the baseline.
+struct TextMask {
+  int width = 0;
+  int height = 0;
+  int originX = 0;
+  int baseline = 0;
+  std::vector<unsigned char> coverage;  // width * height, rows top first
+};
+TextMask RenderTextMask(FontHandle font, WideView text);
+
+// False when no font file could be found or loaded: widths and heights are
+// then estimated (0.6 x the pixel height per character) and texts are drawn
+// as boxes.
+bool FontFilesAvailable();
+
+// Deletes every font (the system font too), forgets the font configuration
+// (the next use reads it again) and sets the dots per inch back to 96. For
+// shut-down and tests.
+void ResetFonts();
+
 // Vertical dots per inch of the screen (a device setting; default 96).
 int ScreenDpiY();
 void SetScreenDpiY(int dpi);

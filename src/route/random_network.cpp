@@ -281,6 +281,7 @@ RandomNetworkOptions FormatLimitOptions(int changeLimit) {
   o.maxStops = 60;
   o.stepRadius = 4;
   o.links = 400;
+  o.connectionPercent = 72;  // some 25000 connections
   return o;
 }
 

@@ -172,43 +172,46 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 // those usable for an arrival (the target line has an alighting place) and
 // those usable for an extension (the target line is in service).
 //
-// Lower bounds. A backward shortest-path pass from the alighting places over
-// a relaxed graph gives, for every line position and every station, a lower
-// bound of the time still to spend and, separately, of the changes still to
-// make. The relaxed graph: ride either way along a line (rideTime per step);
-// from a position where a connection leaves, step onto that connection's
-// station for free; from a station take any line connection that leaves it,
-// whatever line it belongs to, for its walk plus, on foot, the new line's
-// wait and one change; from an alighting place reach the arrival for its
-// access time. Every real step costs at least its relaxed counterpart (a
-// same-vehicle continuation costs the non-negative excess of waits, a change
-// on foot exactly walk + wait), so the bounds hold for every branch.
+// Bounds. Shortest-path passes over a relaxed graph give, for every line
+// position and every station, lower bounds of the time and (separately) of
+// the changes still to come before the arrival, and of the time and changes
+// already spent since the departure. The relaxed graph: ride along a line
+// (rideTime a step; a one-way line only upwards); from a position where a
+// connection leaves, step onto that connection's station for free; from a
+// station take any line connection that leaves it, whatever line it belongs
+// to, for its walk plus, on foot, the new line's wait and one change; from an
+// alighting place reach the arrival for its access time. Every real step costs
+// at least its relaxed counterpart (a same-vehicle continuation costs the
+// non-negative excess of waits), so the bounds hold for every branch.
 //
-// Which branches may be skipped without changing any result. A skipped
-// branch must record no candidate that replaces a slot; slots only get better
-// (Fastest by (time, changes), FewestChanges by (changes, time)), so one that
-// could not replace a slot now never could. The subtle part is the
-// per-station record: a skipped branch also leaves out the records it would
-// have written, and a record does not only prune: writing a lower time with
-// more changes drops the old, fewer-changes record and so un-prunes later
-// branches with changes in between. Pruning alone can therefore not be
-// argued away, but time can: a record at station x is written only with a
-// time o below the stored one, and every branch of the search that later
-// meets x with a record-dependent decision (a change on foot at x) comes at
-// o' >= o or is unaffected. The station-level relaxation makes the bound of
-// the skipped branch's root tb <= o + boundTime(x) for every x where it could
-// write, and every branch starting at x at time o' has candidates no faster
-// than o' + boundTime(x) >= tb; those branches' own records are again of
-// that kind. So every branch whose behaviour can differ from the unpruned
-// search records only candidates of time >= tb. The skip is therefore exact
-// when no candidate of time >= tb can replace a slot:
-//   - tb beyond kMaxRouteTime (no such candidate is ever kept), or
-//   - tb above the Fastest time, tb not below the FewestChanges time, and the
-//     FewestChanges slot already at the lower bound of changes of any route
-//     (nothing can beat it on changes, and on equal changes only by time).
-// A branch whose changes so far already pass the change limit meets no record
-// at all (changes on foot are refused before the record is read); it may be
-// skipped whenever its own bounds cannot replace a slot.
+// Arrivals (step 1 of the extension) only record candidates, so they are
+// left out whenever the branch's bounds cannot replace a slot: slots only
+// get better (Fastest by (time, changes), FewestChanges by (changes, time)).
+//
+// Skipping a whole branch is subtler, because the branch would also have
+// written station records, and a record does not only prune: writing a lower
+// time with more changes drops an older record of fewer changes and so lets
+// later branches through that the older record would have stopped. Skipping
+// on the bounds alone does change answers (the equivalence test replays such
+// queries). What can be argued is time: a record is only ever lowered in
+// time, no record can go below the least time of reaching its station
+// (spentTime), and the station-level relaxation gives, for a skipped branch
+// with time bound tb, that any record it could write at station x has a time
+// o with o + timeBound(x) >= tb. Every later branch
+// whose treatment can differ because of such a record meets x at a time no
+// lower, so its candidates have time >= tb, and its own records are of the
+// same kind again. Such candidates can never replace Fastest (tb above its
+// time); they can replace FewestChanges only with fewer changes (or equal
+// changes, when tb is below its time), and only through a change on foot at
+// a station where a route with so few changes can pass at all. So a branch
+// that cannot replace a slot itself is skipped when its time bound is above
+// the Fastest time and no such station has a record that the branch could
+// still lower: a record with record time + time bound above tb whose time is
+// above the least time of reaching the station (kept in a max-tree over the
+// stations). A branch whose time bound passes kMaxRouteTime is always
+// skipped (nothing it or its followers find is ever kept), and so is a
+// hopeless branch whose changes already pass the change limit: it meets no
+// record at all (changes on foot are refused before the record is read).
 // ---------------------------------------------------------------------------
 
 namespace {

@@ -1,7 +1,7 @@
 // The product's search against the plain reference on many random networks
 // and queries: the same return value, the same message and the very same two
 // itineraries, legs included. RUVEX_EQUIV_QUERIES scales the number of queries
-// (default 20000).
+// (default 50000).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,7 +39,7 @@ bool Same(const Itinerary& a, const Itinerary& b) {
 
 long QueryBudget() {
   if (const char* v = std::getenv("RUVEX_EQUIV_QUERIES"); v && *v) return std::max(1L, std::atol(v));
-  return 20000;
+  return 50000;
 }
 
 uint64_t SeedOffset() {
@@ -129,6 +129,36 @@ const Family kFamilies[] = {
     {"metro", 10, 25, Metro},
     {"slow", 5, 20, Slow},
 };
+
+// Queries on which skipping branches by their bounds alone (without regard to
+// the station records they would have written) changes the answer: once by
+// the change-limit bound, twice (in some 5 million queries) by the slot bounds.
+TEST(SearchEquivalence, QueriesWhereRecordsOfSkippedBranchesMatter) {
+  struct Case {
+    uint64_t seed;
+    int query;
+    int fewestTime, fewestChanges;  // the reference's answer, pinning the case
+  } cases[] = {{1090, 8, 82, 5}, {405307, 29, 46, 1}, {801516, 26, 78, 2}};
+  SetMessageHandler([](const MessageRequest&) { return MessageAnswer::Ok; });
+  RandomQueryOptions queryOptions;
+  for (const Case& c : cases) {
+    const Family& family = kFamilies[1];
+    Rng rng(c.seed * 7919 + uint64_t(family.share));
+    BuildRandomNetwork(family.options(rng), c.seed);
+    for (int q = 0; q <= c.query; ++q) MakeRandomQuery(queryOptions, rng);
+    const RouteEndpoint departure = departureEndpoint, arrival = arrivalEndpoint;
+    const reference::Result expected = reference::FindRoutes();
+    departureEndpoint = departure;
+    arrivalEndpoint = arrival;
+    StationBestScope table;
+    EXPECT_EQ(FindRoutes(), expected.code);
+    EXPECT_EQ(expected.slots[1].time, c.fewestTime);
+    EXPECT_EQ(expected.slots[1].changes, c.fewestChanges);
+    EXPECT_TRUE(Same(itineraries[0], expected.slots[0])) << Describe(itineraries[0]) << " vs " << Describe(expected.slots[0]);
+    EXPECT_TRUE(Same(itineraries[1], expected.slots[1])) << Describe(itineraries[1]) << " vs " << Describe(expected.slots[1]);
+  }
+  SetMessageHandler({});
+}
 
 TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsOnRandomNetworks) {
   std::string lastMessage;

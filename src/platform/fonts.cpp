@@ -1,0 +1,531 @@
+// Fonts on fontconfig and FreeType: fontconfig lists the families and finds
+// the file for a face name and weight, FreeType loads that file at the pixel
+// size and gives advances, kerning, line metrics and glyph coverage. A face
+// is loaded once per (file, face index, pixel size) and shared by the fonts
+// that use it. Without any usable font file, sizes are estimated.
+#include "platform/fonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <unordered_map>
+
+namespace ruvex {
+namespace {
+
+constexpr FontHandle kSystemFont = 1;
+constexpr int kSystemFontPixels = 12;
+constexpr const char* kFallbackFamily = "DejaVu Sans";
+constexpr int kMaxPixels = 1000;
+
+// Charsets of the platform's font descriptions.
+constexpr int kAnsiCharset = 0;
+constexpr int kSymbolCharset = 2;
+constexpr int kShiftJisCharset = 128;
+constexpr int kHangulCharset = 129;
+constexpr int kGb2312Charset = 134;
+constexpr int kGreekCharset = 161;
+constexpr int kHebrewCharset = 177;
+constexpr int kArabicCharset = 178;
+constexpr int kRussianCharset = 204;
+constexpr int kThaiCharset = 222;
+
+struct Face {
+  FT_Face face = nullptr;
+  int ascent = 0;   // pixels above the baseline
+  int descent = 0;  // pixels below it
+  // Advance in 26.6 pixels and glyph index per code point; the key carries
+  // the synthetic-bold flag in bit 31.
+  std::unordered_map<uint32_t, std::pair<FT_UInt, FT_Pos>> advances;
+  ~Face() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+struct Font {
+  FontDescription description;
+  WideText faceName;
+  std::string file;
+  int pixels = kSystemFontPixels;
+  bool embolden = false;  // bold asked for, the family has no bold file
+  Face* face = nullptr;   // null: sizes are estimated
+};
+
+struct FontState {
+  FcConfig* config = nullptr;
+  bool configTried = false;
+  FT_Library library = nullptr;
+  bool libraryTried = false;
+  std::map<std::tuple<std::string, int, int>, std::unique_ptr<Face>> faces;
+  std::map<FontHandle, Font> fonts;
+  FontHandle nextHandle = kSystemFont + 1;
+  int dpiY = 96;
+  bool estimateNoted = false;
+  ~FontState() { Clear(); }
+  void Clear() {
+    fonts.clear();
+    faces.clear();
+    if (library) FT_Done_FreeType(library);
+    library = nullptr;
+    libraryTried = false;
+    if (config) FcConfigDestroy(config);
+    config = nullptr;
+    configTried = false;
+    nextHandle = kSystemFont + 1;
+    estimateNoted = false;
+  }
+};
+
+FontState& State() {
+  static FontState state;
+  return state;
+}
+
+FcConfig* Config() {
+  FontState& s = State();
+  if (!s.configTried) {
+    s.configTried = true;
+    s.config = FcInitLoadConfigAndFonts();
+  }
+  return s.config;
+}
+
+FT_Library Library() {
+  FontState& s = State();
+  if (!s.libraryTried) {
+    s.libraryTried = true;
+    if (FT_Init_FreeType(&s.library) != 0) s.library = nullptr;
+  }
+  return s.library;
+}
+
+void NoteEstimate() {
+  FontState& s = State();
+  if (s.estimateNoted) return;
+  s.estimateNoted = true;
+  std::fprintf(stderr, "ruvex: no font file could be loaded; text sizes are estimated\n");
+}
+
+// The charset the platform reports for a family, from the scripts its file
+// covers: Latin first, as most fonts have it.
+int CharsetOf(FcPattern* pattern) {
+  FcCharSet* chars = nullptr;
+  if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) {
+    return kAnsiCharset;
+  }
+  struct Probe {
+    FcChar32 c;
+    int charset;
+  };
+  static const Probe probes[] = {
+      {0x0041, kAnsiCharset},    {0x0391, kGreekCharset},   {0x0410, kRussianCharset},
+      {0x05D0, kHebrewCharset},  {0x0627, kArabicCharset},  {0x0E01, kThaiCharset},
+      {0xAC00, kHangulCharset},  {0x3042, kShiftJisCharset}, {0x4E00, kGb2312Charset},
+  };
+  for (const Probe& p : probes) {
+    if (FcCharSetHasChar(chars, p.c)) return p.charset;
+  }
+  return kSymbolCharset;
+}
+
+std::string Utf8Family(FcPattern* pattern, int index) {
+  FcChar8* family = nullptr;
+  if (FcPatternGetString(pattern, FC_FAMILY, index, &family) != FcResultMatch || !family) {
+    return {};
+  }
+  return reinterpret_cast<const char*>(family);
+}
+
+// Fontconfig's best file for a family and weight; no file when none.
+struct Match {
+  std::string file;
+  int index = 0;
+  int weight = FC_WEIGHT_REGULAR;
+  WideText family;    // the family name of the file that was asked for, else its first
+  bool named = false;  // the file belongs to the family asked for
+};
+
+Match MatchFamily(const std::string& family, int weight) {
+  Match match;
+  FcConfig* config = Config();
+  if (!config) return match;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return match;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(config, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!found) return match;
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file) {
+    match.file = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(found, FC_INDEX, 0, &match.index);
+    FcPatternGetInteger(found, FC_WEIGHT, 0, &match.weight);
+    std::string first = Utf8Family(found, 0);
+    std::string named;
+    for (int i = 0;; ++i) {
+      std::string name = Utf8Family(found, i);
+      if (name.empty()) break;
+      if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(name.c_str()),
+                             reinterpret_cast<const FcChar8*>(family.c_str())) == 0) {
+        named = name;
+        break;
+      }
+    }
+    match.named = !named.empty();
+    match.family = FromUtf8(match.named ? named : first);
+  }
+  FcPatternDestroy(found);
+  return match;
+}
+
+int Round26_6(FT_Pos value) { return int((value + 32) >> 6); }
+
+// The shared face of a file at a pixel size; null when FreeType cannot load it.
+Face* LoadFace(const std::string& file, int index, int pixels) {
+  FontState& s = State();
+  auto key = std::make_tuple(file, index, pixels);
+  auto it = s.faces.find(key);
+  if (it != s.faces.end()) return it->second.get();
+  FT_Library library = Library();
+  std::unique_ptr<Face> loaded;
+  if (library) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file.c_str(), index, &face) == 0) {
+      loaded = std::make_unique<Face>();
+      loaded->face = face;
+      if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) != 0 &&
+          (face->num_fixed_sizes == 0 || FT_Select_Size(face, 0) != 0)) {
+        loaded.reset();
+      } else {
+        loaded->ascent = int((face->size->metrics.ascender + 63) >> 6);
+        loaded->descent = int((-face->size->metrics.descender + 63) >> 6);
+        if (loaded->descent < 0) loaded->descent = 0;
+      }
+    }
+  }
+  // A failure is remembered as null.
+  return s.faces.emplace(key, std::move(loaded)).first->second.get();
+}
+
+// Em height in pixels for a description: negative heights are the character
+// height; positive ones the cell height (ascent + descent) of the face.
+int PixelsFor(int height, const std::string& file, int index) {
+  if (height == 0) return kSystemFontPixels;
+  int64_t h = height;
+  if (h < 0) return int(std::min<int64_t>(-h, kMaxPixels));
+  if (h > kMaxPixels) h = kMaxPixels;
+  if (!file.empty() && Library()) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(Library(), file.c_str(), index, &face) == 0) {
+      int64_t cell = int64_t(face->ascender) - face->descender;
+      int64_t em = face->units_per_EM;
+      FT_Done_Face(face);
+      if (cell > 0 && em > 0) return int(std::clamp<int64_t>((h * em + cell / 2) / cell, 1, kMaxPixels));
+    }
+  }
+  return int(std::clamp<int64_t>((h * 5 + 3) / 6, 1, kMaxPixels));
+}
+
+Font MakeFont(const FontDescription& description) {
+  Font font;
+  font.description = description;
+  std::string family = ToUtf8(description.faceName);
+  int weight = description.weight <= 0 ? 400 : std::min(description.weight, 1000);
+  Match match = family.empty() ? Match{} : MatchFamily(family, weight);
+  if (!match.named) {
+    Match fallback = MatchFamily(kFallbackFamily, weight);
+    if (!fallback.file.empty()) match = fallback;
+  }
+  font.faceName = match.file.empty() ? description.faceName : match.family;
+  font.pixels = PixelsFor(description.height, match.file, match.index);
+  if (!match.file.empty()) {
+    font.face = LoadFace(match.file, match.index, font.pixels);
+    if (font.face) font.file = match.file;
+  }
+  font.embolden = weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD;
+  if (!font.face) NoteEstimate();
+  return font;
+}
+
+const Font& SystemFontRecord() {
+  FontState& s = State();
+  auto it = s.fonts.find(kSystemFont);
+  if (it == s.fonts.end()) {
+    FontDescription d;
+    d.height = -kSystemFontPixels;
+    d.weight = 400;
+    d.pitchAndFamily = 0x20;
+    d.faceName = u"DejaVu Sans";
+    it = s.fonts.emplace(kSystemFont, MakeFont(d)).first;
+    it->second.faceName = d.faceName;
+  }
+  return it->second;
+}
+
+// The live font of a handle; 0 and handles of deleted fonts give null.
+const Font* Find(FontHandle handle) {
+  if (handle == kSystemFont) return &SystemFontRecord();
+  auto& fonts = State().fonts;
+  auto it = fonts.find(handle);
+  return it == fonts.end() ? nullptr : &it->second;
+}
+
+// Measuring and drawing use the system font for a handle that is no font.
+const Font& FontForDrawing(FontHandle handle) {
+  const Font* font = Find(handle);
+  return font ? *font : SystemFontRecord();
+}
+
+// Decodes UTF-16 to code points; a lone surrogate becomes U+FFFD.
+template <typename Visit>
+void ForEachCodePoint(WideView text, Visit visit) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    visit(c);
+  }
+}
+
+bool LoadGlyph(const Font& font, FT_UInt glyph) {
+  FT_Face face = font.face->face;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 &&
+      FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) {
+    return false;
+  }
+  if (font.embolden) FT_GlyphSlot_Embolden(face->glyph);
+  return true;
+}
+
+// Glyph index and advance (26.6) of a code point.
+std::pair<FT_UInt, FT_Pos> Advance(const Font& font, uint32_t c) {
+  uint32_t key = (c & 0x7FFFFFFF) | (font.embolden ? 0x80000000u : 0);
+  auto& cache = font.face->advances;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  FT_UInt glyph = FT_Get_Char_Index(font.face->face, c);
+  FT_Pos advance = 0;
+  if (LoadGlyph(font, glyph)) advance = font.face->face->glyph->advance.x;
+  return cache.emplace(key, std::make_pair(glyph, advance)).first->second;
+}
+
+FT_Pos Kerning(const Font& font, FT_UInt left, FT_UInt right) {
+  FT_Face face = font.face->face;
+  if (left == 0 || right == 0 || !FT_HAS_KERNING(face)) return 0;
+  FT_Vector delta{0, 0};
+  if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &delta) != 0) return 0;
+  return delta.x;
+}
+
+int EstimatedAdvance(int pixels) { return (pixels * 3 + 2) / 5; }
+int EstimatedLineHeight(int pixels) { return (pixels * 6 + 2) / 5; }
+
+}  // namespace
+
+std::vector<FontFamily> EnumerateFontFamilies() {
+  std::vector<FontFamily> families;
+  FcConfig* config = Config();
+  if (!config) return families;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr);
+  FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+  if (set) {
+    std::map<std::string, bool> seen;
+    for (int i = 0; i < set->nfont; ++i) {
+      int charset = CharsetOf(set->fonts[i]);
+      for (int k = 0;; ++k) {
+        std::string name = Utf8Family(set->fonts[i], k);
+        if (name.empty()) break;
+        if (seen.emplace(name, true).second) families.push_back({FromUtf8(name), charset});
+      }
+    }
+    FcFontSetDestroy(set);
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  return families;
+}
+
+FontHandle SystemFont() {
+  SystemFontRecord();
+  return kSystemFont;
+}
+
+FontHandle CreateFontFromDescription(const FontDescription& description) {
+  FontState& s = State();
+  FontHandle handle = s.nextHandle++;
+  s.fonts.emplace(handle, MakeFont(description));
+  return handle;
+}
+
+void DeleteFont(FontHandle font) {
+  if (font == kSystemFont) return;
+  State().fonts.erase(font);
+}
+
+const FontDescription* FontDescriptionOf(FontHandle font) {
+  const Font* f = Find(font);
+  return f ? &f->description : nullptr;
+}
+
+WideText FontFaceName(FontHandle font) {
+  const Font* f = Find(font);
+  return f ? f->faceName : WideText();
+}
+
+std::string FontFilePath(FontHandle font) {
+  const Font* f = Find(font);
+  return f ? f->file : std::string();
+}
+
+int MeasureTextWidth(FontHandle handle, WideView text) {
+  const Font& font = FontForDrawing(handle);
+  if (!font.face) {
+    int64_t count = 0;
+    ForEachCodePoint(text, [&](uint32_t) { ++count; });
+    return int(std::min<int64_t>(count * EstimatedAdvance(font.pixels), INT32_MAX));
+  }
+  FT_Pos total = 0;
+  FT_UInt previous = 0;
+  ForEachCodePoint(text, [&](uint32_t c) {
+    auto [glyph, advance] = Advance(font, c);
+    total += Kerning(font, previous, glyph) + advance;
+    previous = glyph;
+  });
+  return std::max(0, Round26_6(total));
+}
+
+int FontLineHeight(FontHandle handle) {
+  const Font& font = FontForDrawing(handle);
+  if (!font.face) return EstimatedLineHeight(font.pixels);
+  return font.face->ascent + font.face->descent;
+}
+
+TextMask RenderTextMask(FontHandle handle, WideView text) {
+  const Font& font = FontForDrawing(handle);
+  TextMask mask;
+  if (!font.face) {
+    // Estimated sizes: a hollow box per visible character.
+    int advance = EstimatedAdvance(font.pixels);
+    mask.height = EstimatedLineHeight(font.pixels);
+    mask.baseline = font.pixels;
+    std::vector<uint32_t> chars;
+    ForEachCodePoint(text, [&](uint32_t c) { chars.push_back(c); });
+    mask.width = int(chars.size()) * advance;
+    mask.coverage.assign(size_t(mask.width) * mask.height, 0);
+    int top = mask.baseline - (font.pixels * 7 + 5) / 10;
+    for (size_t i = 0; i < chars.size(); ++i) {
+      if (chars[i] <= 0x20 || advance < 3) continue;
+      int left = int(i) * advance + 1, right = int(i + 1) * advance - 2;
+      for (int y = std::max(top, 0); y < mask.baseline && y < mask.height; ++y) {
+        for (int x = left; x <= right; ++x) {
+          if (y == top || y == mask.baseline - 1 || x == left || x == right) {
+            mask.coverage[size_t(y) * mask.width + x] = 255;
+          }
+        }
+      }
+    }
+    return mask;
+  }
+
+  struct Piece {
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<unsigned char> coverage;
+  };
+  std::vector<Piece> pieces;
+  FT_Face face = font.face->face;
+  FT_Pos pen = 0;
+  FT_UInt previous = 0;
+  int minX = 0, maxX = 0;
+  ForEachCodePoint(text, [&](uint32_t c) {
+    auto [glyph, advance] = Advance(font, c);
+    pen += Kerning(font, previous, glyph);
+    previous = glyph;
+    int penX = Round26_6(pen);
+    pen += advance;
+    if (!LoadGlyph(font, glyph) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    if (bitmap.width == 0 || bitmap.rows == 0) return;
+    Piece piece;
+    piece.x = penX + face->glyph->bitmap_left;
+    piece.y = font.face->ascent - face->glyph->bitmap_top;
+    piece.width = int(bitmap.width);
+    piece.height = int(bitmap.rows);
+    piece.coverage.resize(size_t(piece.width) * piece.height);
+    for (int row = 0; row < piece.height; ++row) {
+      const unsigned char* line = bitmap.buffer + ptrdiff_t(row) * bitmap.pitch;
+      for (int col = 0; col < piece.width; ++col) {
+        unsigned char value = 0;
+        switch (bitmap.pixel_mode) {
+          case FT_PIXEL_MODE_GRAY:
+            value = bitmap.num_grays > 1 && bitmap.num_grays != 256
+                        ? (unsigned char)(line[col] * 255 / (bitmap.num_grays - 1))
+                        : line[col];
+            break;
+          case FT_PIXEL_MODE_MONO:
+            value = (line[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+            break;
+          case FT_PIXEL_MODE_BGRA:
+            value = line[col * 4 + 3];
+            break;
+          default:
+            break;
+        }
+        piece.coverage[size_t(row) * piece.width + col] = value;
+      }
+    }
+    minX = std::min(minX, piece.x);
+    maxX = std::max(maxX, piece.x + piece.width);
+    pieces.push_back(std::move(piece));
+  });
+  maxX = std::max(maxX, Round26_6(pen));
+  mask.originX = -minX;
+  mask.width = maxX - minX;
+  mask.height = font.face->ascent + font.face->descent;
+  mask.baseline = font.face->ascent;
+  mask.coverage.assign(size_t(mask.width) * mask.height, 0);
+  for (const Piece& piece : pieces) {
+    for (int row = 0; row < piece.height; ++row) {
+      int y = piece.y + row;
+      if (y < 0 || y >= mask.height) continue;  // ink outside the line is cut
+      for (int col = 0; col < piece.width; ++col) {
+        unsigned char& cell = mask.coverage[size_t(y) * mask.width + (piece.x + col + mask.originX)];
+        cell = std::max(cell, piece.coverage[size_t(row) * piece.width + col]);
+      }
+    }
+  }
+  return mask;
+}
+
+bool FontFilesAvailable() { return SystemFontRecord().face != nullptr; }
+
+void ResetFonts() {
+  State().Clear();
+  State().dpiY = 96;
+}
+
+int ScreenDpiY() { return State().dpiY; }
+
+void SetScreenDpiY(int dpi) {
+  if (dpi > 0 && dpi <= 2400) State().dpiY = dpi;
+}
+
+}  // namespace ruvex
