@@ -336,6 +336,9 @@ int Nearest256(Colour c) {
 }
 
 int Nearest8(Colour c) {
+  // Greys become black or white: the basic colours have no grey.
+  int high = std::max({c.red, c.green, c.blue}), low = std::min({c.red, c.green, c.blue});
+  if (high - low < 48) return (c.red * 3 + c.green * 6 + c.blue) / 10 < 100 ? 0 : 7;
   static const Colour basic[8] = {{0, 0, 0},     {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
                                   {0, 0, 238},   {205, 0, 205}, {0, 205, 205}, {229, 229, 229}};
   int best = 0, bestDistance = 1 << 30;

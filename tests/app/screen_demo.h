@@ -55,6 +55,8 @@ class StepSource : public EventSource {
   StepSource& Event(UiEvent event);
   StepSource& Check(std::function<void()> check);
   UiEvent Next() override;
+  // Whether every step was handed out (the dialog stayed open for them all).
+  bool AllRan() const { return next_ == steps_.size(); }
   void Rejected(const UiEvent&, const std::string& reason) override { rejections.push_back(reason); }
   std::vector<std::string> rejections;
 

@@ -85,6 +85,8 @@ class ScreenImageTest : public UiTest {
     SetEventSource(&steps);
     DemoDialog demo;
     RunDialog(demo, nullptr);
+    EXPECT_TRUE(steps.AllRan());
+    EXPECT_TRUE(steps.rejections.empty()) << steps.rejections.front();
   }
   std::string path;
 };
