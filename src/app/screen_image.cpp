@@ -504,7 +504,7 @@ std::vector<Rect> ComposeMenuBox(Composer& out, const std::vector<MenuItem>& ite
   left = std::clamp(left, 2, std::max(2, sw - 2 - width));
   int top = std::max(kTitleBarHeight, bottom - height);
   Rect box{left, top, left + width, top + height};
-  out.Fill(box, sc::kWindow);
+  out.Fill(box, sc::kPopUp);
   out.Frame(box, sc::kText);
   std::vector<Rect> rects;
   int y = top + 2;
@@ -560,7 +560,7 @@ void ComposeMessageBox(Composer& out, const MessageRequest& request) {
   int area = h - kTitleBarHeight - kSoftKeyBarHeight;
   int top = kTitleBarHeight + std::max(0, (area - height) / 2);
   Rect box{left, top, left + width, top + height};
-  out.Fill(box, sc::kWindow);
+  out.Fill(box, sc::kPopUp);
   out.Frame(box, sc::kText);
   Rect caption{box.left + 1, box.top + 1, box.right - 1, box.top + captionHeight};
   out.Fill(caption, sc::kHighlight);

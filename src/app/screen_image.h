@@ -70,6 +70,7 @@ inline constexpr Colour kBarGreyText{140, 150, 165};
 inline constexpr Colour kHeader{225, 225, 225};
 inline constexpr Colour kBorder{120, 120, 120};
 inline constexpr Colour kButton{210, 210, 210};
+inline constexpr Colour kPopUp{236, 240, 248};  // menus and message boxes
 }  // namespace screen_colour
 
 // Lays out the screen as it is now: every shown dialog from the bottom up,

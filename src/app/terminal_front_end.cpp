@@ -34,7 +34,7 @@ constexpr int64_t kMaxStepMs = 1000;   // the most device time one step lets pas
 
 enum class ColourMode { None, Basic, Palette, Direct };
 
-const char* kHint = " F1/F2 soft keys  Enter action  Esc back  arrows move  Ctrl-C quit";
+const char* kHint = "F1 F2 soft keys, Enter action, Esc back, ^C quit";
 
 // A UTF-8 locale for wide output, whatever the environment chose.
 void UseUtf8Locale() {
@@ -208,7 +208,7 @@ class TerminalFrontEnd : public EventSource {
       mvhline(bottom, left + 1, ACS_HLINE, grid.columns());
       mvvline(top + 1, left, ACS_VLINE, grid.rows());
       mvvline(top + 1, right, ACS_VLINE, grid.rows());
-      if (lines > bottom + 1) mvaddnstr(bottom + 1, std::max(0, left), kHint, cols - std::max(0, left));
+      if (lines > bottom + 1) mvaddnstr(bottom + 1, left + 1, kHint, std::max(0, cols - left - 1));
     }
     for (int r = 0; r < grid.rows() && r + originY_ < lines; ++r) {
       for (int c = 0; c < grid.columns() && c + originX_ < cols; ++c) {
@@ -219,8 +219,8 @@ class TerminalFrontEnd : public EventSource {
       }
     }
     if (!framed && (cols < grid.columns() || lines < grid.rows())) {
-      std::string note = " the terminal is too small: the screen wants " + std::to_string(grid.columns()) + "x" +
-                         std::to_string(grid.rows()) + " cells ";
+      std::string note = " too small: the screen needs " + std::to_string(grid.columns()) + "x" +
+                         std::to_string(grid.rows()) + " ";
       attron(A_REVERSE);
       mvaddnstr(lines - 1, 0, note.c_str(), cols);
       attroff(A_REVERSE);
