@@ -7,15 +7,6 @@
 namespace ruvex {
 namespace {
 
-std::string HostLines(const WideText& text) {
-  std::string s = ToUtf8(text), out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') continue;
-    out += s[i];
-  }
-  return out;
-}
-
 int Info(const CommandContext& context) {
   std::string path = context.args.empty() ? SampleNetworkPath() : context.args[0];
   if (path.empty()) {
@@ -31,7 +22,7 @@ int Info(const CommandContext& context) {
       std::fprintf(stderr, "ruvex: %s: %s\n", path.c_str(), LastLoadProblem().c_str());
     return 1;
   }
-  std::printf("%s\n%s\n", HostLines(net.networkTitle).c_str(), HostLines(net.networkAbout).c_str());
+  std::printf("%s\n%s\n", ToHostText(net.networkTitle).c_str(), ToHostText(net.networkAbout).c_str());
   return 0;
 }
 

@@ -70,20 +70,6 @@ std::string ReadRecords(const NetworkFile& file, const NetworkHeaderInfo& info, 
   }
   if (!fits(r2 + 2ull, uint64_t(connections) * 5)) return "record 2 (connections) is cut short";
   if (!fits(r3, uint64_t(connections) * 4)) return "record 3 (connection stations) is cut short";
-  n.connectionCount = connections;
-  n.connections.resize(connections);
-  for (int i = 0; i < connections; ++i) {
-    const uint8_t* a = d + r2 + 2 + 5 * i;
-    const uint8_t* b = d + r3 + 4 * i;
-    Connection& c = n.connections[i];
-    c.toLine = LineId{a[1]};
-    c.fromIndex = a[2];
-    c.toIndex = a[3];
-    c.walkTime = a[4];
-    c.fromStation = StationId{ReadI16(b)};
-    c.toStation = StationId{ReadI16(b + 2)};
-  }
-
   // Lines
   const uint32_t r4 = info.records[4];
   uint16_t lines = ReadU16(d + r4);
@@ -160,33 +146,6 @@ std::string ReadRecords(const NetworkFile& file, const NetworkHeaderInfo& info, 
     }
   }
 
-  // Every connection must name a real line, positions on the lines it joins
-  // and real stations.
-  std::array<uint8_t, kMaxLines> positions{};
-  for (int k = 0; k < lines; ++k) positions[k] = n.lines[k].stationCount;
-  for (int i = 0; i < connections; ++i) {
-    const Connection& c = n.connections[i];
-    if (c.toLine.value >= lines) {
-      std::snprintf(buffer, sizeof buffer, "connection %d leads to line %d, which does not exist", i, c.toLine.value);
-      return buffer;
-    }
-    if (c.toIndex >= positions[c.toLine.value]) {
-      std::snprintf(buffer, sizeof buffer, "connection %d arrives at position %d of line %d, which has %d", i,
-                    c.toIndex, c.toLine.value, positions[c.toLine.value]);
-      return buffer;
-    }
-  }
-  for (int k = 0; k < lines; ++k) {
-    const Line& line = n.lines[k];
-    for (int i = line.connFirst; i < line.connEnd; ++i) {
-      if (n.connections[i].fromIndex >= line.stationCount) {
-        std::snprintf(buffer, sizeof buffer, "connection %d leaves line %d at position %d, which it does not have", i,
-                      k, n.connections[i].fromIndex);
-        return buffer;
-      }
-    }
-  }
-
   // Groups in order of first appearance
   for (int k = 0; k < lines; ++k) {
     uint16_t g = n.lines[k].groupNameOffset;
@@ -224,13 +183,45 @@ std::string ReadRecords(const NetworkFile& file, const NetworkHeaderInfo& info, 
     n.stationNames[s] = DecodeMeasuredText(p, length, enc);
     p += length;
   }
+  // Connections, decoded and checked in one pass: each must name a real
+  // line, a position on it and real stations (the search indexes by them).
+  std::array<uint8_t, kMaxLines> positions{};
+  for (int k = 0; k < lines; ++k) positions[k] = n.lines[k].stationCount;
+  n.connectionCount = connections;
+  n.connections.resize(connections);
   for (int i = 0; i < connections; ++i) {
-    const Connection& c = n.connections[i];
-    if (c.fromStation.value < 0 || c.fromStation.value >= stations || c.toStation.value < 0 ||
-        c.toStation.value >= stations) {
+    const uint8_t* a = d + r2 + 2 + 5 * i;
+    const uint8_t* b = d + r3 + 4 * i;
+    Connection& c = n.connections[i];
+    c.toLine = LineId{a[1]};
+    c.fromIndex = a[2];
+    c.toIndex = a[3];
+    c.walkTime = a[4];
+    c.fromStation = StationId{ReadI16(b)};
+    c.toStation = StationId{ReadI16(b + 2)};
+    if (c.toLine.value >= lines) {
+      std::snprintf(buffer, sizeof buffer, "connection %d leads to line %d, which does not exist", i, c.toLine.value);
+      return buffer;
+    }
+    if (c.toIndex >= positions[c.toLine.value]) {
+      std::snprintf(buffer, sizeof buffer, "connection %d arrives at position %d of line %d, which has %d", i,
+                    c.toIndex, c.toLine.value, positions[c.toLine.value]);
+      return buffer;
+    }
+    if (uint16_t(c.fromStation.value) >= uint16_t(stations) || uint16_t(c.toStation.value) >= uint16_t(stations)) {
       std::snprintf(buffer, sizeof buffer, "connection %d joins stations %d and %d of %d", i, c.fromStation.value,
                     c.toStation.value, stations);
       return buffer;
+    }
+  }
+  for (int k = 0; k < lines; ++k) {
+    const Line& line = n.lines[k];
+    for (int i = line.connFirst; i < line.connEnd; ++i) {
+      if (n.connections[i].fromIndex >= line.stationCount) {
+        std::snprintf(buffer, sizeof buffer, "connection %d leaves line %d at position %d, which it does not have", i,
+                      k, n.connections[i].fromIndex);
+        return buffer;
+      }
     }
   }
 

@@ -8,14 +8,7 @@ namespace ruvex {
 namespace {
 
 MessageAnswer StderrHandler(const MessageRequest& request) {
-  std::string text = ToUtf8(request.text);
-  // The device separates lines with "\r\n"; the host terminal wants "\n".
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  std::fprintf(stderr, "%s\n", out.c_str());
+  std::fprintf(stderr, "%s\n", ToHostText(request.text).c_str());
   return request.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }
 

@@ -1,0 +1,194 @@
+// "ruvex import-gtfs FEED -o FILE [options]": builds a network file from a
+// transit feed in GTFS form (a folder or a zip file).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/commands.h"
+#include "exchange/gtfs_feed.h"
+#include "exchange/gtfs_mapping.h"
+#include "network/network_writer.h"
+#include "platform/text_services.h"
+
+namespace ruvex {
+namespace {
+
+constexpr const char* kUsage =
+    "import-gtfs FEED -o FILE [--route-type LIST] [--agency LIST] [--route LIST] [--exclude-route LIST]"
+    " [--week DATE] [--title TEXT] [--change-time MINUTES] [--change-limit N] [--encoding utf16|ansi]"
+    " [--codepage NAME] [--min-trips N] [--merge-distance METRES] [--verbose]";
+
+// Writes through a temporary file next to the target and renames it, so an
+// existing file is either fully replaced or left as it was.
+bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = path + ": cannot create " + temp;
+      return false;
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temp, ignored);
+      error = path + ": cannot write " + temp;
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    error = path + ": cannot replace the file";
+    return false;
+  }
+  return true;
+}
+
+void SplitList(const std::string& text, std::vector<std::string>& out) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    std::string item = text.substr(start, comma - start);
+    if (!item.empty()) out.push_back(item);
+    start = comma + 1;
+  }
+}
+
+bool ParseNumber(const std::string& text, double low, double high, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end && *end == '\0' && value >= low && value <= high;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "import-gtfs: %s\n", message.c_str());
+  return 1;
+}
+
+const char* KindName(uint8_t kind) {
+  switch (kind) {
+    case 'a': return "two-way";
+    case 'A': return "one-way";
+    case ' ': return "circle";
+    case '{': return "outward";
+    case '}': return "return";
+  }
+  return "?";
+}
+
+int ImportGtfs(const CommandContext& context) {
+  std::string feedPath, output;
+  GtfsImportOptions options;
+  bool verbose = false;
+  const auto& args = context.args;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    double number;
+    if (arg == "--verbose") {
+      verbose = true;
+    } else if (arg == "-o") {
+      if (!value(output)) return Fail("-o needs a file name");
+    } else if (arg == "--route-type" || arg == "--agency" || arg == "--route" || arg == "--exclude-route") {
+      if (!value(v)) return Fail(arg + " needs a list");
+      GtfsSelection& s = options.selection;
+      SplitList(v, arg == "--route-type" ? s.routeTypes
+                   : arg == "--agency"   ? s.agencies
+                   : arg == "--route"    ? s.routes
+                                         : s.excludedRoutes);
+    } else if (arg == "--week") {
+      int day;
+      if (!value(v) || !ParseFeedDate(v, day)) return Fail("--week needs a date (YYYYMMDD or YYYY-MM-DD)");
+      options.weekDate = day;
+    } else if (arg == "--title") {
+      if (!value(options.title) || options.title.empty()) return Fail("--title needs a text");
+    } else if (arg == "--change-time") {
+      if (!value(v) || !ParseNumber(v, 0.1, 42.5, number)) return Fail("--change-time needs minutes from 0.1 to 42.5");
+      options.changeSeconds = int(number * 60 + 0.5);
+    } else if (arg == "--change-limit") {
+      if (!value(v) || !ParseNumber(v, 0, 255, number) || number != int(number))
+        return Fail("--change-limit needs a whole number from 0 to 255");
+      options.changeLimit = int(number);
+    } else if (arg == "--encoding") {
+      if (!value(v) || (v != "utf16" && v != "ansi")) return Fail("--encoding is utf16 or ansi");
+      options.utf16 = v == "utf16";
+    } else if (arg == "--codepage") {
+      if (!value(options.codePage)) return Fail("--codepage needs a code page name");
+    } else if (arg == "--min-trips") {
+      if (!value(v) || !ParseNumber(v, 1, 1e6, number) || number != int(number))
+        return Fail("--min-trips needs a whole number of at least 1");
+      options.minTrips = int(number);
+    } else if (arg == "--merge-distance") {
+      if (!value(v) || !ParseNumber(v, 0, 10000, number)) return Fail("--merge-distance needs metres from 0 to 10000");
+      options.mergeDistance = number;
+    } else if (feedPath.empty() && !arg.empty() && arg[0] != '-') {
+      feedPath = arg;
+    } else {
+      std::fprintf(stderr, "usage: ruvex %s\n", kUsage);
+      return 1;
+    }
+  }
+  if (feedPath.empty() || output.empty()) {
+    std::fprintf(stderr, "usage: ruvex %s\n", kUsage);
+    return 1;
+  }
+  if (!options.codePage.empty() && options.utf16) return Fail("--codepage goes with --encoding ansi");
+
+  NetworkSource source;
+  GtfsImportReport report;
+  std::string error;
+  bool ok = ImportGtfsFeed(feedPath, options, source, report, error);
+  for (const std::string& w : report.warnings) std::fprintf(stderr, "import-gtfs: warning: %s\n", w.c_str());
+  if (!ok) return Fail(feedPath + ": " + error);
+  std::vector<uint8_t> bytes = WriteNetworkFile(source, &error);
+  if (bytes.empty()) return Fail(feedPath + ": " + error);
+  if (!WriteHostFile(output, bytes, error)) return Fail(error);
+
+  std::printf("%s: %d stations, %d line records of %d lines, %d connections, %d station links\n", output.c_str(),
+              report.stations, report.lineRecords, report.routes, report.connections, report.stationLinks);
+  std::printf("week %s to %s: %d trip runs in %d stop patterns; change limit %d (hardest journey: %d changes)\n",
+              FeedDateText(report.week[0]).c_str(), FeedDateText(report.week[6]).c_str(), report.tripsInWeek,
+              report.patterns, report.changeLimit, report.neededChanges);
+  if (!report.rideDeviations.empty()) {
+    std::vector<int32_t> d = report.rideDeviations;
+    std::sort(d.begin(), d.end());
+    double sum = 0;
+    for (int32_t x : d) sum += x;
+    std::printf("riding times against the timetable: %.0f s off on average, %d s or less for 95%% of rides\n",
+                sum / double(d.size()), d[d.size() * 95 / 100]);
+  }
+  if (verbose) {
+    for (size_t k = 0; k < source.lines.size(); ++k) {
+      const SourceLine& line = source.lines[k];
+      const GtfsRecordInfo& info = report.records[k];
+      int scheduled = 0, worst = 0;
+      for (size_t i = 0; i + 1 < info.stopPositions.size(); ++i) {
+        scheduled += info.scheduledHops[i];
+        int modelled = (info.stopPositions[i + 1] - info.stopPositions[0]) * line.rideTime * 10;
+        worst = std::max(worst, std::abs(modelled - scheduled));
+      }
+      std::printf("%3zu %-24s %-8s %3d stops %3zu positions ride %3d wait %3d runs %4d: %s - %s, off by %d s at most\n",
+                  k, ToUtf8(line.name).c_str(), KindName(line.kind), info.stops, line.stations.size(), line.rideTime,
+                  line.waitTime, info.trips, ToUtf8(source.stations[size_t(line.stations.front())]).c_str(),
+                  ToUtf8(source.stations[size_t(line.stations.back())]).c_str(), worst);
+    }
+  }
+  return 0;
+}
+
+RegisterCommand reg("import-gtfs", kUsage, ImportGtfs);
+
+}  // namespace
+}  // namespace ruvex

@@ -1,0 +1,830 @@
+// Reading and checking the tables of a transit feed.
+#include "exchange/gtfs_feed.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include "exchange/gtfs_csv.h"
+
+namespace ruvex {
+
+int DayFromCivil(int year, int month, int day) {
+  // Days from 1970-01-01 in the proleptic Gregorian calendar.
+  year -= month <= 2;
+  const int era = (year >= 0 ? year : year - 399) / 400;
+  const int yoe = year - era * 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDay(int z, int& year, int& month, int& day) {
+  z += 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const int doe = z - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = yoe + era * 400 + (month <= 2);
+}
+
+int WeekdayOfDay(int dayNumber) { return ((dayNumber + 3) % 7 + 7) % 7; }
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool ParseInt(std::string_view text, int64_t& value) {
+  text = TrimBlanks(text);
+  if (text.empty() || text.size() > 18) return false;
+  bool negative = text[0] == '-';
+  std::string_view digits = negative || text[0] == '+' ? text.substr(1) : text;
+  if (!AllDigits(digits)) return false;
+  int64_t v = 0;
+  for (char c : digits) v = v * 10 + (c - '0');
+  value = negative ? -v : v;
+  return true;
+}
+
+bool ParseDouble(std::string_view text, double& value) {
+  text = TrimBlanks(text);
+  if (text.empty() || text.size() > 40) return false;
+  std::string copy(text);
+  char* end = nullptr;
+  value = std::strtod(copy.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(value);
+}
+
+}  // namespace
+
+bool ParseFeedDate(std::string_view text, int& dayNumber) {
+  text = TrimBlanks(text);
+  std::string digits;
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+    digits = std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) + std::string(text.substr(8, 2));
+  } else {
+    digits = std::string(text);
+  }
+  if (digits.size() != 8 || !AllDigits(digits)) return false;
+  int year = std::stoi(digits.substr(0, 4)), month = std::stoi(digits.substr(4, 2)), day = std::stoi(digits.substr(6, 2));
+  if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+  dayNumber = DayFromCivil(year, month, day);
+  int y, m, d;
+  CivilFromDay(dayNumber, y, m, d);
+  return y == year && m == month && d == day;
+}
+
+std::string FeedDateText(int dayNumber) {
+  int y, m, d;
+  CivilFromDay(dayNumber, y, m, d);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+  return buffer;
+}
+
+bool ParseFeedTime(std::string_view text, int32_t& seconds) {
+  text = TrimBlanks(text);
+  size_t first = text.find(':');
+  if (first == std::string_view::npos) return false;
+  size_t second = text.find(':', first + 1);
+  if (second == std::string_view::npos) return false;
+  std::string_view h = text.substr(0, first), m = text.substr(first + 1, second - first - 1), s = text.substr(second + 1);
+  if (h.empty() || h.size() > 3 || !AllDigits(h) || m.size() != 2 || !AllDigits(m) || s.size() != 2 || !AllDigits(s))
+    return false;
+  int hours = 0;
+  for (char c : h) hours = hours * 10 + (c - '0');
+  int minutes = (m[0] - '0') * 10 + (m[1] - '0');
+  int secs = (s[0] - '0') * 10 + (s[1] - '0');
+  if (minutes > 59 || secs > 59) return false;
+  seconds = hours * 3600 + minutes * 60 + secs;
+  return true;
+}
+
+RouteTypeGroup GroupOfRouteType(int t) {
+  if (t == 1 || (t >= 400 && t < 500)) return {0, "Subway"};
+  if (t == 12 || t == 405) return {0, "Monorail"};
+  if (t == 2 || (t >= 100 && t < 200)) return {1, "Rail"};
+  if (t == 0 || (t >= 900 && t < 1000)) return {2, "Tram"};
+  if (t == 11 || t == 800) return {4, "Trolleybus"};
+  if (t == 5) return {5, "Cable tram"};
+  if (t == 6 || t == 1300) return {5, "Aerial lift"};
+  if (t == 7 || t == 1400) return {5, "Funicular"};
+  if (t == 4 || t == 1000 || t == 1200) return {6, "Ferry"};
+  if (t == 3 || (t >= 200 && t < 300) || (t >= 700 && t < 800)) return {3, "Bus"};
+  return {3, "Other"};
+}
+
+namespace {
+
+// One table being read: its bytes, reader and current record.
+struct Table {
+  std::string bytes;
+  CsvReader reader{"", ""};
+  std::vector<std::string> row;
+  bool present = false;
+
+  bool Open(const FeedFiles& files, const std::string& name, bool required, std::string& error) {
+    if (!files.Has(name)) {
+      if (required) error = name + ": the file is missing from the feed";
+      return !required;
+    }
+    if (!files.Read(name, bytes, error)) return false;
+    reader = CsvReader(name, bytes);
+    if (!reader.ReadHeader(error)) return false;
+    present = true;
+    return true;
+  }
+  // Column of a field; -1 with `error` set when a required one is missing.
+  int Need(const std::string& name, std::string& error) const {
+    int column = reader.Column(name);
+    if (column < 0) error = reader.fileName() + " line 1: the field " + name + " is missing";
+    return column;
+  }
+  int Want(const std::string& name) const { return reader.Column(name); }
+  bool Next(std::string& error) { return reader.Next(row, error); }
+  std::string_view Get(int column) const {
+    if (column < 0 || size_t(column) >= row.size()) return {};
+    return row[size_t(column)];
+  }
+  std::string Where(const std::string& field) const { return reader.Where(field); }
+};
+
+bool CheckText(const Table& t, int column, const std::string& field, std::string& error) {
+  if (!IsValidUtf8(t.Get(column))) {
+    error = t.Where(field) + "the text is not UTF-8";
+    return false;
+  }
+  return true;
+}
+
+bool RequireValue(const Table& t, int column, const std::string& field, std::string& error) {
+  if (TrimBlanks(t.Get(column)).empty()) {
+    error = t.Where(field) + "the value is missing";
+    return false;
+  }
+  return CheckText(t, column, field, error);
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text.substr(0, 60)) out.push_back(c == '\n' || c == '\r' ? ' ' : c);
+  if (text.size() > 60) out += "...";
+  return out + "\"";
+}
+
+bool ParseColour(std::string_view text, uint8_t& r, uint8_t& g, uint8_t& b) {
+  text = TrimBlanks(text);
+  if (!text.empty() && text[0] == '#') text.remove_prefix(1);
+  if (text.size() != 6) return false;
+  unsigned value = 0;
+  for (char c : text) {
+    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (v < 0) return false;
+    value = value << 4 | unsigned(v);
+  }
+  r = uint8_t(value >> 16);
+  g = uint8_t(value >> 8);
+  b = uint8_t(value);
+  return true;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Whether a route_type selection word or number takes this route type.
+bool TypeMatches(const std::string& wanted, int type) {
+  int64_t number;
+  if (ParseInt(wanted, number)) return number == type;
+  std::string word = Lower(wanted);
+  RouteTypeGroup g = GroupOfRouteType(type);
+  static const char* const kWords[7][3] = {
+      {"subway", "metro", "monorail"}, {"rail", "train", ""}, {"tram", "lightrail", "streetcar"},
+      {"bus", "coach", ""}, {"trolleybus", "", ""}, {"cable", "gondola", "funicular"}, {"ferry", "boat", ""}};
+  for (const char* w : kWords[g.digit]) {
+    if (*w && word == w) return true;
+  }
+  return word == Lower(g.name);
+}
+
+bool ReadAgencies(const FeedFiles& files, GtfsFeed& feed, std::vector<std::string>& warnings, std::string& error) {
+  Table t;
+  if (!t.Open(files, "agency.txt", false, error)) return false;
+  if (!t.present) return true;
+  int id = t.Want("agency_id"), name = t.Want("agency_name");
+  if (name < 0) {
+    warnings.push_back("agency.txt line 1: the field agency_name is missing; the agencies are not named");
+  }
+  while (t.Next(error)) {
+    GtfsAgency a;
+    a.id = std::string(TrimBlanks(t.Get(id)));
+    if (IsValidUtf8(t.Get(name))) a.name = std::string(TrimBlanks(t.Get(name)));
+    feed.agencies.push_back(std::move(a));
+  }
+  return error.empty();
+}
+
+bool ReadRoutes(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed& feed,
+                std::unordered_map<std::string, int>& routeIndex, std::string& error) {
+  Table t;
+  if (!t.Open(files, "routes.txt", true, error)) return false;
+  int id = t.Need("route_id", error);
+  if (id < 0) return false;
+  int type = t.Need("route_type", error);
+  if (type < 0) return false;
+  int shortName = t.Want("route_short_name"), longName = t.Want("route_long_name");
+  if (shortName < 0 && longName < 0) {
+    error = "routes.txt line 1: the field route_short_name or route_long_name is missing";
+    return false;
+  }
+  int agency = t.Want("agency_id"), colour = t.Want("route_color");
+  std::vector<bool> agencyUsed(selection.agencies.size()), routeUsed(selection.routes.size()),
+      typeUsed(selection.routeTypes.size()), excludedUsed(selection.excludedRoutes.size());
+  while (t.Next(error)) {
+    if (!RequireValue(t, id, "route_id", error)) return false;
+    std::string routeId(TrimBlanks(t.Get(id)));
+    if (routeIndex.count(routeId)) {
+      error = t.Where("route_id") + "the route " + Quoted(routeId) + " is given twice";
+      return false;
+    }
+    GtfsRoute r;
+    r.id = routeId;
+    int64_t typeValue;
+    if (!ParseInt(t.Get(type), typeValue) || typeValue < 0 || typeValue > 1799) {
+      error = t.Where("route_type") + Quoted(t.Get(type)) + " is not a route type";
+      return false;
+    }
+    r.type = int(typeValue);
+    if (!CheckText(t, shortName, "route_short_name", error) || !CheckText(t, longName, "route_long_name", error))
+      return false;
+    r.shortName = std::string(TrimBlanks(t.Get(shortName)));
+    r.longName = std::string(TrimBlanks(t.Get(longName)));
+    if (r.shortName.empty() && r.longName.empty()) {
+      error = t.Where(shortName >= 0 ? "route_short_name" : "route_long_name") +
+              "the route needs a short or a long name";
+      return false;
+    }
+    r.agencyId = std::string(TrimBlanks(t.Get(agency)));
+    if (!TrimBlanks(t.Get(colour)).empty()) {
+      if (!ParseColour(t.Get(colour), r.red, r.green, r.blue)) {
+        error = t.Where("route_color") + Quoted(t.Get(colour)) + " is not a colour (six hexadecimal digits)";
+        return false;
+      }
+      r.hasColour = true;
+    }
+    ++feed.routesInFeed;
+    routeIndex[routeId] = -1;  // known, not (yet) selected
+
+    bool take = true;
+    if (!selection.routeTypes.empty()) {
+      bool any = false;
+      for (size_t i = 0; i < selection.routeTypes.size(); ++i) {
+        if (TypeMatches(selection.routeTypes[i], r.type)) any = typeUsed[i] = true;
+      }
+      take = take && any;
+    }
+    if (!selection.agencies.empty()) {
+      // A route without agency_id belongs to the feed's only agency.
+      std::string agencyId = r.agencyId;
+      std::string agencyName;
+      for (const GtfsAgency& a : feed.agencies) {
+        if (a.id == agencyId || (agencyId.empty() && feed.agencies.size() == 1)) agencyName = a.name;
+      }
+      if (agencyId.empty() && feed.agencies.size() == 1) agencyId = feed.agencies[0].id;
+      bool any = false;
+      for (size_t i = 0; i < selection.agencies.size(); ++i) {
+        const std::string& w = selection.agencies[i];
+        if ((!agencyId.empty() && w == agencyId) || (!agencyName.empty() && Lower(w) == Lower(agencyName)))
+          any = agencyUsed[i] = true;
+      }
+      take = take && any;
+    }
+    if (!selection.routes.empty()) {
+      bool any = false;
+      for (size_t i = 0; i < selection.routes.size(); ++i) {
+        const std::string& w = selection.routes[i];
+        if (w == r.id || (!r.shortName.empty() && w == r.shortName) || (!r.longName.empty() && w == r.longName))
+          any = routeUsed[i] = true;
+      }
+      take = take && any;
+    }
+    for (size_t i = 0; i < selection.excludedRoutes.size(); ++i) {
+      const std::string& w = selection.excludedRoutes[i];
+      if (w == r.id || (!r.shortName.empty() && w == r.shortName) || (!r.longName.empty() && w == r.longName)) {
+        excludedUsed[i] = true;
+        take = false;
+      }
+    }
+    if (take) {
+      routeIndex[routeId] = int(feed.routes.size());
+      feed.routes.push_back(std::move(r));
+    }
+  }
+  if (!error.empty()) return false;
+  for (size_t i = 0; i < typeUsed.size(); ++i) {
+    if (!typeUsed[i]) {
+      error = "--route-type " + selection.routeTypes[i] + ": no route of the feed has this type";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < agencyUsed.size(); ++i) {
+    if (!agencyUsed[i]) {
+      error = "--agency " + selection.agencies[i] + ": no route of the feed belongs to this agency";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < routeUsed.size(); ++i) {
+    if (!routeUsed[i]) {
+      error = "--route " + selection.routes[i] + ": the feed has no route of this id or name";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < excludedUsed.size(); ++i) {
+    if (!excludedUsed[i]) {
+      error = "--exclude-route " + selection.excludedRoutes[i] + ": the feed has no route of this id or name";
+      return false;
+    }
+  }
+  if (feed.routes.empty()) {
+    error = feed.routesInFeed == 0 ? "routes.txt: the feed has no routes" : "the selection takes none of the feed's routes";
+    return false;
+  }
+  return true;
+}
+
+int ServiceIndex(GtfsFeed& feed, std::unordered_map<std::string, int>& index, const std::string& id) {
+  auto [it, added] = index.emplace(id, int(feed.serviceIds.size()));
+  if (added) feed.serviceIds.push_back(id);
+  return it->second;
+}
+
+bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<std::string, int>& serviceIndex,
+                   std::string& error) {
+  if (!files.Has("calendar.txt") && !files.Has("calendar_dates.txt")) {
+    error = "calendar.txt: the feed has neither calendar.txt nor calendar_dates.txt, so no trip has service days";
+    return false;
+  }
+  Table t;
+  if (!t.Open(files, "calendar.txt", false, error)) return false;
+  if (t.present) {
+    static const char* const kDays[7] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    int id = t.Need("service_id", error);
+    if (id < 0) return false;
+    int days[7];
+    for (int d = 0; d < 7; ++d) {
+      if ((days[d] = t.Need(kDays[d], error)) < 0) return false;
+    }
+    int start = t.Need("start_date", error);
+    if (start < 0) return false;
+    int end = t.Need("end_date", error);
+    if (end < 0) return false;
+    std::set<std::string> seen;
+    while (t.Next(error)) {
+      if (!RequireValue(t, id, "service_id", error)) return false;
+      std::string serviceId(TrimBlanks(t.Get(id)));
+      if (!seen.insert(serviceId).second) {
+        error = t.Where("service_id") + "the service " + Quoted(serviceId) + " is given twice";
+        return false;
+      }
+      GtfsCalendar c;
+      c.service = ServiceIndex(feed, serviceIndex, serviceId);
+      for (int d = 0; d < 7; ++d) {
+        std::string_view v = TrimBlanks(t.Get(days[d]));
+        if (v != "0" && v != "1") {
+          error = t.Where(kDays[d]) + Quoted(v) + " is neither 0 nor 1";
+          return false;
+        }
+        if (v == "1") c.weekdays |= uint8_t(1 << d);
+      }
+      if (!ParseFeedDate(t.Get(start), c.start)) {
+        error = t.Where("start_date") + Quoted(t.Get(start)) + " is not a date (YYYYMMDD)";
+        return false;
+      }
+      if (!ParseFeedDate(t.Get(end), c.end)) {
+        error = t.Where("end_date") + Quoted(t.Get(end)) + " is not a date (YYYYMMDD)";
+        return false;
+      }
+      if (c.end < c.start) {
+        error = t.Where("end_date") + "the service ends before it starts";
+        return false;
+      }
+      feed.calendars.push_back(c);
+    }
+    if (!error.empty()) return false;
+  }
+  Table d;
+  if (!d.Open(files, "calendar_dates.txt", false, error)) return false;
+  if (d.present) {
+    int id = d.Need("service_id", error);
+    if (id < 0) return false;
+    int date = d.Need("date", error);
+    if (date < 0) return false;
+    int type = d.Need("exception_type", error);
+    if (type < 0) return false;
+    while (d.Next(error)) {
+      if (!RequireValue(d, id, "service_id", error)) return false;
+      GtfsCalendarDate c;
+      c.service = ServiceIndex(feed, serviceIndex, std::string(TrimBlanks(d.Get(id))));
+      if (!ParseFeedDate(d.Get(date), c.day)) {
+        error = d.Where("date") + Quoted(d.Get(date)) + " is not a date (YYYYMMDD)";
+        return false;
+      }
+      std::string_view v = TrimBlanks(d.Get(type));
+      if (v != "1" && v != "2") {
+        error = d.Where("exception_type") + Quoted(v) + " is neither 1 (added) nor 2 (removed)";
+        return false;
+      }
+      c.added = v == "1";
+      feed.calendarDates.push_back(c);
+    }
+    if (!error.empty()) return false;
+  }
+  return true;
+}
+
+bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& routeIndex,
+               const std::unordered_map<std::string, int>& serviceIndex,
+               std::unordered_map<std::string, int>& tripIndex, std::string& error) {
+  Table t;
+  if (!t.Open(files, "trips.txt", true, error)) return false;
+  int route = t.Need("route_id", error);
+  if (route < 0) return false;
+  int service = t.Need("service_id", error);
+  if (service < 0) return false;
+  int id = t.Need("trip_id", error);
+  if (id < 0) return false;
+  int direction = t.Want("direction_id"), headsign = t.Want("trip_headsign");
+  while (t.Next(error)) {
+    if (!RequireValue(t, id, "trip_id", error) || !RequireValue(t, route, "route_id", error) ||
+        !RequireValue(t, service, "service_id", error))
+      return false;
+    std::string tripId(TrimBlanks(t.Get(id)));
+    if (tripIndex.count(tripId)) {
+      error = t.Where("trip_id") + "the trip " + Quoted(tripId) + " is given twice";
+      return false;
+    }
+    auto r = routeIndex.find(std::string(TrimBlanks(t.Get(route))));
+    if (r == routeIndex.end()) {
+      error = t.Where("route_id") + "routes.txt has no route " + Quoted(TrimBlanks(t.Get(route)));
+      return false;
+    }
+    auto s = serviceIndex.find(std::string(TrimBlanks(t.Get(service))));
+    if (s == serviceIndex.end()) {
+      error = t.Where("service_id") + "neither calendar.txt nor calendar_dates.txt has the service " +
+              Quoted(TrimBlanks(t.Get(service)));
+      return false;
+    }
+    GtfsTrip trip;
+    std::string_view dir = TrimBlanks(t.Get(direction));
+    if (!dir.empty()) {
+      if (dir != "0" && dir != "1") {
+        error = t.Where("direction_id") + Quoted(dir) + " is neither 0 nor 1";
+        return false;
+      }
+      trip.direction = dir == "1";
+    }
+    if (r->second < 0) {
+      tripIndex[tripId] = -1;  // a trip of a route the selection leaves out
+      continue;
+    }
+    if (!CheckText(t, headsign, "trip_headsign", error)) return false;
+    trip.id = tripId;
+    trip.route = r->second;
+    trip.service = s->second;
+    trip.headsign = std::string(TrimBlanks(t.Get(headsign)));
+    tripIndex[tripId] = int(feed.trips.size());
+    feed.trips.push_back(std::move(trip));
+  }
+  return error.empty();
+}
+
+bool ReadFrequencies(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& tripIndex,
+                     std::vector<std::string>& warnings, std::string& error) {
+  Table t;
+  if (!t.Open(files, "frequencies.txt", false, error)) return false;
+  if (!t.present) return true;
+  int id = t.Want("trip_id"), start = t.Want("start_time"), end = t.Want("end_time"), headway = t.Want("headway_secs");
+  if (id < 0 || start < 0 || end < 0 || headway < 0) {
+    warnings.push_back("frequencies.txt line 1: trip_id, start_time, end_time or headway_secs is missing; the file is left out");
+    return true;
+  }
+  while (t.Next(error)) {
+    auto trip = tripIndex.find(std::string(TrimBlanks(t.Get(id))));
+    if (trip == tripIndex.end()) {
+      warnings.push_back(t.Where("trip_id") + "trips.txt has no trip " + Quoted(TrimBlanks(t.Get(id))) +
+                         "; the row is left out");
+      continue;
+    }
+    if (trip->second < 0) continue;
+    GtfsFrequency f;
+    f.trip = trip->second;
+    int64_t h;
+    if (!ParseFeedTime(t.Get(start), f.start) || !ParseFeedTime(t.Get(end), f.end) || !ParseInt(t.Get(headway), h) ||
+        h <= 0 || h > 86400 || f.end <= f.start) {
+      warnings.push_back(t.Where("start_time") + "the times or the headway are broken; the row is left out");
+      continue;
+    }
+    f.headway = int32_t(h);
+    feed.frequencies.push_back(f);
+  }
+  return error.empty();
+}
+
+bool ReadStops(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<std::string, int>& stopIndex,
+               std::string& error) {
+  Table t;
+  if (!t.Open(files, "stops.txt", true, error)) return false;
+  int id = t.Need("stop_id", error);
+  if (id < 0) return false;
+  int name = t.Need("stop_name", error);
+  if (name < 0) return false;
+  int code = t.Want("stop_code"), lat = t.Want("stop_lat"), lon = t.Want("stop_lon"),
+      type = t.Want("location_type"), parent = t.Want("parent_station");
+  std::vector<int64_t> lines;
+  while (t.Next(error)) {
+    if (!RequireValue(t, id, "stop_id", error)) return false;
+    GtfsStop s;
+    s.id = std::string(TrimBlanks(t.Get(id)));
+    if (stopIndex.count(s.id)) {
+      error = t.Where("stop_id") + "the stop " + Quoted(s.id) + " is given twice";
+      return false;
+    }
+    std::string_view typeText = TrimBlanks(t.Get(type));
+    if (!typeText.empty()) {
+      int64_t v;
+      if (!ParseInt(typeText, v) || v < 0 || v > 4) {
+        error = t.Where("location_type") + Quoted(typeText) + " is not a location type (0 to 4)";
+        return false;
+      }
+      s.locationType = int(v);
+    }
+    if (s.locationType <= 2) {
+      if (!RequireValue(t, name, "stop_name", error)) return false;
+    } else if (!CheckText(t, name, "stop_name", error)) {
+      return false;
+    }
+    if (!CheckText(t, code, "stop_code", error)) return false;
+    s.name = std::string(TrimBlanks(t.Get(name)));
+    s.code = std::string(TrimBlanks(t.Get(code)));
+    s.parentId = std::string(TrimBlanks(t.Get(parent)));
+    std::string_view latText = TrimBlanks(t.Get(lat)), lonText = TrimBlanks(t.Get(lon));
+    if (!latText.empty() || !lonText.empty()) {
+      if (!ParseDouble(latText, s.lat) || s.lat < -90 || s.lat > 90) {
+        error = t.Where("stop_lat") + Quoted(latText) + " is not a latitude";
+        return false;
+      }
+      if (!ParseDouble(lonText, s.lon) || s.lon < -180 || s.lon > 180) {
+        error = t.Where("stop_lon") + Quoted(lonText) + " is not a longitude";
+        return false;
+      }
+      s.hasPosition = true;
+    }
+    stopIndex[s.id] = int(feed.stops.size());
+    feed.stops.push_back(std::move(s));
+    lines.push_back(t.reader.line());
+  }
+  if (!error.empty()) return false;
+  for (size_t i = 0; i < feed.stops.size(); ++i) {
+    GtfsStop& s = feed.stops[i];
+    if (s.parentId.empty()) continue;
+    auto p = stopIndex.find(s.parentId);
+    if (p == stopIndex.end() || size_t(p->second) == i) {
+      error = "stops.txt line " + std::to_string(lines[i]) + ", field parent_station: " +
+              (p == stopIndex.end() ? "there is no stop " + Quoted(s.parentId) : "the stop is its own parent");
+      return false;
+    }
+    s.parent = p->second;
+  }
+  // A chain of parents that runs in a circle has no station at its top.
+  for (size_t i = 0; i < feed.stops.size(); ++i) {
+    int at = int(i);
+    for (int steps = 0; at >= 0; ++steps) {
+      if (steps > 4) {
+        error = "stops.txt line " + std::to_string(lines[i]) + ", field parent_station: the parents of stop " +
+                Quoted(feed.stops[i].id) + " run in a circle";
+        return false;
+      }
+      at = feed.stops[size_t(at)].parent;
+    }
+  }
+  return true;
+}
+
+bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& tripIndex,
+                   const std::unordered_map<std::string, int>& stopIndex, std::string& error) {
+  Table t;
+  if (!t.Open(files, "stop_times.txt", true, error)) return false;
+  int trip = t.Need("trip_id", error);
+  if (trip < 0) return false;
+  int stop = t.Need("stop_id", error);
+  if (stop < 0) return false;
+  int sequence = t.Need("stop_sequence", error);
+  if (sequence < 0) return false;
+  int arrival = t.Want("arrival_time"), departure = t.Want("departure_time");
+  if (arrival < 0 && departure < 0) {
+    error = "stop_times.txt line 1: the fields arrival_time and departure_time are missing";
+    return false;
+  }
+  int pickup = t.Want("pickup_type"), dropOff = t.Want("drop_off_type"), distance = t.Want("shape_dist_traveled");
+  std::string tripId;
+  while (t.Next(error)) {
+    if (!RequireValue(t, trip, "trip_id", error)) return false;
+    tripId.assign(TrimBlanks(t.Get(trip)));
+    auto tr = tripIndex.find(tripId);
+    if (tr == tripIndex.end()) {
+      error = t.Where("trip_id") + "trips.txt has no trip " + Quoted(tripId);
+      return false;
+    }
+    if (tr->second < 0) continue;
+    GtfsStopTime st;
+    st.trip = tr->second;
+    st.line = t.reader.line();
+    if (!RequireValue(t, stop, "stop_id", error)) return false;
+    auto s = stopIndex.find(std::string(TrimBlanks(t.Get(stop))));
+    if (s == stopIndex.end()) {
+      error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(TrimBlanks(t.Get(stop)));
+      return false;
+    }
+    st.stop = s->second;
+    if (feed.stops[size_t(st.stop)].locationType == 1) {
+      error = t.Where("stop_id") + "the stop " + Quoted(feed.stops[size_t(st.stop)].id) +
+              " is a station (location_type 1), where no vehicle stops";
+      return false;
+    }
+    if (!ParseInt(t.Get(sequence), st.sequence) || st.sequence < 0) {
+      error = t.Where("stop_sequence") + Quoted(t.Get(sequence)) + " is not a stop sequence number";
+      return false;
+    }
+    std::string_view a = TrimBlanks(t.Get(arrival)), d = TrimBlanks(t.Get(departure));
+    if (!a.empty() && !ParseFeedTime(a, st.arrival)) {
+      error = t.Where("arrival_time") + Quoted(a) + " is not a time (HH:MM:SS)";
+      return false;
+    }
+    if (!d.empty() && !ParseFeedTime(d, st.departure)) {
+      error = t.Where("departure_time") + Quoted(d) + " is not a time (HH:MM:SS)";
+      return false;
+    }
+    if (st.arrival < 0) st.arrival = st.departure;
+    if (st.departure < 0) st.departure = st.arrival;
+    if (st.departure < st.arrival) {
+      error = t.Where("departure_time") + "the vehicle leaves before it arrives";
+      return false;
+    }
+    auto boarding = [&](int column, const char* field, int& value) {
+      std::string_view v = TrimBlanks(t.Get(column));
+      value = 0;
+      if (v.empty()) return true;
+      if (v.size() != 1 || v[0] < '0' || v[0] > '3') {
+        error = t.Where(field) + Quoted(v) + " is not 0, 1, 2 or 3";
+        return false;
+      }
+      value = v[0] - '0';
+      return true;
+    };
+    int p, o;
+    if (!boarding(pickup, "pickup_type", p) || !boarding(dropOff, "drop_off_type", o)) return false;
+    st.passThrough = p == 1 && o == 1;
+    std::string_view dist = TrimBlanks(t.Get(distance));
+    if (!dist.empty() && (!ParseDouble(dist, st.distance) || st.distance < 0)) {
+      error = t.Where("shape_dist_traveled") + Quoted(dist) + " is not a distance";
+      return false;
+    }
+    feed.stopTimes.push_back(st);
+  }
+  if (!error.empty()) return false;
+  std::stable_sort(feed.stopTimes.begin(), feed.stopTimes.end(), [](const GtfsStopTime& x, const GtfsStopTime& y) {
+    return x.trip != y.trip ? x.trip < y.trip : x.sequence < y.sequence;
+  });
+  feed.tripFirstStopTime.assign(feed.trips.size() + 1, feed.stopTimes.size());
+  for (size_t i = feed.stopTimes.size(); i-- > 0;) feed.tripFirstStopTime[size_t(feed.stopTimes[i].trip)] = i;
+  for (size_t k = feed.trips.size(); k-- > 0;) {
+    feed.tripFirstStopTime[k] = std::min(feed.tripFirstStopTime[k], feed.tripFirstStopTime[k + 1]);
+  }
+  for (size_t i = 1; i < feed.stopTimes.size(); ++i) {
+    const GtfsStopTime& a = feed.stopTimes[i - 1];
+    const GtfsStopTime& b = feed.stopTimes[i];
+    if (a.trip == b.trip && a.sequence == b.sequence) {
+      error = "stop_times.txt line " + std::to_string(std::max(a.line, b.line)) + ", field stop_sequence: trip " +
+              Quoted(feed.trips[size_t(b.trip)].id) + " has stop_sequence " + std::to_string(b.sequence) + " twice";
+      return false;
+    }
+  }
+  // Every trip needs times at its first and its last stop; those between
+  // may be left for interpolation.
+  for (size_t k = 0; k < feed.trips.size(); ++k) {
+    size_t first = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
+    if (first == end) continue;
+    const GtfsStopTime& a = feed.stopTimes[first];
+    const GtfsStopTime& b = feed.stopTimes[end - 1];
+    const GtfsStopTime& bad = a.arrival < 0 ? a : b;
+    if (a.arrival < 0 || b.arrival < 0) {
+      error = "stop_times.txt line " + std::to_string(bad.line) + ", field arrival_time: the " +
+              (a.arrival < 0 ? "first" : "last") + " stop of trip " + Quoted(feed.trips[k].id) + " needs a time";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& stopIndex,
+                   const std::unordered_map<std::string, int>& tripIndex, std::vector<std::string>& warnings,
+                   std::string& error) {
+  Table t;
+  if (!t.Open(files, "transfers.txt", false, error)) return false;
+  if (!t.present) return true;
+  int from = t.Want("from_stop_id"), to = t.Want("to_stop_id"), type = t.Want("transfer_type"),
+      time = t.Want("min_transfer_time"), fromTrip = t.Want("from_trip_id"), toTrip = t.Want("to_trip_id"),
+      fromRoute = t.Want("from_route_id"), toRoute = t.Want("to_route_id");
+  if (from < 0 || to < 0) {
+    warnings.push_back("transfers.txt line 1: from_stop_id or to_stop_id is missing; the file is left out");
+    return true;
+  }
+  while (t.Next(error)) {
+    auto f = stopIndex.find(std::string(TrimBlanks(t.Get(from))));
+    auto g = stopIndex.find(std::string(TrimBlanks(t.Get(to))));
+    if (f == stopIndex.end() || g == stopIndex.end()) {
+      warnings.push_back(t.Where(f == stopIndex.end() ? "from_stop_id" : "to_stop_id") + "stops.txt has no stop " +
+                         Quoted(TrimBlanks(t.Get(f == stopIndex.end() ? from : to))) + "; the row is left out");
+      continue;
+    }
+    GtfsTransfer x;
+    x.fromStop = f->second;
+    x.toStop = g->second;
+    std::string_view typeText = TrimBlanks(t.Get(type));
+    int64_t v = 0;
+    if (!typeText.empty() && (!ParseInt(typeText, v) || v < 0 || v > 5)) {
+      warnings.push_back(t.Where("transfer_type") + Quoted(typeText) + " is not a transfer type; the row is left out");
+      continue;
+    }
+    x.type = int(v);
+    std::string_view timeText = TrimBlanks(t.Get(time));
+    if (!timeText.empty()) {
+      if (!ParseInt(timeText, v) || v < 0 || v > 86400) {
+        warnings.push_back(t.Where("min_transfer_time") + Quoted(timeText) + " is not a number of seconds; the row is left out");
+        continue;
+      }
+      x.minTime = int32_t(v);
+    }
+    auto tripOf = [&](int column) {
+      auto it = tripIndex.find(std::string(TrimBlanks(t.Get(column))));
+      return it == tripIndex.end() ? -1 : it->second;
+    };
+    x.restricted = !TrimBlanks(t.Get(fromTrip)).empty() || !TrimBlanks(t.Get(toTrip)).empty() ||
+                   !TrimBlanks(t.Get(fromRoute)).empty() || !TrimBlanks(t.Get(toRoute)).empty();
+    x.fromTrip = tripOf(fromTrip);
+    x.toTrip = tripOf(toTrip);
+    feed.transfers.push_back(x);
+  }
+  return error.empty();
+}
+
+bool ReadFeedInfo(const FeedFiles& files, GtfsFeed& feed, std::vector<std::string>& warnings, std::string& error) {
+  Table t;
+  if (!t.Open(files, "feed_info.txt", false, error)) return false;
+  if (!t.present) return true;
+  int publisher = t.Want("feed_publisher_name"), version = t.Want("feed_version"), start = t.Want("feed_start_date"),
+      end = t.Want("feed_end_date");
+  if (t.Next(error)) {
+    if (IsValidUtf8(t.Get(publisher))) feed.info.publisher = std::string(TrimBlanks(t.Get(publisher)));
+    if (IsValidUtf8(t.Get(version))) feed.info.version = std::string(TrimBlanks(t.Get(version)));
+    if (!TrimBlanks(t.Get(start)).empty() && !ParseFeedDate(t.Get(start), feed.info.start)) {
+      warnings.push_back(t.Where("feed_start_date") + Quoted(t.Get(start)) + " is not a date; it is left out");
+      feed.info.start = -1;
+    }
+    if (!TrimBlanks(t.Get(end)).empty() && !ParseFeedDate(t.Get(end), feed.info.end)) {
+      warnings.push_back(t.Where("feed_end_date") + Quoted(t.Get(end)) + " is not a date; it is left out");
+      feed.info.end = -1;
+    }
+  }
+  return error.empty();
+}
+
+}  // namespace
+
+bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed& feed,
+                  std::vector<std::string>& warnings, std::string& error) {
+  feed = GtfsFeed{};
+  error.clear();
+  std::unordered_map<std::string, int> routeIndex, serviceIndex, tripIndex, stopIndex;
+  return ReadAgencies(files, feed, warnings, error) && ReadRoutes(files, selection, feed, routeIndex, error) &&
+         ReadCalendars(files, feed, serviceIndex, error) &&
+         ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error) &&
+         ReadFrequencies(files, feed, tripIndex, warnings, error) && ReadStops(files, feed, stopIndex, error) &&
+         ReadStopTimes(files, feed, tripIndex, stopIndex, error) &&
+         ReadTransfers(files, feed, stopIndex, tripIndex, warnings, error) && ReadFeedInfo(files, feed, warnings, error);
+}
+
+}  // namespace ruvex

@@ -1,0 +1,142 @@
+// The feed table reader: quoting, byte-order mark, line ends, line numbers
+// in messages, odd bytes; and the date, time and UTF-8 checks of the feed.
+#include "exchange/gtfs_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "exchange/gtfs_feed.h"
+
+namespace ruvex {
+namespace {
+
+struct Parsed {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<int64_t> lines;
+  std::string error;
+};
+
+Parsed Parse(std::string_view bytes) {
+  Parsed p;
+  CsvReader reader("t.txt", bytes);
+  if (!reader.ReadHeader(p.error)) return p;
+  p.header = reader.header();
+  std::vector<std::string> fields;
+  while (reader.Next(fields, p.error)) {
+    p.rows.push_back(fields);
+    p.lines.push_back(reader.line());
+  }
+  return p;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(GtfsCsv, ReadsQuotingLineEndsAndByteOrderMark) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Rows rows;
+    std::vector<int64_t> lines;
+  };
+  const Case cases[] = {
+      {"plain LF", "a,b\n1,2\n3,4\n", {{"1", "2"}, {"3", "4"}}, {2, 3}},
+      {"CRLF, no final line end", "a,b\r\n1,2\r\n3,4", {{"1", "2"}, {"3", "4"}}, {2, 3}},
+      {"lone CR", "a,b\r1,2\r3,4\r", {{"1", "2"}, {"3", "4"}}, {2, 3}},
+      {"byte-order mark", "\xEF\xBB\xBF" "a,b\n1,2\n", {{"1", "2"}}, {2}},
+      {"quotes, doubled quotes, separators inside", "a,b\n\"x, y\",\"say \"\"hi\"\"\"\n", {{"x, y", "say \"hi\""}}, {2}},
+      {"line break inside quotes counts lines", "a,b\n\"one\r\ntwo\",2\n3,4\n", {{"one\r\ntwo", "2"}, {"3", "4"}}, {2, 4}},
+      {"blank lines skipped", "a,b\n\n1,2\r\n\r\n3,4\n\n", {{"1", "2"}, {"3", "4"}}, {3, 5}},
+      {"blanks around values trimmed, kept inside quotes", "a,b\n 1 , \" 2 \"\n", {{"1", " 2 "}}, {2}},
+      {"short rows filled, empty fields kept", "a,b,c\n1\n,,\n", {{"1", "", ""}, {"", "", ""}}, {2, 3}},
+      {"text after a closing quote kept", "a\n\"ab\"c\n", {{"abc"}}, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parsed p = Parse(c.bytes);
+    EXPECT_EQ("", p.error);
+    EXPECT_EQ(c.rows, p.rows);
+    EXPECT_EQ(c.lines, p.lines);
+  }
+  Parsed p = Parse("\xEF\xBB\xBF stop_id , \"stop_name\"\n");
+  EXPECT_EQ((std::vector<std::string>{"stop_id", "stop_name"}), p.header);
+}
+
+TEST(GtfsCsv, BrokenTablesNameFileAndLine) {
+  Parsed p = Parse("a,b\n1,2\n3,\"open\n4,5\n");
+  EXPECT_EQ(1u, p.rows.size());
+  EXPECT_EQ("t.txt line 3: a quoted field is not closed", p.error);
+
+  p = Parse("");
+  EXPECT_EQ("t.txt: the file is empty; it needs a header line", p.error);
+  p = Parse("\xEF\xBB\xBF\r\n\r\n");
+  EXPECT_EQ("t.txt: the file is empty; it needs a header line", p.error);
+
+  CsvReader reader("stops.txt", "stop_id\nX\n");
+  std::string error;
+  std::vector<std::string> fields;
+  ASSERT_TRUE(reader.ReadHeader(error));
+  ASSERT_TRUE(reader.Next(fields, error));
+  EXPECT_EQ("stops.txt line 2, field stop_id: ", reader.Where("stop_id"));
+}
+
+// Whatever the bytes, the reader ends, never reads outside them and keeps
+// its line numbers in order.
+TEST(GtfsCsv, SurvivesOddBytes) {
+  std::mt19937 random(7);
+  static const char kAlphabet[] = "\",\r\n\xEF\xBB\xBF a\x00\xFF";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(random() % 200, ' ');
+    for (char& c : bytes) c = random() % 4 ? alphabet[random() % alphabet.size()] : char(random() % 256);
+    std::string copy = bytes;  // a separate block, so that reading past its end would show under ASan
+    CsvReader reader("t.txt", std::string_view(copy.data(), copy.size()));
+    std::string error;
+    if (!reader.ReadHeader(error)) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    std::vector<std::string> fields;
+    int64_t previous = 1;  // the header's line
+    size_t records = 0;
+    while (reader.Next(fields, error)) {
+      EXPECT_GT(reader.line(), previous);
+      EXPECT_GE(fields.size(), reader.header().size());
+      previous = reader.line();
+      ASSERT_LT(++records, bytes.size() + 2);
+    }
+  }
+}
+
+TEST(GtfsFeedValues, DatesTimesAndUtf8) {
+  int day = 0;
+  ASSERT_TRUE(ParseFeedDate("20260921", day));
+  EXPECT_EQ("2026-09-21", FeedDateText(day));
+  EXPECT_EQ(0, WeekdayOfDay(day));  // a Monday
+  ASSERT_TRUE(ParseFeedDate("2024-02-29", day));
+  EXPECT_EQ(3, WeekdayOfDay(day));
+  EXPECT_EQ(3, WeekdayOfDay(0));  // 1970-01-01, a Thursday
+  for (const char* bad : {"20250230", "2025-13-01", "2025091", "abcdefgh", "", "20250931"}) {
+    EXPECT_FALSE(ParseFeedDate(bad, day)) << bad;
+  }
+
+  int32_t seconds = 0;
+  ASSERT_TRUE(ParseFeedTime("07:05:09", seconds));
+  EXPECT_EQ(7 * 3600 + 5 * 60 + 9, seconds);
+  ASSERT_TRUE(ParseFeedTime(" 7:05:00", seconds));
+  EXPECT_EQ(7 * 3600 + 300, seconds);
+  ASSERT_TRUE(ParseFeedTime("25:30:00", seconds));  // past midnight of the service day
+  EXPECT_EQ(25 * 3600 + 1800, seconds);
+  for (const char* bad : {"07:60:00", "07:05", "7h05", "07:05:0x", "1000:00:00", "-1:00:00", ""}) {
+    EXPECT_FALSE(ParseFeedTime(bad, seconds)) << bad;
+  }
+
+  EXPECT_TRUE(IsValidUtf8("Gare de l'Est \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x87"));
+  for (const char* bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "a\x80"}) {
+    EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace ruvex
