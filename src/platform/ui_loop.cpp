@@ -250,8 +250,8 @@ bool ChooseMenu(Dialog& dialog, WideView text, std::string* reason) {
   const MenuItem& item = LevelItems(dialog)[size_t(found.index)];
   LevelHighlight(dialog) = found.index;
   if (!item.enabled) {
+    *reason = "menu item \"" + ToUtf8(item.text) + "\" is greyed";
     dialog.CloseMenu();
-    *reason = "menu item \"" + ToUtf8(text) + "\" is greyed";
     return false;
   }
   ActivateItem(dialog, found.index);

@@ -1,0 +1,124 @@
+// The route search: from a departure to an arrival (each one station or a
+// place with up to 20 candidate stations and access times) it finds the
+// fastest itinerary and the one with the fewest changes on the loaded network,
+// by a bounded depth-first search over the open lines in service and the
+// connections between them. The results stay in `itineraries` until the next
+// search.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "network/ids.h"
+#include "network/network.h"
+
+namespace ruvex {
+
+inline constexpr int16_t kNoTime = 0x7FFF;       // time of an empty slot, and "unreached"
+inline constexpr uint8_t kNoChanges = 127;       // changes of an empty slot, and "unreached"
+inline constexpr uint8_t kEmptyPosition = 255;   // an empty boarding or alighting entry
+inline constexpr int kEndpointCandidates = 20;
+inline constexpr int kMaxLegs = 9;               // legs 0 .. 8
+// The largest route time a slot can hold; a longer route is never kept.
+inline constexpr int32_t kMaxRouteTime = 32766;
+
+// A departure or an arrival as the route request fills it.
+struct RouteEndpoint {
+  int16_t mode = -1;  // -1 one station; 0 typed station list; 10 + r contact in row r
+  std::array<int16_t, kEndpointCandidates> stations;   // ends at the first -1
+  std::array<uint8_t, kEndpointCandidates> extraTimes; // access time of each candidate
+  RouteEndpoint() { Clear(); }
+  // Mode -1, every candidate -1, every extra time 0.
+  void Clear();
+};
+extern RouteEndpoint departureEndpoint;
+extern RouteEndpoint arrivalEndpoint;
+
+// The at most two best places where an endpoint meets one line.
+struct EndpointSlots {
+  std::array<uint8_t, 2> position{kEmptyPosition, kEmptyPosition};
+  std::array<uint8_t, 2> extra{0, 0};
+  bool empty() const { return position[0] == kEmptyPosition; }
+  void Clear() { *this = EndpointSlots{}; }
+  // Keeps the two smallest extra times; on equal ones the later place takes entry 1.
+  void Place(uint8_t pos, uint8_t extraTime);
+};
+extern std::array<EndpointSlots, kMaxLines> BoardingSlots;
+extern std::array<EndpointSlots, kMaxLines> AlightingSlots;
+
+// The best partial route seen so far that left a line at a station.
+struct StationBest {
+  uint8_t changes = kNoChanges;
+  int16_t time = kNoTime;
+};
+// One entry per station while a search runs; the caller allocates it.
+extern std::vector<StationBest> stationBestTable;
+void AllocateStationBest();  // stationCount entries, all unreached
+void ReleaseStationBest();
+// Allocates the table for the lifetime of the object.
+struct StationBestScope {
+  StationBestScope() { AllocateStationBest(); }
+  ~StationBestScope() { ReleaseStationBest(); }
+  StationBestScope(const StationBestScope&) = delete;
+  StationBestScope& operator=(const StationBestScope&) = delete;
+};
+
+struct Leg {
+  LineId line{0};
+  uint8_t boardIndex = 0;
+  uint8_t alightIndex = 0;
+  uint8_t walkBefore = 0;  // access time (first leg) or the connection's walk
+  bool operator==(const Leg&) const = default;
+};
+
+struct Itinerary {
+  std::array<Leg, kMaxLegs> legs{};
+  int16_t time = kNoTime;
+  uint8_t arrivalWalk = 0;
+  uint8_t changes = kNoChanges;
+  uint8_t lastLeg = 0;
+  bool found() const { return time != kNoTime; }
+};
+
+enum class RouteCriterion { Fastest = 0, FewestChanges = 1 };
+// Slot 0 the fastest itinerary, slot 1 the one with the fewest changes.
+extern std::array<Itinerary, 2> itineraries;
+inline Itinerary& ItineraryFor(RouteCriterion c) { return itineraries[int(c)]; }
+
+// Describes slot 0 and then slot 1 after a successful search (route description).
+extern std::function<void(int slot)> describeItinerary;
+
+// Statistics of the last search.
+struct SearchStatistics {
+  long extendCalls = 0;  // calls of ExtendRoute
+};
+extern SearchStatistics searchStatistics;
+
+// A value >= 0 is a StationId and makes that endpoint a single station; a
+// negative one keeps the endpoint as filled. Returns what FindRoutes returns.
+int FindRoutesBetween(int departure, int arrival);
+
+// 1 when the search ran to its end without a message (routes described, or
+// none found while both ends are served), 0 when a message was shown.
+int FindRoutes();
+
+// Empty the slot tables, refresh the line states and place the endpoints on
+// the lines that meet them. Bit 0: a departure candidate was placed; bit 1:
+// an arrival candidate.
+int PrepareLineEndpoints(bool servedOnly);
+int PrepareStationLinks(bool servedOnly);
+
+// Offers the current path's legs 0 .. lastLeg to both slots. A time beyond
+// kMaxRouteTime is never kept. (The extension step, ExtendRoute, is internal
+// to FindRoutes.)
+void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk);
+
+// The current path of the search (legs 0 .. depth + 1 are meaningful).
+extern std::array<Leg, kMaxLegs> currentPath;
+
+// The connections of the loaded network that are station links (after the
+// last line's connEnd), clamped to the connection table.
+int FirstStationLink();
+
+}  // namespace ruvex

@@ -1,0 +1,316 @@
+// The plain route search: each step as the rules state it, nothing skipped.
+#include "reference_search.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "route/service.h"
+
+namespace ruvex::reference {
+namespace {
+
+struct Slots {
+  int position[2];
+  int extra[2];
+};
+
+struct Best {
+  int changes;
+  int time;
+};
+
+struct State {
+  std::vector<Slots> boarding, alighting;
+  std::vector<Best> best;
+  Leg path[kMaxLegs];
+  Itinerary slots[2];
+  long extendCalls = 0;
+};
+State state;
+
+int Lines() { return net.lineCount; }
+
+bool StationOk(int s) { return s >= 0 && s < net.stationCount; }
+
+bool Usable(const Connection& c, int fromCount) {
+  if (c.toLine.value >= Lines()) return false;
+  if (c.toIndex >= net.lines[c.toLine.value].stationCount) return false;
+  return fromCount < 0 || c.fromIndex < fromCount;
+}
+
+int ConnFirst(int line) {
+  int v = net.lines[line].connFirst;
+  if (v < 0) v = 0;
+  if (v > net.connectionCount) v = net.connectionCount;
+  return v;
+}
+
+int ConnEnd(int line) {
+  int v = net.lines[line].connEnd;
+  if (v < ConnFirst(line)) v = ConnFirst(line);
+  if (v > net.connectionCount) v = net.connectionCount;
+  return v;
+}
+
+int LinkStart() {
+  if (Lines() == 0) return 0;
+  int v = net.lines[Lines() - 1].connEnd;
+  if (v < 0) v = 0;
+  if (v > net.connectionCount) v = net.connectionCount;
+  return v;
+}
+
+void Place(Slots& s, int p, int e) {
+  if (s.position[0] == 255) {
+    s.position[0] = p;
+    s.extra[0] = e;
+  } else if (s.position[1] == 255) {
+    s.position[1] = p;
+    s.extra[1] = e;
+  } else if (e < s.extra[0]) {
+    if (s.extra[1] > s.extra[0]) {
+      s.position[1] = p;
+      s.extra[1] = e;
+    } else {
+      s.position[0] = p;
+      s.extra[0] = e;
+    }
+  } else if (e <= s.extra[1]) {
+    s.position[1] = p;
+    s.extra[1] = e;
+  }
+}
+
+void SetBest(int station, int changes, int time) {
+  if (StationOk(station)) state.best[station] = Best{changes, time};
+}
+
+int PrepareLineEndpoints(bool servedOnly) {
+  int flags = 0;
+  for (int k = 0; k < Lines(); ++k) {
+    state.boarding[k] = Slots{{255, 255}, {0, 0}};
+    state.alighting[k] = Slots{{255, 255}, {0, 0}};
+    RefreshLineState(LineId(uint8_t(k)));
+    const Line& line = net.lines[k];
+    if (line.stationCount < 2) continue;
+    if (servedOnly && net.lineStates[k] < 2) continue;
+    for (int j = 0; j < line.stationCount; ++j) {
+      for (int c = 0; c < kEndpointCandidates; ++c) {
+        const int s = departureEndpoint.stations[c];
+        if (s < 0) break;
+        if (s >= net.stationCount || s != line.stations[j]) continue;
+        Place(state.boarding[k], j, departureEndpoint.extraTimes[c]);
+        SetBest(s, 0, departureEndpoint.extraTimes[c]);
+        flags |= 1;
+      }
+      for (int c = 0; c < kEndpointCandidates; ++c) {
+        const int s = arrivalEndpoint.stations[c];
+        if (s < 0) break;
+        if (s >= net.stationCount || s != line.stations[j]) continue;
+        Place(state.alighting[k], j, arrivalEndpoint.extraTimes[c]);
+        flags |= 2;
+      }
+    }
+  }
+  return flags;
+}
+
+int PrepareStationLinks(bool servedOnly) {
+  int flags = 0;
+  for (int i = LinkStart(); i < net.connectionCount; ++i) {
+    const Connection& link = net.connections[i];
+    if (!Usable(link, -1)) continue;
+    const int to = link.toLine.value;
+    if (servedOnly && net.lineStates[to] < 2) continue;
+    if (departureEndpoint.mode == -1 && departureEndpoint.stations[0] >= 0 &&
+        departureEndpoint.stations[0] == link.fromStation.value && state.boarding[to].position[1] == 255) {
+      Slots& s = state.boarding[to];
+      if (s.position[0] == 255) {
+        s.position[0] = link.toIndex;
+        s.extra[0] = link.walkTime;
+      } else {
+        s.position[1] = link.toIndex;
+        s.extra[1] = link.walkTime;
+      }
+      SetBest(link.toStation.value, 0, link.walkTime);
+      flags |= 1;
+    }
+    if (arrivalEndpoint.mode == -1 && arrivalEndpoint.stations[0] >= 0 &&
+        arrivalEndpoint.stations[0] == link.fromStation.value && state.alighting[to].position[1] == 255) {
+      Slots& s = state.alighting[to];
+      if (s.position[0] == 255) {
+        s.position[0] = link.toIndex;
+        s.extra[0] = link.walkTime;
+      } else {
+        s.position[1] = link.toIndex;
+        s.extra[1] = link.walkTime;
+      }
+      flags |= 2;
+    }
+  }
+  return flags;
+}
+
+void Take(Itinerary& slot, int c, int n, int t, int w) {
+  for (int i = 0; i <= n; ++i) slot.legs[i] = state.path[i];
+  slot.time = int16_t(t);
+  slot.arrivalWalk = uint8_t(w);
+  slot.changes = uint8_t(c);
+  slot.lastLeg = uint8_t(n);
+}
+
+void RecordCandidate(int c, int n, int t, int w) {
+  if (t > 32766) return;
+  Itinerary& fewest = state.slots[1];
+  if (c < fewest.changes || (c == fewest.changes && t < fewest.time)) Take(fewest, c, n, t, w);
+  Itinerary& fastest = state.slots[0];
+  if (t < fastest.time || (t == fastest.time && c <= fastest.changes)) Take(fastest, c, n, t, w);
+}
+
+int Excess(int newWait, int oldWait) { return newWait > oldWait ? newWait - oldWait : 0; }
+
+void ExtendRoute(int s, int c, int d, int t) {
+  state.extendCalls++;
+  const int R = state.path[d].line.value;
+  const Line& lineR = net.lines[R];
+  const int b = state.path[d].boardIndex;
+  const bool oneWayR = IsOneWay(lineR.kind);
+
+  // 1. Arrivals through one more connection.
+  for (int i = ConnFirst(R); i < ConnEnd(R); ++i) {
+    const Connection& conn = net.connections[i];
+    if (!Usable(conn, lineR.stationCount)) continue;
+    const int T = conn.toLine.value;
+    const Line& lineT = net.lines[T];
+    if (state.alighting[T].position[0] == 255) continue;
+    if (conn.fromStation.value == s) continue;
+    state.path[d].alightIndex = conn.fromIndex;
+    state.path[d + 1] = Leg{LineId(uint8_t(T)), conn.toIndex, 0, conn.walkTime};
+    for (int e = 0; e < 2; ++e) {
+      const int m = state.alighting[T].position[e];
+      if (m == 255) break;
+      state.path[d + 1].alightIndex = uint8_t(m);
+      if (lineT.stations[m] == conn.toStation.value) continue;
+      if (oneWayR && b > conn.fromIndex) continue;
+      if (IsOneWay(lineT.kind) && conn.toIndex > m) continue;
+      int cost = t + std::abs(conn.fromIndex - b) * lineR.rideTime + std::abs(m - conn.toIndex) * lineT.rideTime +
+                 state.alighting[T].extra[e] + conn.walkTime;
+      int changes = c;
+      if (conn.walkTime > 0) {
+        cost += lineT.waitTime;
+        changes = c + 1;
+      } else {
+        cost += Excess(lineT.waitTime, lineR.waitTime);
+      }
+      RecordCandidate(changes, d + 1, cost, state.alighting[T].extra[e]);
+    }
+  }
+
+  // 2. The depth bound.
+  if (d > 6) return;
+
+  // 3. Extensions.
+  for (int j = ConnFirst(R); j < ConnEnd(R); ++j) {
+    const Connection& conn = net.connections[j];
+    if (!Usable(conn, lineR.stationCount)) continue;
+    const int T = conn.toLine.value;
+    const Line& lineT = net.lines[T];
+    if (net.lineStates[T] < 2) continue;
+    if (conn.fromStation.value == s) continue;
+    if (oneWayR && b > conn.fromIndex) continue;
+    int o = t + std::abs(conn.fromIndex - b) * lineR.rideTime;
+    int next;
+    if (conn.walkTime > 0) {
+      if (c > net.properties.changeLimit()) continue;
+      const int x = conn.fromStation.value;
+      if (StationOk(x)) {
+        Best& B = state.best[x];
+        if (o > B.time && c >= B.changes) continue;
+        if (o < B.time) B = Best{c, o};
+      }
+      o += lineT.waitTime;
+      next = c + 1;
+    } else {
+      o += Excess(lineT.waitTime, lineR.waitTime);
+      next = c;
+    }
+    const int o2 = o + conn.walkTime;
+    const Itinerary& fastest = state.slots[0];
+    const Itinerary& fewest = state.slots[1];
+    if (o2 > fastest.time && (next > fewest.changes || (next == fewest.changes && o2 > fewest.time))) continue;
+    state.path[d].alightIndex = conn.fromIndex;
+    state.path[d + 1] = Leg{LineId(uint8_t(T)), conn.toIndex, 0, conn.walkTime};
+    ExtendRoute(conn.toStation.value, next, d + 1, o2);
+  }
+}
+
+}  // namespace
+
+Result FindRoutes() {
+  EnsureLineStates();
+  state.boarding.assign(Lines(), Slots{});
+  state.alighting.assign(Lines(), Slots{});
+  state.best.assign(net.stationCount, Best{127, 0x7FFF});
+  state.extendCalls = 0;
+  state.slots[0] = Itinerary{};
+  state.slots[1] = Itinerary{};
+
+  PrepareLineEndpoints(false);
+  PrepareStationLinks(false);
+
+  for (int k = 0; k < Lines(); ++k)
+    for (int e = 0; e < 2; ++e) {
+      if (state.boarding[k].position[e] == 255) break;
+      for (int a = 0; a < 2; ++a) {
+        if (state.alighting[k].position[a] == 255) break;
+        if (state.boarding[k].position[e] != state.alighting[k].position[a]) continue;
+        const int p = state.boarding[k].position[e];
+        state.path[0] = Leg{LineId(uint8_t(k)), uint8_t(p), uint8_t(p), uint8_t(state.boarding[k].extra[e])};
+        RecordCandidate(0, 0, state.boarding[k].extra[e] + state.alighting[k].extra[a], state.alighting[k].extra[a]);
+      }
+    }
+
+  for (Best& b : state.best) b = Best{127, 0x7FFF};
+  const int flags = PrepareLineEndpoints(true) | PrepareStationLinks(true);
+
+  if (flags == 3) {
+    for (int b = 0; b < Lines(); ++b) {
+      const Line& line = net.lines[b];
+      for (int e = 0; e < 2; ++e) {
+        const int p = state.boarding[b].position[e];
+        if (p == 255) break;
+        const int extra = state.boarding[b].extra[e];
+        state.path[0] = Leg{LineId(uint8_t(b)), uint8_t(p), 0, uint8_t(extra)};
+        for (int a = 0; a < 2; ++a) {
+          const int q = state.alighting[b].position[a];
+          if (q == 255) break;
+          if (IsOneWay(line.kind) && q < p) continue;
+          state.path[0].alightIndex = uint8_t(q);
+          RecordCandidate(0, 0, std::abs(q - p) * line.rideTime + extra + line.waitTime + state.alighting[b].extra[a],
+                          state.alighting[b].extra[a]);
+        }
+        ExtendRoute(line.stations[p], 0, 0, extra + line.waitTime);
+      }
+    }
+  }
+
+  Result result;
+  result.slots = {state.slots[0], state.slots[1]};
+  result.extendCalls = state.extendCalls;
+  if (state.slots[0].time == 0x7FFF) {
+    if (!(flags & 1)) {
+      result.code = 0;
+      result.message = 12;
+    } else if (!(flags & 2)) {
+      result.code = 0;
+      result.message = 13;
+    } else {
+      result.code = 1;
+    }
+  } else {
+    result.code = 1;
+  }
+  return result;
+}
+
+}  // namespace ruvex::reference
