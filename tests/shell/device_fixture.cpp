@@ -93,6 +93,7 @@ bool DeviceTest::DeviceFileExists(WideView devicePath) const { return fs::exists
 
 std::vector<uint8_t> DeviceTest::NetworkBytes(const std::string& title, int year, int sites, int16_t version) {
   NetworkSource source = fixture::MakeSource({"North", "Centre", "South", "West", "East"}, title);
+  source.shortName = title;
   fixture::AddLine(source, "A", {"North", "Centre", "South"});
   fixture::AddLine(source, "B", {"West", "Centre", "East"});
   StoredDateFromCalendar(year, 3, 1, source.headerDate);
