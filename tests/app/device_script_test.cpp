@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "../shell/device_fixture.h"
@@ -138,6 +143,23 @@ TEST_F(DeviceScriptTest, DeletingTheOnlyNetworkFromTheCatalogue) {
   EXPECT_TRUE(Has(screens[0], "Do you want to delete\\r\\n\\\"\\\\My Documents\\\\Harbourton.pdb\\\" ?"));
   EXPECT_TRUE(Has(screens[1], "\"rows\":[]"));
   EXPECT_FALSE(DeviceFileExists(u"\\My Documents\\Harbourton.pdb"));
+}
+
+// The program itself: `ruvex play` without --dialog runs the device.
+TEST_F(DeviceScriptTest, RuvexPlayRunsTheDevice) {
+  std::filesystem::path script = root_ / "script.txt";
+  std::ofstream(script) << "wait 20\nprint\npress action\nmenu Exit\n";
+  std::filesystem::path out = root_ / "out.json";
+  std::string command = std::string("'") + RUVEX_BINARY + "' --device-root '" + (root_ / "device").string() +
+                        "' play '" + script.string() + "' >'" + out.string() + "' 2>&1";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(out);
+  std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(Has(screen, "\"dialog\":110")) << screen;
+  EXPECT_TRUE(Has(screen, "Harbourton.pdb")) << screen;
+  EXPECT_TRUE(std::filesystem::exists(root_ / "device" / "registry.reg"));
 }
 
 }  // namespace
