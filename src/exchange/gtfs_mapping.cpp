@@ -62,42 +62,6 @@ struct TripPath {
   int runs() const { return std::popcount(unsigned(days)) * int(shifts.size()); }
 };
 
-// The times of a trip with the stops the feed leaves untimed filled in
-// (by distance travelled where given, else evenly). False when the times go
-// back.
-bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32_t>& arrive,
-               std::vector<int32_t>& depart, std::string& problem) {
-  const size_t n = end - first;
-  arrive.resize(n);
-  depart.resize(n);
-  size_t lastTimed = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const GtfsStopTime& st = feed.stopTimes[first + i];
-    if (st.arrival >= 0) {
-      arrive[i] = st.arrival;
-      depart[i] = st.departure;
-      lastTimed = i;
-      continue;
-    }
-    size_t next = i + 1;
-    while (feed.stopTimes[first + next].arrival < 0) ++next;  // the last stop is timed
-    const GtfsStopTime& a = feed.stopTimes[first + lastTimed];
-    const GtfsStopTime& b = feed.stopTimes[first + next];
-    double fraction = double(i - lastTimed) / double(next - lastTimed);
-    if (a.distance >= 0 && b.distance > a.distance && st.distance >= a.distance && st.distance <= b.distance)
-      fraction = (st.distance - a.distance) / (b.distance - a.distance);
-    arrive[i] = depart[i] = int32_t(depart[lastTimed] + std::lround(fraction * (b.arrival - depart[lastTimed])));
-  }
-  for (size_t i = 1; i < n; ++i) {
-    if (arrive[i] < depart[i - 1]) {
-      problem = "stop_times.txt line " + std::to_string(feed.stopTimes[first + i].line) + ": trip " +
-                Quoted(feed.trips[feed.stopTimes[first].trip].id) + " arrives before it left the stop before";
-      return false;
-    }
-  }
-  return true;
-}
-
 struct Pattern {
   int route = 0, direction = -1;
   std::vector<int> stations;
@@ -620,6 +584,11 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
   }
   source.stations = DistinctStationNames(feed, stationStop, stationRoutes);
   report.stationStops = stationStop;
+  report.stopStations.assign(feed.stops.size(), -1);
+  for (size_t k = 0; k < feed.stops.size(); ++k) {
+    int g = groups.stopGroup[k];
+    if (g >= 0) report.stopStations[k] = stationOfGroup[size_t(g)];
+  }
 
   // 4. The line records.
   std::map<std::string, int> groupIndex;
@@ -921,6 +890,39 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
 }
 
 }  // namespace
+
+bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32_t>& arrive,
+               std::vector<int32_t>& depart, std::string& problem) {
+  const size_t n = end - first;
+  arrive.resize(n);
+  depart.resize(n);
+  size_t lastTimed = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const GtfsStopTime& st = feed.stopTimes[first + i];
+    if (st.arrival >= 0) {
+      arrive[i] = st.arrival;
+      depart[i] = st.departure;
+      lastTimed = i;
+      continue;
+    }
+    size_t next = i + 1;
+    while (feed.stopTimes[first + next].arrival < 0) ++next;  // the last stop is timed
+    const GtfsStopTime& a = feed.stopTimes[first + lastTimed];
+    const GtfsStopTime& b = feed.stopTimes[first + next];
+    double fraction = double(i - lastTimed) / double(next - lastTimed);
+    if (a.distance >= 0 && b.distance > a.distance && st.distance >= a.distance && st.distance <= b.distance)
+      fraction = (st.distance - a.distance) / (b.distance - a.distance);
+    arrive[i] = depart[i] = int32_t(depart[lastTimed] + std::lround(fraction * (b.arrival - depart[lastTimed])));
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if (arrive[i] < depart[i - 1]) {
+      problem = "stop_times.txt line " + std::to_string(feed.stopTimes[first + i].line) + ": trip " +
+                Quoted(feed.trips[feed.stopTimes[first].trip].id) + " arrives before it left the stop before";
+      return false;
+    }
+  }
+  return true;
+}
 
 // Faster stop patterns (expresses) keep records of their own while the
 // network fits; otherwise they ride on the records of the stopping patterns

@@ -47,11 +47,18 @@ struct GtfsImportReport {
   uint8_t changeLimit = 3;
   std::vector<GtfsRecordInfo> records;
   std::vector<int> stationStops;  // per station: one feed stop it stands for
+  std::vector<int> stopStations;  // per feed stop: its station, -1 when it has none
   // Per trip of the week and each stop after its first: how far the riding
   // time on its record is from the scheduled one, in seconds.
   std::vector<int32_t> rideDeviations;
   std::vector<std::string> warnings;
 };
+
+// The times of the trip whose stop times are stopTimes[first, end), with
+// the stops the feed leaves untimed filled in (by distance travelled where
+// given, else evenly). False with `problem` set when the times go back.
+bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32_t>& arrive,
+               std::vector<int32_t>& depart, std::string& problem);
 
 // Builds the network source. False with `error` set when the feed does not
 // fit the network's bounds or holds nothing to take.
