@@ -98,8 +98,10 @@ int GtfsAccuracy(const CommandContext& context) {
   }
   if (feedPath.empty() || networkPath.empty()) return Usage("give the feed and the network file");
 
-  if (OpenNetwork(nullptr, FromUtf8(networkPath), false) != 0)
+  if (OpenNetwork(nullptr, FromUtf8(networkPath), false) != 0) {
+    if (LastLoadProblemShown()) return 1;
     return Fail(networkPath + ": " + LastLoadProblem());
+  }
   FeedFiles files;
   GtfsFeed feed;
   std::vector<std::string> warnings;

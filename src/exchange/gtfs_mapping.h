@@ -34,7 +34,8 @@ struct GtfsRecordInfo {
   int stops = 0;
   std::vector<int> stopPositions;   // position of each stop in the record
   std::vector<int> scheduledHops;   // typical scheduled seconds of each hop
-  int headwaySeconds = 0;      // typical headway; 0 when the record runs once a week or less
+  int headwaySeconds = 0;      // typical headway of the runs serving its stops (the waiting time's);
+                               // 0 when it is not known
 };
 
 struct GtfsImportReport {
