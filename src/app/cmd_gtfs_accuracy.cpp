@@ -117,7 +117,8 @@ int GtfsAccuracy(const CommandContext& context) {
               options.hour + 1);
   std::printf("stations: %d of the network found in the feed, %d not\n", report.stationsMapped,
               report.stationsUnmapped);
-  std::printf("route: the fastest route's time, as ruvex route gives it for that day and hour\n");
+  std::printf("route: the time of the fastest route that ruvex route finds for that day and hour, with its "
+              "rides, waits and changes (the \"Time about\" of the route text leaves the waits out)\n");
   std::printf("timetable: the expected journey time for a rider who comes to the departure station at a random "
               "moment of the hour (the average over the hour of the earliest arrival less the moment)\n");
   std::printf("pairs: %zu drawn, %d compared; %d without a route, %d without a timetable journey, %d without either\n",
