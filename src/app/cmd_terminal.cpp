@@ -1,18 +1,33 @@
-// "ruvex" with no command: the program's main dialog on the device, run in
-// the terminal.
+// "ruvex [--screen WxH]" with no command: the program's main dialog on the
+// device, run in the terminal, on a screen of that size (default 176 x 220).
 #include <cstdio>
 
 #include "app/commands.h"
 #include "app/terminal_front_end.h"
+#include "platform/device.h"
 #include "platform/ui_loop.h"
 
 namespace ruvex {
 namespace {
 
+int TerminalUsage() {
+  std::fprintf(stderr, "usage: ruvex [--device-root DIR] [--screen WIDTHxHEIGHT]\n");
+  return 2;
+}
+
 int RunTerminal(const CommandContext& context) {
-  if (!context.args.empty()) {
-    std::fprintf(stderr, "usage: ruvex [--device-root DIR] (no command: the device in the terminal)\n");
-    return 2;
+  const auto& args = context.args;
+  for (size_t i = 0; i < args.size(); ++i) {
+    int w = 0, h = 0;
+    char extra = 0;
+    if (args[i] == "--screen" && i + 1 < args.size() &&
+        std::sscanf(args[i + 1].c_str(), "%dx%d%c", &w, &h, &extra) == 2 && w > 0 && h > 0 && w <= 4096 &&
+        h <= 4096) {
+      SetScreenSize(w, h);
+      ++i;
+    } else {
+      return TerminalUsage();
+    }
   }
   const MainDialogRunner& runMain = GetMainDialogRunner();
   if (!runMain) {
@@ -30,7 +45,7 @@ int RunTerminal(const CommandContext& context) {
   return 0;
 }
 
-RegisterCommand reg("", "   (no command) runs the device in the terminal", RunTerminal);
+RegisterCommand reg("", "[--screen WIDTHxHEIGHT]   (no command) runs the device in the terminal", RunTerminal);
 
 }  // namespace
 }  // namespace ruvex

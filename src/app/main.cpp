@@ -1,4 +1,5 @@
 // Program entry: global flags, then the sub-command.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,11 +68,12 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  // Without a command the device runs in the terminal (the command named "").
-  bool noCommand = i >= args.size();
+  // Without a command (nothing, or only options) the device runs in the
+  // terminal: the command named "".
+  bool noCommand = i >= args.size() || args[i].rfind("--", 0) == 0;
   auto it = Commands().find(noCommand ? std::string() : args[i]);
   if (it == Commands().end() || (!noCommand && args[i].empty())) return Usage();
   CommandContext context;
-  if (!noCommand) context.args.assign(args.begin() + i + 1, args.end());
+  context.args.assign(args.begin() + std::min(args.size(), noCommand ? i : i + 1), args.end());
   return it->second.function(context);
 }

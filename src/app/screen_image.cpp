@@ -37,14 +37,15 @@ WideText ShownLabelText(WideView text) {
 // The lines of a text: broken at its line breaks, and at blanks where a
 // line is wider than `width` (width <= 0: no wrapping). A word wider than
 // the width keeps a line of its own.
-std::vector<WideText> WrapLines(FontHandle font, WideView text, int width) {
+std::vector<WideText> WrapLines(FontHandle font, WideView text, int width,
+                                int (*measure)(FontHandle, WideView) = MeasureTextWidth) {
   std::vector<WideText> lines;
   size_t start = 0;
   while (true) {
     size_t nl = text.find(u'\n', start);
     WideView hard = text.substr(start, nl == WideView::npos ? WideView::npos : nl - start);
     if (!hard.empty() && hard.back() == u'\r') hard.remove_suffix(1);
-    if (width <= 0 || MeasureTextWidth(font, hard) <= width) {
+    if (width <= 0 || measure(font, hard) <= width) {
       lines.emplace_back(hard);
     } else {
       WideText line;
@@ -54,7 +55,7 @@ std::vector<WideText> WrapLines(FontHandle font, WideView text, int width) {
         size_t end = blank == WideView::npos ? hard.size() : blank;
         WideText candidate = line.empty() ? WideText(hard.substr(i, end - i))
                                           : line + u' ' + WideText(hard.substr(i, end - i));
-        if (!line.empty() && MeasureTextWidth(font, candidate) > width) {
+        if (!line.empty() && measure(font, candidate) > width) {
           lines.push_back(line);
           line = WideText(hard.substr(i, end - i));
         } else {
@@ -68,6 +69,13 @@ std::vector<WideText> WrapLines(FontHandle font, WideView text, int width) {
     start = nl + 1;
   }
   return lines;
+}
+
+// The width a pop-up gives a text: its width in pixels, or in the average
+// character width when that is more, so that the text also fits when each
+// character takes one terminal cell.
+int PopUpTextWidth(FontHandle font, WideView text) {
+  return std::max(MeasureTextWidth(font, text), int(text.size()) * DialogBaseUnits().x);
 }
 
 Rect Intersect(Rect a, Rect b) {
@@ -496,7 +504,7 @@ std::vector<Rect> ComposeMenuBox(Composer& out, const std::vector<MenuItem>& ite
   int width = 40, height = 4;
   for (const MenuItem& item : items) {
     height += item.separator ? sep : ih;
-    if (!item.separator) width = std::max(width, MeasureTextWidth(font, item.text) + 16 + (item.isPopup() ? arrow + 8 : 0));
+    if (!item.separator) width = std::max(width, PopUpTextWidth(font, item.text) + 16 + (item.isPopup() ? arrow + 8 : 0));
   }
   int sw = ScreenWidth();
   width = std::min(width, sw - 4);
@@ -543,7 +551,7 @@ void ComposeMenu(Composer& out, const Dialog& dialog) {
   if (!popupOpen) return;
   // The pop-up opens beside its item, toward the middle of the screen.
   const Rect& holder = rects[size_t(st.popup)];
-  int anchor = fromRight ? holder.left + 8 : holder.right - 8;
+  int anchor = fromRight ? holder.left + 2 : holder.right - 2;
   ComposeMenuBox(out, items[size_t(st.popup)].popup, st.popupHighlight, false, anchor, holder.bottom + 2, fromRight);
 }
 
@@ -554,7 +562,7 @@ void ComposeMessageBox(Composer& out, const MessageRequest& request) {
   int left = 8, width = std::max(40, w - 16);
   int captionHeight = lh + 6;
   int iconWidth = 22;
-  std::vector<WideText> lines = WrapLines(font, request.text, width - iconWidth - 10);
+  std::vector<WideText> lines = WrapLines(font, request.text, width - iconWidth - 10, PopUpTextWidth);
   int textHeight = std::max(int(lines.size()) * lh, 16);
   int height = captionHeight + 8 + textHeight + 8;
   int area = h - kTitleBarHeight - kSoftKeyBarHeight;

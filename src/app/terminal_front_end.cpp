@@ -23,6 +23,7 @@
 #include "platform/device.h"
 #include "platform/message_host.h"
 #include "platform/ui_loop.h"
+#include "shell/single_instance.h"
 
 namespace ruvex {
 namespace {
@@ -31,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTimerPollMs = 25;       // how often time passes while timers are set
 constexpr int64_t kMaxStepMs = 1000;   // the most device time one step lets pass
+constexpr int kFrontPollMs = 250;      // how often a second start is looked for
 
 enum class ColourMode { None, Basic, Palette, Direct };
 
@@ -116,8 +118,15 @@ class TerminalFrontEnd : public EventSource {
       if (!timers) last_ = now;  // time passes for the device only while a timer waits
       int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count();
       if (timers && elapsed >= kTimerPollMs) return PassTime(now, elapsed);
+      // A second start of the program asks this copy to come to the front:
+      // the terminal flashes and is drawn afresh.
+      if (PollFrontRequests() > 0) flash();
+      if (ScreenInvalid()) {
+        ValidateScreen();
+        clearok(curscr, TRUE);
+      }
       Draw();
-      timeout(timers ? kTimerPollMs : -1);
+      timeout(timers ? kTimerPollMs : runningInstance ? kFrontPollMs : -1);
       int code = getch();
       if (code == ERR) {
         if (timers) continue;

@@ -329,7 +329,8 @@ TEST_F(DemoCellsTest, MenuWithItsPopUpAndAMessageBox) {
         EXPECT_LT(del.y, never.y);
         EXPECT_LT(never.y, exit.y);
         EXPECT_LT(exit.y, Find(grid, U"Options").y);
-        EXPECT_NE(grid.RowText(sort.y).find("Sort ►"), std::string::npos);  // "Sort" opens a pop-up
+        EXPECT_EQ(grid.RowText(sort.y).find("►"), grid.RowText(sort.y).rfind("►"));
+        EXPECT_GT(grid.RowText(sort.y).find("►"), grid.RowText(sort.y).find("Sort"));  // "Sort" opens a pop-up
         EXPECT_EQ(grid.At(sort.x, sort.y).bg, screen_colour::kHighlight);
         EXPECT_EQ(grid.At(never.x, never.y).fg, screen_colour::kGreyText);
         EXPECT_EQ(Find(grid, U"By name").y, -1);

@@ -59,16 +59,21 @@ std::pair<int, std::string> RunRuvex(const std::string& arguments) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
 }
 
-TEST(TerminalCommandTest, WithoutAMainDialogSaysSoAndExitsWith2) {
+TEST(TerminalCommandTest, WithoutATerminalSaysSoAndExitsWith2) {
   auto [status, message] = RunRuvex("");
   EXPECT_EQ(status, 2);
-  EXPECT_NE(message.find("no main dialog"), std::string::npos) << message;
-  auto [status2, message2] = RunRuvex("--device-root /tmp");
-  EXPECT_EQ(status2, 2);
-  EXPECT_NE(message2.find("no main dialog"), std::string::npos) << message2;
-  auto [status3, usage] = RunRuvex("no-such-command");
-  EXPECT_EQ(status3, 2);
-  EXPECT_NE(usage.find("usage: ruvex"), std::string::npos) << usage;
+  EXPECT_NE(message.find("terminal"), std::string::npos) << message;
+  auto [withRoot, rootMessage] = RunRuvex("--device-root '" + testing::TempDir() + "'");
+  EXPECT_EQ(withRoot, 2);
+  EXPECT_NE(rootMessage.find("terminal"), std::string::npos) << rootMessage;
+  for (const char* wrong : {"no-such-command", "--screen", "--screen 240*320", "--screen 0x320", "--colour"}) {
+    auto [status, usage] = RunRuvex(wrong);
+    EXPECT_EQ(status, 2) << wrong;
+    EXPECT_NE(usage.find("usage: ruvex"), std::string::npos) << wrong << ": " << usage;
+  }
+  auto [sized, sizedMessage] = RunRuvex("--screen 240x320");
+  EXPECT_EQ(sized, 2);
+  EXPECT_NE(sizedMessage.find("terminal"), std::string::npos) << sizedMessage;
 }
 
 // By hand: the demo dialog with a ticking label, on a 240 x 320 screen.
