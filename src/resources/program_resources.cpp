@@ -2,8 +2,10 @@
 // Register...Resources function that is called from here.
 #include "resources/program_resources.h"
 
+#include "resources/route_dialog_resources.h"
+
 namespace ruvex {
 
-void RegisterProgramResources() {}
+void RegisterProgramResources() { RegisterRouteDialogResources(); }
 
 }  // namespace ruvex
