@@ -3,9 +3,17 @@
 #include "resources/program_resources.h"
 
 #include "resources/route_dialog_resources.h"
+#include "resources/shell_resources.h"
 
 namespace ruvex {
 
-void RegisterProgramResources() { RegisterRouteDialogResources(); }
+void RegisterProgramResources() {
+  RegisterOkCancelBar();
+  RegisterMainDialogResources();
+  RegisterAboutResources();
+  RegisterPreferencesResources();
+  RegisterCatalogueResources();
+  RegisterRouteDialogResources();
+}
 
 }  // namespace ruvex
