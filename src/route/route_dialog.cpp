@@ -1,9 +1,6 @@
 // The route dialog and its commands.
 #include "route/route_dialog.h"
 
-#include <algorithm>
-#include <optional>
-
 #include "network/network.h"
 #include "platform/device.h"
 #include "platform/process.h"
@@ -13,7 +10,9 @@
 #include "route/route_request.h"
 #include "route/service.h"
 #include "shell/layout.h"
+#include "shell/main_dialog.h"
 #include "shell/main_hooks.h"
+#include "shell/menu_texts.h"
 #include "shell/texts.h"
 
 namespace ruvex {
@@ -31,19 +30,6 @@ Dialog* computingMain = nullptr;
 // around it and the text.
 constexpr int kDefaultIconWidth = 16;
 constexpr int kRowMargins = 8;
-
-// A menu item's text in the current language: its menu number and the text,
-// or only the text on a Smartphone, whose shell numbers the items itself.
-void SetMenuItemTextOf(Menu& menu, int command, TextId textId) {
-  std::optional<WideText> current = menu.ItemText(command);
-  if (!current) return;
-  WideText text;
-  if (!current->empty()) text.push_back((*current)[0]);
-  text += u" ";
-  text += GetText(textId);
-  if (IsSmartphone2003() || IsSmartphone2005()) text = text.substr(std::min<size_t>(2, text.size()));
-  menu.SetItemText(command, text);
-}
 
 WideText FieldText(Dialog& main, int field) {
   const Control* c = main.Item(field);
@@ -80,12 +66,12 @@ bool RouteDialog::OnInit() {
   bar.SetButtonText(40011, GetText(32847));
   bar.SetButtonText(4, GetText(32822));
   Menu& menu = bar.menu();
-  SetMenuItemTextOf(menu, kRouteCalendarCommand, 40021);
-  SetMenuItemTextOf(menu, kRouteCopyCommand, 40023);
-  SetMenuItemTextOf(menu, kRouteBackCommand, 40029);
-  SetMenuItemTextOf(menu, kRouteSelectCommand, 40017);
-  SetMenuItemTextOf(menu, kRouteDetailsCommand, 40022);
-  SetMenuItemTextOf(menu, kRouteCloseOpenCommand, 40020);
+  SetMenuItemText(menu, kRouteCalendarCommand, 40021);
+  SetMenuItemText(menu, kRouteCopyCommand, 40023);
+  SetMenuItemText(menu, kRouteBackCommand, 40029);
+  SetMenuItemText(menu, kRouteSelectCommand, 40017);
+  SetMenuItemText(menu, kRouteDetailsCommand, 40022);
+  SetMenuItemText(menu, kRouteCloseOpenCommand, 40020);
   bar.Redraw();
 
   // The description wraps its rows to the list's text width, measured with
@@ -128,8 +114,8 @@ void RouteDialog::ShowRoute() {
     }
     list->SetRedraw(true);
     list->Invalidate();
-    list->Show(true);
   }
+  ShowResultPane(*this, kRouteList, -1);
   SetFittedText(main_, 1023, routeText);
   if (list && list->RowCount() > 0) list->SelectRow(0);
 }

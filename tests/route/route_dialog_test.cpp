@@ -1,7 +1,8 @@
-// The route dialog end to end through the script player: a stand-in main
-// dialog with the two station fields and the route text holder opens it
-// through the main dialog's hand-over points; the scripts press Go, move in
-// the route list and choose menu items, and the printed screens are checked.
+// The route dialog end to end through the script player: the program runs
+// on a device whose file store holds a small network, the catalogue opens it,
+// the script types the two station fields of the main dialog, presses Go,
+// moves in the route list and chooses menu items, and the printed screens
+// are checked.
 #include "route/route_dialog.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 
 #include "../app/json_reader.h"
 #include "../network/fixture.h"
-#include "../platform/ui_fixture.h"
+#include "../shell/device_fixture.h"
 #include "app/script_player.h"
 #include "network/network.h"
 #include "platform/device.h"
@@ -23,6 +24,8 @@
 #include "route/route_description.h"
 #include "route/route_request.h"
 #include "route/service.h"
+#include "shell/device_main.h"
+#include "shell/main_dialog.h"
 #include "shell/main_hooks.h"
 #include "shell/settings.h"
 
@@ -68,105 +71,51 @@ ride = "1m"
 stations = ["South", "Old Harbour Customs House and Fish Market Quay"]
 )toml";
 
-constexpr int kMain = 9870;
+constexpr int kMain = kMainDialog;
 
-// Every text the route text holder 1023 of the stand-in main dialog received.
-std::vector<WideText> holderTexts;
-
-MenuItemTemplate Item(int command, const char16_t* text) {
-  MenuItemTemplate t;
-  t.command = command;
-  t.text = text;
-  return t;
-}
-
-void RegisterStandInMain() {
-  ControlTemplate holder = MakeControl(1023, ControlKind::Edit, 90, 0, 40, 36, 0x8c4);
-  holder.visible = false;
-  holder.enabled = false;
-  RegisterTestDialog(kMain, {MakeControl(1005, ControlKind::ComboBox, 0, 0, 90, 30, 0x102),
-                             MakeControl(1006, ControlKind::ComboBox, 0, 12, 90, 30, 0x102), holder});
-  MenuTemplate menu;
-  menu.id = kMain;
-  menu.items = {Item(40029, u"1 Back"), Item(40007, u"2 Clear")};
-  RegisterMenuTemplate(menu);
-  SoftKeyBarTemplate bar;
-  bar.id = kMain;
-  bar.menu = kMain;
-  bar.left = {3, 6, false};
-  bar.right = {4, 32822, true};
-  RegisterSoftKeyBarTemplate(bar);
-}
-
-// The main dialog as far as the route dialog sees it: the station fields,
-// the route text holder, Go, Back and Clear handed over.
-class StandInMain : public Dialog {
- public:
-  StandInMain(WideText departure, WideText arrival)
-      : Dialog(kMain), departure_(std::move(departure)), arrival_(std::move(arrival)) {}
-  bool OnInit() override {
-    InitShellDialog(*this);
-    CreateSoftKeyBar(*this, kMain);
-    Item(1005)->SetText(departure_);
-    Item(1006)->SetText(arrival_);
-    return true;
-  }
-  bool OnCommand(int id, int notification) override {
-    if (id == 1023 && notification == notify::kEditChange) holderTexts.push_back(Item(1023)->text());
-    if (notification != notify::kNone) return false;
-    if (id == 3 && mainDialogHooks.openRoute) mainDialogHooks.openRoute(*this, true);
-    if (id == 40029 && mainDialogHooks.openRoute) mainDialogHooks.openRoute(*this, false);
-    if (id == 40007 && mainDialogHooks.clearRoute) mainDialogHooks.clearRoute(*this);
-    return true;
-  }
-
- private:
-  WideText departure_, arrival_;
-};
-
-class RouteDialogTest : public UiTest {
+class RouteDialogTest : public DeviceTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ResetSettings();
-    options.flags = 0;
+    DeviceTest::SetUp();
     ResetRouteDescription();
     ResetRouteRequest();
-    ResetMainDialogHooks();
     routeDialogHooks = RouteDialogHooks{};
-    selectedDay = 0;
-    selectedHour = 10;
-    ASSERT_TRUE(fixture::LoadFixture(kNetwork));
-    RegisterStandInMain();
+    PutFile(u"\\Dialog.pdb", fixture::BuildFixture(kNetwork));
     InstallRouteDialog();
     mainDialogHooks.updateFieldHistory = [this](Dialog& main) {
       EXPECT_EQ(main.templateId(), kMain);
       ++historyUpdates;
     };
-    savedRoot = DeviceRoot();
-    holderTexts.clear();
   }
   void TearDown() override {
-    SetDeviceRoot(savedRoot);
-    ResetMainDialogHooks();
     routeDialogHooks = RouteDialogHooks{};
     ResetRouteRequest();
     ResetRouteDescription();
-    ResetSettings();
-    UiTest::TearDown();
+    DeviceTest::TearDown();
   }
 
-  // Plays the script over a stand-in main dialog whose fields hold the two
-  // texts; the printed screens, parsed.
-  std::vector<Value> Play(const WideText& departure, const WideText& arrival, const std::string& script) {
-    std::istringstream in(script);
+  // Starts the program, opens the network from the catalogue, types the two
+  // station fields and plays the script; the printed screens, parsed.
+  // `settings` are script lines for the device before the program starts;
+  // the settings of the program are its defaults (statistics shown).
+  std::vector<Value> Play(const std::string& departure, const std::string& arrival, const std::string& script,
+                          int expectedStatus = 0, const std::string& settings = "screen 240x320\n") {
+    // Opening the network leaves the focus on the start panel's picture:
+    // Down moves it to the departure field.
+    std::string all = settings + "wait\npress action\npress down\n";
+    if (!departure.empty()) all += "type " + departure + "\n";
+    all += "press down\n";
+    if (!arrival.empty()) all += "type " + arrival + "\n";
+    std::istringstream in(all + script);
     std::ostringstream out;
     ScriptPlayer player(in, out);
-    int status = player.Play([&] {
-      StandInMain main(departure, arrival);
-      return RunDialog(main, nullptr);
+    int status = player.Play([] {
+      DeviceOptions device;
+      device.singleInstance = false;
+      return RunDevice(device);
     });
-    EXPECT_EQ(status, 0) << (player.error() ? player.error()->message : "");
+    lastError = player.error() ? player.error()->message : "";
+    EXPECT_EQ(status, expectedStatus) << lastError;
     std::vector<Value> screens;
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);) {
@@ -206,19 +155,19 @@ class RouteDialogTest : public UiTest {
   }
 
   int historyUpdates = 0;
-  std::string savedRoot;
+  std::string lastError;
 };
 
 // The rows of North -> East: A and B by the shortest route, C with no change.
-const Texts kNorthToEast = {"Shortest route",     "Time about 6 min",  "At North",
-                            "Take A",             "Direction South",   "Connect at Centre",
-                            "Take B",             "Direction East",    "Get off at East",
-                            "",                   "Fewest connections", "Time about 20 min",
-                            "At North",           "Take C",            "Direction East",
-                            "Get off at East"};
+const Texts kNorthToEast = {
+    "Shortest route",     "2 station(s) - 1 connection(s)", "Time about 6 min",  "At North",
+    "Take A",             "Direction South",                "Connect at Centre", "Take B",
+    "Direction East",     "Get off at East",                "",                  "Fewest connections",
+    "2 station(s) - 0 connection(s)", "Time about 20 min",  "At North",          "Take C",
+    "Direction East",     "Get off at East"};
 
 TEST_F(RouteDialogTest, GoShowsTheRouteWithItsSoftKeysAndMenu) {
-  auto screens = Play(u"North", u"East", "screen 240x320\npress left-soft\npress right-soft\nprint\n");
+  auto screens = Play("North", "East", "press left-soft\npress right-soft\nprint\n");
   ASSERT_EQ(screens.size(), 1u);
   const Value& s = screens[0];
   EXPECT_EQ(Stack(s), (std::vector<int>{kMain, 120}));
@@ -229,10 +178,10 @@ TEST_F(RouteDialogTest, GoShowsTheRouteWithItsSoftKeysAndMenu) {
   EXPECT_EQ(s["focus"].asInt(), 1007);
   ASSERT_EQ(list["columns"].size(), 1u);
   EXPECT_EQ(list["columns"][0]["width"].asInt(), 240);
-  EXPECT_EQ(list["rows"][3]["image"].asInt(), 19);      // Take A: the line image of LineNumber 0
-  EXPECT_EQ(list["rows"][3]["value"].asInt(), 0);
-  EXPECT_EQ(list["rows"][5]["value"].asInt(), 1);       // Connect at Centre: the station
-  EXPECT_EQ(list["rows"][14]["value"].asInt(), 128);    // the ride of slot 1, leg 0
+  EXPECT_EQ(list["rows"][4]["image"].asInt(), 19);    // Take A: the line image of LineNumber 0
+  EXPECT_EQ(list["rows"][4]["value"].asInt(), 0);
+  EXPECT_EQ(list["rows"][6]["value"].asInt(), 1);     // Connect at Centre: the station
+  EXPECT_EQ(list["rows"][16]["value"].asInt(), 128);  // the ride of slot 1, leg 0
   EXPECT_EQ(s["softKeys"]["left"]["text"].string, "Ok");
   EXPECT_EQ(s["softKeys"]["left"]["command"].asInt(), 40011);
   EXPECT_EQ(s["softKeys"]["right"]["text"].string, "Options");
@@ -241,8 +190,8 @@ TEST_F(RouteDialogTest, GoShowsTheRouteWithItsSoftKeysAndMenu) {
   const struct {
     int command;
     const char* text;
-  } expected[] = {{40021, "Calendar"}, {40023, "Copy"}, {0, nullptr}, {40019, "Back"},
-                  {40030, "Select"},   {40022, "Details"}, {40020, "Close/Open"}};
+  } expected[] = {{40021, "1 Calendar"}, {40023, "2 Copy"},    {0, nullptr},           {40019, "3 Back"},
+                  {40030, "4 Select"},   {40022, "5 Details"}, {40020, "6 Close/Open"}};  // Pocket PC
   for (size_t i = 0; i < items.size(); ++i) {
     if (!expected[i].text) {
       EXPECT_TRUE(items[i]["separator"].boolean);
@@ -256,25 +205,26 @@ TEST_F(RouteDialogTest, GoShowsTheRouteWithItsSoftKeysAndMenu) {
 
 TEST_F(RouteDialogTest, MenuItemsFollowTheSelectedRow) {
   // Down to each row in turn, opening the menu there.
-  std::string script = "screen 240x320\npress left-soft\n";
-  for (int row = 0; row < 9; ++row) {
+  std::string script = "press left-soft\n";
+  for (int row = 0; row < 10; ++row) {
     if (row > 0) script += "press down\n";
     script += "press right-soft\nprint\npress back\n";
   }
-  auto screens = Play(u"North", u"East", script);
-  ASSERT_EQ(screens.size(), 9u);
+  auto screens = Play("North", "East", script);
+  ASSERT_EQ(screens.size(), 10u);
   // Select, Details, Close/Open for each row of the first route.
   const struct {
     const char* row;
     bool select, details, closeOpen;
   } rows[] = {
-      {"Shortest route", false, false, false}, {"Time about 6 min", false, false, false},
+      {"Shortest route", false, false, false}, {"2 station(s) - 1 connection(s)", false, false, false},
+      {"Time about 6 min", false, false, false},
       {"At North", true, true, false},         {"Take A", false, true, true},
       {"Direction South", false, true, false}, {"Connect at Centre", true, true, false},
       {"Take B", false, true, true},           {"Direction East", false, true, false},
       {"Get off at East", true, true, false},
   };
-  for (size_t i = 0; i < 9; ++i) {
+  for (size_t i = 0; i < 10; ++i) {
     SCOPED_TRACE(rows[i].row);
     const Value& s = screens[i];
     ASSERT_EQ(SelectedRow(s), int(i));
@@ -291,13 +241,12 @@ TEST_F(RouteDialogTest, MenuItemsFollowTheSelectedRow) {
 
 TEST_F(RouteDialogTest, EmptyAndUnknownStationsCloseTheDialogAfterTheMessage) {
   const struct {
-    WideText departure, arrival;
-    std::string message;
+    std::string departure, arrival, message;
   } cases[] = {
-      {u"", u"East", "Error\r\nYou did not enter\r\ndeparture station"},
-      {u"North", u"", "Error\r\nYou did not enter\r\narrival station"},
-      {u"Nowhere", u"Elsewhere", "Error\r\nNowhere station\r\nis unknown"},  // only the departure
-      {u"North", u"Elsewhere", "Error\r\nElsewhere station\r\nis unknown"},
+      {"", "East", "Error\r\nYou did not enter\r\ndeparture station"},
+      {"North", "", "Error\r\nYou did not enter\r\narrival station"},
+      {"Nowhere", "Elsewhere", "Error\r\nNowhere station\r\nis unknown"},  // only the departure
+      {"North", "Elsewhere", "Error\r\nElsewhere station\r\nis unknown"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -314,11 +263,11 @@ TEST_F(RouteDialogTest, EmptyAndUnknownStationsCloseTheDialogAfterTheMessage) {
 }
 
 TEST_F(RouteDialogTest, BackTurnsTheTripAroundAndTwiceComesBack) {
-  auto screens = Play(u"North", u"East", "press left-soft\nmenu Back\nprint\nmenu Back\nprint\npress back\nprint\n");
+  auto screens = Play("North", "East", "press left-soft\nmenu Back\nprint\nmenu Back\nprint\npress back\nprint\n");
   ASSERT_EQ(screens.size(), 3u);
   Texts returned = RouteRows(screens[0]);
-  ASSERT_GE(returned.size(), 3u);
-  EXPECT_EQ(returned[2], "At East");
+  ASSERT_GE(returned.size(), 4u);
+  EXPECT_EQ(returned[3], "At East");
   EXPECT_EQ(Stack(screens[0]), (std::vector<int>{kMain, 120}));  // a fresh dialog, not a second one
   EXPECT_EQ(SelectedRow(screens[0]), 0);
   EXPECT_EQ(RouteRows(screens[1]), kNorthToEast);
@@ -327,68 +276,61 @@ TEST_F(RouteDialogTest, BackTurnsTheTripAroundAndTwiceComesBack) {
   EXPECT_EQ(historyUpdates, 3);
 
   // The main dialog's Back opens the return route directly.
-  auto back = Play(u"North", u"East", "menu Back\nprint\n");
+  auto back = Play("North", "East", "menu Back\nprint\n");
   ASSERT_EQ(back.size(), 1u);
-  EXPECT_EQ(RouteRows(back[0])[2], "At East");
+  EXPECT_EQ(RouteRows(back[0])[3], "At East");
   EXPECT_EQ(routeMode, kRouteReturn);
 }
 
 TEST_F(RouteDialogTest, SelectMakesTheStationTheDepartureInBothDirections) {
-  // Forward: "Connect at Centre" (row 5) becomes the departure in field 1005.
+  // Forward: "Connect at Centre" (row 6) becomes the departure in field 1005.
   WideText field1005, field1006;
   mainDialogHooks.updateFieldHistory = [&](Dialog& main) {
     field1005 = main.Item(1005)->text();
     field1006 = main.Item(1006)->text();
   };
-  auto screens = Play(u"North", u"East", "press left-soft\npress down 5\nprint\nmenu Select\nprint\n");
+  auto screens = Play("North", "East", "press left-soft\npress down 6\nprint\nmenu Select\nprint\n");
   ASSERT_EQ(screens.size(), 2u);
-  EXPECT_EQ(RouteRows(screens[0])[5], "Connect at Centre");
+  EXPECT_EQ(RouteRows(screens[0])[6], "Connect at Centre");
   Texts rows = RouteRows(screens[1]);
-  ASSERT_EQ(rows.size(), 7u);
-  EXPECT_EQ(rows[2], "At Centre");
-  EXPECT_EQ(rows[3], "Take B");
-  EXPECT_EQ(rows[5], "Get off at East");
-  EXPECT_EQ(rows[6], "");  // one route is both the shortest and the one without changes
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows[3], "At Centre");
+  EXPECT_EQ(rows[4], "Take B");
+  EXPECT_EQ(rows[6], "Get off at East");
+  EXPECT_EQ(rows[7], "");  // one route is both the shortest and the one without changes
   EXPECT_EQ(field1005, u"Centre;");
   EXPECT_EQ(field1006, u"East");
   EXPECT_EQ(routeMode, kRouteForward);
 
   // Return: East -> North by B and A; "Connect at Centre" goes into field
   // 1006 and the new route runs forward from field 1005 to it.
-  screens = Play(u"North", u"East", "press left-soft\nmenu Back\npress down 5\nprint\nmenu Select\nprint\n");
+  screens = Play("North", "East", "press left-soft\nmenu Back\npress down 6\nprint\nmenu Select\nprint\n");
   ASSERT_EQ(screens.size(), 2u);
-  EXPECT_EQ(RouteRows(screens[0])[2], "At East");
-  EXPECT_EQ(RouteRows(screens[0])[5], "Connect at Centre");
+  EXPECT_EQ(RouteRows(screens[0])[3], "At East");
+  EXPECT_EQ(RouteRows(screens[0])[6], "Connect at Centre");
   rows = RouteRows(screens[1]);
-  ASSERT_GE(rows.size(), 6u);
-  EXPECT_EQ(rows[2], "At North");
-  EXPECT_EQ(rows[3], "Take A");
-  EXPECT_EQ(rows[5], "Get off at Centre");
+  ASSERT_GE(rows.size(), 7u);
+  EXPECT_EQ(rows[3], "At North");
+  EXPECT_EQ(rows[4], "Take A");
+  EXPECT_EQ(rows[6], "Get off at Centre");
   EXPECT_EQ(field1005, u"North");
   EXPECT_EQ(field1006, u"Centre;");
   EXPECT_EQ(routeMode, kRouteForward);
 
   // A row that is not a station: the menu item is greyed and refused.
-  std::istringstream in("press left-soft\npress down 3\nmenu Select\n");
-  std::ostringstream out;
-  ScriptPlayer player(in, out);
-  EXPECT_EQ(player.Play([] {
-    StandInMain main(u"North", u"East");
-    return RunDialog(main, nullptr);
-  }), 1);
-  ASSERT_TRUE(player.error().has_value());
-  EXPECT_NE(player.error()->message.find("greyed"), std::string::npos);
+  Play("North", "East", "press left-soft\npress down 4\nmenu Select\n", 1);
+  EXPECT_NE(lastError.find("greyed"), std::string::npos) << lastError;
 }
 
 TEST_F(RouteDialogTest, CloseOpenRecomputesWithoutTheLine) {
-  auto screens = Play(u"North", u"East",
-                      "press left-soft\npress down 3\nmenu Close/Open\nprint\n"
-                      "press down 3\nmenu Close/Open\nprint\nanswer ok\nprint\n");
+  auto screens = Play("North", "East",
+                      "press left-soft\npress down 4\nmenu Close/Open\nprint\n"
+                      "press down 4\nmenu Close/Open\nprint\nanswer ok\nprint\n");
   ASSERT_EQ(screens.size(), 3u);
   // Without A only C is left: both itineraries are the same, so the second
   // block is only the separator.
-  EXPECT_EQ(RouteRows(screens[0]), (Texts{"Shortest route", "Time about 20 min", "At North", "Take C",
-                                          "Direction East", "Get off at East", ""}));
+  EXPECT_EQ(RouteRows(screens[0]), (Texts{"Shortest route", "2 station(s) - 0 connection(s)", "Time about 20 min",
+                                          "At North", "Take C", "Direction East", "Get off at East", ""}));
   // Both records of the public line A are closed, nothing else.
   EXPECT_EQ(net.lineStates[0], kLineClosed);
   EXPECT_EQ(net.lineStates[1], kLineClosed);
@@ -402,17 +344,6 @@ TEST_F(RouteDialogTest, CloseOpenRecomputesWithoutTheLine) {
   EXPECT_EQ(historyUpdates, 3);
 }
 
-// A temporary device root, removed at the end of the test.
-struct TempDeviceRoot {
-  TempDeviceRoot() {
-    char pattern[] = "/tmp/ruvex-route-dialog-XXXXXX";
-    path = ::mkdtemp(pattern);
-    SetDeviceRoot(path);
-  }
-  ~TempDeviceRoot() { fs::remove_all(path); }
-  std::string path;
-};
-
 // Waits (at most five seconds) for a file that a started program writes.
 std::string WaitForFile(const fs::path& file) {
   for (int i = 0; i < 500 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -423,37 +354,44 @@ std::string WaitForFile(const fs::path& file) {
 }
 
 TEST_F(RouteDialogTest, CopyPutsEveryLineOnTheClipboard) {
-  auto screens = Play(u"North", u"East", "press left-soft\nmenu Copy\nprint\n");
+  auto screens = Play("North", "East", "press left-soft\nmenu Copy\nprint\n");
   ASSERT_EQ(screens.size(), 1u);
   std::string expected;
-  for (const char* line : {"\u00A4 Shortest route \u00A4", "Time about 6 min", "At North", "Take A",
-                           "Direction South", "Connect at Centre", "Take B", "Direction East", "Get off at East",
-                           "", "\u00A4 Fewest connections \u00A4", "Time about 20 min", "At North", "Take C",
-                           "Direction East", "Get off at East"})
+  for (const char* line : {"\u00A4 Shortest route \u00A4", "2 station(s) - 1 connection(s)", "Time about 6 min",
+                           "At North", "Take A", "Direction South", "Connect at Centre", "Take B", "Direction East",
+                           "Get off at East", "", "\u00A4 Fewest connections \u00A4", "2 station(s) - 0 connection(s)",
+                           "Time about 20 min", "At North", "Take C", "Direction East", "Get off at East"})
     expected += line + std::string("\r\n");
   EXPECT_EQ(screens[0]["clipboard"].string, expected);
   EXPECT_EQ(ToUtf8(heldRouteText), expected);
 }
 
 TEST_F(RouteDialogTest, TheHolderKeepsTheLastComputedRoute) {
-  // Go computes North -> East; then the departure is spoilt and Clear is
-  // chosen: the failed request and the Clear leave the holder 1023 alone.
-  auto screens = Play(u"North", u"East",
-                      "press left-soft\npress back\ntype x\nmenu Clear\npress left-soft\nprint\nanswer ok\n");
+  // Go computes North -> East; then the arrival is spoilt, and Clear is
+  // chosen: neither the failed request nor the Clear touch the holder 1023.
+  std::vector<WideText> holderAtClear;
+  mainDialogHooks.clearRoute = [&, clear = mainDialogHooks.clearRoute](Dialog& main) {
+    clear(main);
+    holderAtClear.push_back(main.Item(1023)->text());
+  };
+  auto screens = Play("North", "East", "press left-soft\npress back\ntype x\npress left-soft\nprint\nanswer ok\n"
+                                       "menu Clear\n");
   ASSERT_EQ(screens.size(), 1u);
-  EXPECT_EQ(screens[0]["messageBox"]["text"].string, "Error\r\nxNorth station\r\nis unknown");
-  ASSERT_EQ(holderTexts.size(), 1u);
-  EXPECT_EQ(holderTexts[0], heldRouteText);
-  EXPECT_NE(holderTexts[0].find(u"At North\r\n"), WideText::npos);
+  EXPECT_EQ(screens[0]["messageBox"]["text"].string, "Error\r\nEastx station\r\nis unknown");
+  // Opening the network clears too, before any route; the last Clear is
+  // the menu's.
+  ASSERT_GE(holderAtClear.size(), 2u);
+  EXPECT_TRUE(holderAtClear.front().empty());
+  EXPECT_EQ(holderAtClear.back(), heldRouteText);
+  EXPECT_NE(holderAtClear.back().find(u"At North\r\n"), WideText::npos);
   EXPECT_TRUE(routeRows.empty());  // Clear forgot the route list
   EXPECT_EQ(historyUpdates, 1);
 }
 
 TEST_F(RouteDialogTest, CalendarCopiesAndStartsTheCalendarProgram) {
-  TempDeviceRoot root;
-  fs::create_directories(fs::path(root.path) / "windows");
-  const fs::path program = fs::path(root.path) / "windows" / "POUTLOOK.EXE";
-  const fs::path written = fs::path(root.path) / "argument.txt";
+  fs::create_directories(root_ / "windows");
+  const fs::path program = root_ / "windows" / "POUTLOOK.EXE";
+  const fs::path written = root_ / "argument.txt";
   {
     // Writes its arguments, one a line, then renames the file into place so
     // that the test never reads half of it.
@@ -463,7 +401,7 @@ TEST_F(RouteDialogTest, CalendarCopiesAndStartsTheCalendarProgram) {
   }
   fs::permissions(program, fs::perms::owner_all);
 
-  auto screens = Play(u"North", u"East", "press left-soft\nmenu Calendar\nprint\n");
+  auto screens = Play("North", "East", "press left-soft\nmenu Calendar\nprint\n");
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(WaitForFile(written), "calendar\n");
   EXPECT_EQ(screens[0]["clipboard"].string, ToUtf8(heldRouteText));
@@ -473,8 +411,7 @@ TEST_F(RouteDialogTest, CalendarCopiesAndStartsTheCalendarProgram) {
 }
 
 TEST_F(RouteDialogTest, AMissingCalendarProgramIsNotReported) {
-  TempDeviceRoot root;
-  auto screens = Play(u"North", u"East", "press left-soft\nmenu Calendar\nprint\n");
+  auto screens = Play("North", "East", "press left-soft\nmenu Calendar\nprint\n");
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_TRUE(screens[0]["messages"].array.empty());
   EXPECT_TRUE(screens[0]["messageBox"].isNull());
@@ -484,7 +421,7 @@ TEST_F(RouteDialogTest, AMissingCalendarProgramIsNotReported) {
 
 TEST_F(RouteDialogTest, DetailsOpenTheDialogOfTheRow) {
   // Without the browsing dialogs the rows do nothing.
-  auto screens = Play(u"North", u"East", "press left-soft\npress down 2\npress action\nprint\n");
+  auto screens = Play("North", "East", "press left-soft\npress down 3\npress action\nprint\n");
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(Stack(screens[0]), (std::vector<int>{kMain, 120}));
 
@@ -508,16 +445,16 @@ TEST_F(RouteDialogTest, DetailsOpenTheDialogOfTheRow) {
     const char* how;
     std::string opened;
   } cases[] = {
-      {5, "press action", "station Centre"},  {6, "menu Details", "line 2"},  // Take B: record 2
-      {7, "press action", "ride 1"},          {14, "menu Details", "ride 128"},
-      {0, "press action", ""},                {1, "press action", ""},      // text rows
+      {6, "press action", "station Centre"},  {7, "menu Details", "line 2"},  // Take B: record 2
+      {8, "press action", "ride 1"},          {16, "menu Details", "ride 128"},
+      {0, "press action", ""},                {2, "press action", ""},      // text rows
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.opened);
     opened.clear();
     std::string script = "press left-soft\n";
     if (c.down) script += "press down " + std::to_string(c.down) + "\n";
-    screens = Play(u"North", u"East", script + c.how + "\nprint\n");
+    screens = Play("North", "East", script + c.how + "\nprint\n");
     ASSERT_EQ(screens.size(), 1u);
     if (c.opened.empty()) {
       EXPECT_TRUE(opened.empty());
@@ -532,7 +469,7 @@ TEST_F(RouteDialogTest, DetailsOpenTheDialogOfTheRow) {
 TEST_F(RouteDialogTest, WideRowsAreWrappedToTheList) {
   // On the 176-pixel screen the long station name does not fit one row.
   const std::string name = "Old Harbour Customs House and Fish Market Quay";
-  auto screens = Play(u"South", FromUtf8(name), "print\npress left-soft\nprint\n");
+  auto screens = Play("South", name, "print\npress left-soft\nprint\n", 0, "screen 176x220\n");
   ASSERT_EQ(screens.size(), 2u);
   const Value& list = ControlById(screens[1], 1007);
   const int width = list["columns"][0]["width"].asInt();
