@@ -6,7 +6,6 @@
 #include "route/route_dialog.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -23,11 +22,9 @@
 #include "platform/file_store.h"
 #include "route/route_description.h"
 #include "route/route_request.h"
-#include "route/service.h"
 #include "shell/device_main.h"
 #include "shell/main_dialog.h"
 #include "shell/main_hooks.h"
-#include "shell/settings.h"
 
 namespace ruvex {
 namespace {
@@ -464,6 +461,28 @@ TEST_F(RouteDialogTest, DetailsOpenTheDialogOfTheRow) {
       EXPECT_EQ(Stack(screens[0]), std::vector<int>{kMain});
     }
   }
+}
+
+TEST_F(RouteDialogTest, TheWalkToAnArrivalPlaceNamesNoStation) {
+  // The arrival is a list of stations: the last row walks to the text as
+  // typed. Select and Details are offered on it, as on every walk, but do
+  // nothing since it names no station.
+  bool detailsOpened = false;
+  routeDialogHooks.showStationDetails = [&](Dialog&, const WideText&) { detailsOpened = true; };
+  auto screens = Play("North", "South;Lighthouse", "press left-soft\npress down 7\npress right-soft\nprint\n"
+                                                   "press back\nmenu Select\npress action\nprint\n");
+  ASSERT_EQ(screens.size(), 2u);
+  // Both routes are the same: the walk is the last row before the separator.
+  const Value& walk = ControlById(screens[0], 1007)["rows"][7];
+  ASSERT_EQ(SelectedRow(screens[0]), 7);
+  EXPECT_EQ(walk["text"].string, "Walk to South;Lighthouse");
+  EXPECT_EQ(walk["image"].asInt(), 0);
+  EXPECT_EQ(walk["value"].asInt(), -3);
+  EXPECT_TRUE(screens[0]["menu"]["items"][4]["enabled"].boolean);
+  EXPECT_EQ(Stack(screens[1]), (std::vector<int>{kMain, 120}));  // still open: nothing happened
+  EXPECT_EQ(SelectedRow(screens[1]), 7);
+  EXPECT_FALSE(detailsOpened);
+  EXPECT_EQ(historyUpdates, 1);  // no new route was asked for
 }
 
 TEST_F(RouteDialogTest, WideRowsAreWrappedToTheList) {
