@@ -485,6 +485,24 @@ TEST_F(RouteDialogTest, TheWalkToAnArrivalPlaceNamesNoStation) {
   EXPECT_EQ(historyUpdates, 1);  // no new route was asked for
 }
 
+TEST_F(RouteDialogTest, WithoutItsSoftKeyBarTheDialogDoesNothingMore) {
+  // The shell refuses the soft-key bar from Go on: the route dialog asks
+  // for no route, and Back leaves it.
+  mainDialogHooks.openRoute = [open = mainDialogHooks.openRoute](Dialog& main, bool forward) {
+    SetShellFailures(false, true);
+    open(main, forward);
+    SetShellFailures(false, false);
+  };
+  auto screens = Play("North", "East", "press left-soft\nprint\npress back\nprint\n");
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(Stack(screens[0]), (std::vector<int>{kMain, 120}));
+  EXPECT_TRUE(screens[0]["softKeys"].isNull());
+  EXPECT_TRUE(ControlById(screens[0], 1007)["rows"].array.empty());
+  EXPECT_EQ(Stack(screens[1]), std::vector<int>{kMain});
+  EXPECT_EQ(historyUpdates, 0);
+  EXPECT_TRUE(heldRouteText.empty());
+}
+
 TEST_F(RouteDialogTest, WideRowsAreWrappedToTheList) {
   // On the 176-pixel screen the long station name does not fit one row.
   const std::string name = "Old Harbour Customs House and Fish Market Quay";
