@@ -9,7 +9,6 @@
 #include "platform/file_store.h"
 #include "platform/registry.h"
 #include "platform/ui_loop.h"
-#include "route/route_dialog.h"
 #include "shell/main_dialog.h"
 #include "shell/single_instance.h"
 
@@ -38,7 +37,6 @@ int RunDevice(const DeviceOptions& options) {
   commandLine = options.commandLine;
   InstallSampleNetwork(options.samplePath);
   InstallMainDialogNetworkHooks();
-  InstallRouteDialog();
   MainDialog dialog;
   int result = RunDialog(dialog, ActiveDialog());
   mainDialog = nullptr;
