@@ -5,6 +5,7 @@
 
 #include "app/commands.h"
 #include "platform/ui_loop.h"
+#include "route/route_dialog.h"
 #include "shell/device_main.h"
 
 namespace ruvex {
@@ -16,6 +17,8 @@ int RunPlayedDevice() {
   options.samplePath = SampleNetworkPath();
   // A played script is a run of its own, not a second start of the user's copy.
   options.singleInstance = false;
+  // The dialogs behind the main dialog's hand-over points.
+  InstallRouteDialog();
   return RunDevice(options);
 }
 
