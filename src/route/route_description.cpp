@@ -1,0 +1,414 @@
+// The route description: rows and route text from the two itineraries.
+#include "route/route_description.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <string>
+
+#include "network/network.h"
+#include "route/route_request.h"
+#include "route/route_search.h"
+#include "route/service.h"
+#include "shell/settings.h"
+#include "shell/texts.h"
+
+namespace ruvex {
+
+std::vector<RouteRow> routeRows;
+WideText routeText;
+RouteListLayout routeListLayout;
+
+namespace {
+
+// Remembered between rows: they steer the images of kinds 1 and 4.
+RouteRowKind previousKind = RouteRowKind::Title;
+int lastLineNumberShown = 0;
+
+constexpr char16_t kCurrencySign = u'\u00A4';
+
+WideText Number(int value) { return FromUtf8(std::to_string(value)); }
+
+bool IsWhiteSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+WideView WithoutLeadingWhiteSpace(WideView text) {
+  size_t start = 0;
+  while (start < text.size() && IsWhiteSpace(text[start])) ++start;
+  return text.substr(start);
+}
+
+// The name of a station number, empty for a position without a stop.
+WideText NameOfStop(int16_t station) { return IsStop(station) ? StationName(StationId(station)) : WideText(); }
+
+int16_t StationAt(const Line& line, int position) {
+  if (position < 0 || position >= line.stationCount) return -1;
+  return line.stations[position];
+}
+
+bool EndsWithStar(const WideText& name) { return !name.empty() && name.back() == u'*'; }
+
+int Level(int line) { return net.lines[line].kind & 0x3F; }
+
+// First and last real stations of a line (a line may begin or end with a
+// position without a stop).
+WideText FirstStopName(const Line& line) {
+  for (int p = 0; p < line.stationCount; ++p)
+    if (IsStop(line.stations[p])) return StationName(StationId(line.stations[p]));
+  return {};
+}
+WideText LastStopName(const Line& line) {
+  for (int p = line.stationCount - 1; p >= 0; --p)
+    if (IsStop(line.stations[p])) return StationName(StationId(line.stations[p]));
+  return {};
+}
+
+// On a circle line: the first real station at from, from + step, ... going
+// round the line.
+WideText CircleStopName(const Line& line, int from, int step) {
+  const int count = line.stationCount;
+  for (int k = 0; k < count; ++k) {
+    const int p = ((from + k * step) % count + count) % count;
+    if (IsStop(line.stations[p])) return StationName(StationId(line.stations[p]));
+  }
+  return {};
+}
+
+bool SameRoute(const Itinerary& a, const Itinerary& b) {
+  if (a.lastLeg != b.lastLeg || a.changes != b.changes || a.time != b.time) return false;
+  const bool aStays = a.legs[0].boardIndex == a.legs[0].alightIndex;
+  const bool bStays = b.legs[0].boardIndex == b.legs[0].alightIndex;
+  if (aStays && bStays) return true;
+  for (int i = 0; i <= a.lastLeg && i < kMaxLegs; ++i) {
+    const Leg& x = a.legs[i];
+    const Leg& y = b.legs[i];
+    if (x.line != y.line || x.boardIndex != y.boardIndex || x.alightIndex != y.alightIndex) return false;
+  }
+  return true;
+}
+
+int StationImage(int32_t station) {
+  if (station < 0 || station >= net.stationCount || station >= int(net.stationSiteMark.size())) return kStationImage;
+  if (net.stationSiteMark[station] != 16) return kStationImage;
+  return StationSiteImage(station, kSiteImage, kMarkedSiteImage);
+}
+
+WideText UpperCase(WideView text) {
+  WideText out(text);
+  for (char16_t& c : out) c = char16_t(u_toupper(c));
+  return out;
+}
+
+int SiteImage(int site, int plain, int marked) {
+  if (net.siteNameOffsets.empty() || site >= int(net.siteNameOffsets.size())) return plain;
+  if (net.siteNameOffsets[site] == 0xFFFF || site >= int(net.siteNames.size()) || !net.siteNames[site]) return plain;
+  return UpperCase(*net.siteNames[site]).find(UpperCase(siteFilter)) != WideText::npos ? marked : plain;
+}
+
+void AddStationRow(const WideText& text, int16_t station, int slotShown) {
+  AddRouteRow(text, RouteRowKind::Station, slotShown, station);
+}
+
+// The note after a row naming a station with limited operating hours.
+void AddLimitedHoursNote(int16_t station, int slotShown) {
+  if (EndsWithStar(NameOfStop(station))) AddStationRow(GetText(25), station, slotShown);
+}
+
+WideText DirectionOf(const Itinerary& route, int i) {
+  const Leg& leg = route.legs[i];
+  const int n = leg.line.value;
+  const Line& line = net.lines[n];
+  const int board = leg.boardIndex;
+  const int alight = leg.alightIndex;
+  const uint8_t number = line.lineNumber;
+  WideText text = GetText(19);
+  WideText separator;
+  int level = line.kind;
+  const int count = line.stationCount;
+
+  if (line.kind == 0 && count > 0 && line.stations[0] == line.stations[count - 1]) {
+    // A circle: the next station and the one half-way round.
+    int start = board;
+    if (i > 0 && net.lines[route.legs[i - 1].line.value].lineNumber == number) start = route.legs[i - 1].boardIndex;
+    const int step = alight > board ? 1 : -1;
+    text += u" " + CircleStopName(line, start + step, step);
+    int half = start + count / 2;
+    if (half >= count) half -= count;
+    text += u"/ " + CircleStopName(line, half, step);
+  } else if (alight > board && (line.kind & 0xC0) != 0xC0) {
+    // Towards higher positions: the termini of the branches in service that
+    // follow this record.
+    int r = n;
+    for (int j = n + 1; j < net.lineCount && net.lines[j].lineNumber == number; ++j) {
+      if (!IsLineInService(LineId(uint8_t(j))) || (net.lines[j].kind & 0xC0) == 0xC0) continue;
+      if (Level(r) >= Level(j) && Level(r) >= (level & 0x3F)) {
+        text += separator + u" " + LastStopName(net.lines[r]);
+        separator = u"/";
+      }
+      if ((level & 0x3F) >= Level(j)) level = 31;
+      if (Level(j) == 0) {
+        text = GetText(19);
+        separator.clear();
+        level = 0;
+      }
+      r = j;
+    }
+    if (Level(r) >= (level & 0x3F)) text += separator + u" " + LastStopName(net.lines[r]);
+  } else {
+    // Towards lower positions (or staying, or the return half of a one-way
+    // pair): the branches in service before this record.
+    auto terminus = [](int r) {
+      const Line& l = net.lines[r];
+      return (l.kind & 0xC0) == 0xC0 ? LastStopName(l) : FirstStopName(l);
+    };
+    int r = n;
+    for (int j = n - 1; j >= 0 && net.lines[j].lineNumber == number; --j) {
+      if (!IsLineInService(LineId(uint8_t(j))) || (net.lines[j].kind & 0xC0) == 0x80) continue;
+      if (Level(r) >= Level(j) && Level(r) >= (level & 0x3F)) {
+        text += separator + u" " + terminus(r);
+        separator = u"/";
+      }
+      if ((level & 0x3F) >= Level(j)) level = 31;
+      if (Level(j) == 0) {
+        text = GetText(19);
+        separator.clear();
+        level = 0;
+      }
+      r = j;
+    }
+    if (Level(r) >= (level & 0x3F)) text += separator + u" " + terminus(r);
+  }
+
+  if (alight > board && line.higherDirectionOffset != 0)
+    text += u" (" + PoolText(line.higherDirectionOffset) + u")";
+  else if (alight <= board && line.lowerDirectionOffset != 0)
+    text += u" (" + PoolText(line.lowerDirectionOffset) + u")";
+  text += GetText(32834);
+  return text;
+}
+
+// Stations ridden (positions without a stop not counted) and the time of the
+// route without its waits.
+void Totals(const Itinerary& route, int& stations, int& time) {
+  stations = 0;
+  time = route.arrivalWalk;
+  for (int i = 0; i <= route.lastLeg && i < kMaxLegs; ++i) {
+    const Leg& leg = route.legs[i];
+    const Line& line = net.lines[leg.line.value];
+    const int low = std::min(leg.boardIndex, leg.alightIndex);
+    const int high = std::max(leg.boardIndex, leg.alightIndex);
+    stations += high - low;
+    for (int p = low + 1; p < high; ++p)
+      if (!IsStop(StationAt(line, p))) --stations;
+    time += (high - low) * line.rideTime + leg.walkBefore;
+  }
+}
+
+}  // namespace
+
+void ClearRouteDescription() {
+  routeRows.clear();
+  routeText.clear();
+  previousKind = RouteRowKind::Title;
+  lastLineNumberShown = 0;
+}
+
+void ResetRouteDescription() {
+  ClearRouteDescription();
+  routeListLayout = RouteListLayout{};
+}
+
+void InstallRouteDescription() { describeItinerary = DescribeItinerary; }
+
+int FirstFreeIcon() { return kFirstLineImage + net.lineNumberCount; }
+
+int StationSiteImage(int station, int plain, int marked) {
+  for (int i = 0; i < net.siteCount && i < int(net.siteStations.size()); ++i)
+    if (net.siteStations[i] == station) return SiteImage(i, plain, marked);
+  return plain;
+}
+
+std::vector<WideText> WrapRowText(WideView text, int width, const std::function<int(WideView)>& measure) {
+  std::vector<WideText> pieces;
+  if (width <= 0 || measure(text) < width) {
+    pieces.emplace_back(text);
+    return pieces;
+  }
+  WideView rest = text;
+  while (!rest.empty()) {
+    if (measure(rest) < width) {
+      pieces.emplace_back(rest);
+      break;
+    }
+    // The fewest leading characters whose width reaches the list's width
+    // (never splitting a surrogate pair).
+    size_t n = 1;
+    while (n < rest.size()) {
+      if (rest[n - 1] >= 0xD800 && rest[n - 1] <= 0xDBFF) {
+        ++n;
+        continue;
+      }
+      if (measure(rest.substr(0, n)) >= width) break;
+      ++n;
+    }
+    // Cut before the last space among the characters 1 .. n.
+    size_t cut = n;
+    for (size_t k = std::min(n, rest.size() - 1); k >= 1; --k) {
+      if (rest[k] == u' ') {
+        cut = k;
+        break;
+      }
+    }
+    pieces.emplace_back(rest.substr(0, cut));
+    rest = WithoutLeadingWhiteSpace(rest.substr(cut));
+  }
+  return pieces;
+}
+
+void InsertWrappedRow(std::vector<RouteRow>& list, const RouteRow& item, WideView text) {
+  std::function<int(WideView)> measure = routeListLayout.measure;
+  if (!measure) {
+    const FontHandle font = routeListLayout.font;
+    measure = [font](WideView t) { return MeasureTextWidth(font, t); };
+  }
+  for (WideText& piece : WrapRowText(text, routeListLayout.textWidth, measure)) {
+    RouteRow row = item;
+    row.text = std::move(piece);
+    list.push_back(std::move(row));
+  }
+}
+
+void AddRouteRow(WideView text, RouteRowKind kind, int slotShown, int32_t value) {
+  routeText += text;
+  routeText += u"\r\n";
+
+  WideView shown = WithoutLeadingWhiteSpace(text);
+  RouteRow item;
+  item.kind = kind;
+  switch (kind) {
+    case RouteRowKind::Title:
+      // Only the title itself, without the signs around it.
+      shown = shown.size() > 4 ? shown.substr(2, shown.size() - 4) : WideView();
+      item.image = kTextImage;
+      item.value = 0;
+      break;
+    case RouteRowKind::Statistics:
+      item.image = previousKind == RouteRowKind::Station ? FirstFreeIcon() : kTextImage;
+      item.value = 0;
+      break;
+    case RouteRowKind::Station:
+      item.image = StationImage(value);
+      item.value = value;
+      break;
+    case RouteRowKind::TakeLine:
+      if (value >= 0 && value < net.lineCount) lastLineNumberShown = net.lines[value].lineNumber;
+      item.image = kFirstLineImage + lastLineNumberShown;
+      item.value = value;
+      break;
+    case RouteRowKind::Direction:
+      item.image = FirstFreeIcon() + lastLineNumberShown;
+      item.value = (slotShown * 128 + value) % 256;
+      break;
+    case RouteRowKind::WalkTo:
+      item.image = kWalkImage;
+      item.value = value;
+      break;
+    case RouteRowKind::DeparturePlace:
+      item.image = kTextImage;
+      item.value = value;
+      break;
+    case RouteRowKind::DepartureContact:
+      item.image = kContactImage;
+      item.value = value;
+      break;
+  }
+  InsertWrappedRow(routeRows, item, shown);
+  previousKind = kind;
+}
+
+WideText DirectionText(int slot, int leg) { return DirectionOf(itineraries[slot], leg); }
+
+void DescribeItinerary(int slot) {
+  if (slot == 1) {
+    AddRouteRow(u"", RouteRowKind::Title, 1, 0);
+    if (SameRoute(itineraries[0], itineraries[1])) return;
+  }
+  const int shownSlot = (options.flags & FewestChangesFirst) ? 1 - slot : slot;
+  const Itinerary& route = itineraries[shownSlot];
+  if (!route.found()) return;
+
+  WideText title;
+  title += kCurrencySign;
+  title += u" " + GetText(shownSlot == 0 ? 14 : 15) + u" ";
+  title += kCurrencySign;
+  AddRouteRow(title, RouteRowKind::Title, shownSlot, 0);
+
+  int stations = 0, time = 0;
+  Totals(route, stations, time);
+  if (options.flags & ShowStatistics) {
+    WideText text = GetText(32812);
+    if (currentLanguage == u"Hebrew")
+      text += Number(route.changes) + GetText(27) + Number(stations) + GetText(26);
+    else
+      text += Number(stations) + GetText(26) + Number(route.changes) + GetText(27);
+    AddRouteRow(text, RouteRowKind::Statistics, shownSlot, 0);
+  }
+  AddRouteRow(GetText(24) + Number((time + 3) * 10 / 60) + GetText(28), RouteRowKind::Statistics, shownSlot, 0);
+
+  const RouteEndpoint& from = departureEndpoint;
+  const RouteEndpoint& to = arrivalEndpoint;
+  const bool fromPlace = from.mode >= 0;
+  const bool toPlace = to.mode >= 0;
+  if (!fromPlace) {
+    AddStationRow(GetText(16) + NameOfStop(from.stations[0]) + GetText(32832), from.stations[0], shownSlot);
+  } else if (!routeDepartureText.empty() && routeDepartureText[0] == u'@') {
+    AddRouteRow(GetText(16) + routeDepartureText, RouteRowKind::DepartureContact, shownSlot,
+                from.mode == 0 ? -4 : -from.mode);
+  } else {
+    AddRouteRow(GetText(16) + routeDepartureText, RouteRowKind::DeparturePlace, shownSlot, -from.mode);
+  }
+
+  const Leg& first = route.legs[0];
+  const bool ridesSomewhere = first.boardIndex != first.alightIndex;
+  const Leg& last = route.legs[route.lastLeg];
+  if (ridesSomewhere) {
+    const int16_t boardStation = StationAt(net.lines[first.line.value], first.boardIndex);
+    if (fromPlace || boardStation != from.stations[0])
+      AddRouteRow(GetText(23) + NameOfStop(boardStation) + GetText(32833), RouteRowKind::WalkTo, shownSlot,
+                  boardStation);
+    AddLimitedHoursNote(boardStation, shownSlot);
+
+    for (int i = 0; i <= route.lastLeg; ++i) {
+      const bool hasNext = i < route.lastLeg;
+      // The same vehicle runs on: the next record describes the ride.
+      if (hasNext && route.legs[i + 1].walkBefore == 0) continue;
+      const Leg& leg = route.legs[i];
+      const Line& line = net.lines[leg.line.value];
+      AddRouteRow(GetText(17) + LineName(leg.line) + GetText(36), RouteRowKind::TakeLine, shownSlot, leg.line.value);
+      AddRouteRow(DirectionOf(route, i), RouteRowKind::Direction, shownSlot, i);
+      const int16_t alightStation = StationAt(line, leg.alightIndex);
+      if (hasNext)
+        AddStationRow(GetText(22) + NameOfStop(alightStation) + GetText(32835), alightStation, shownSlot);
+      else
+        AddStationRow(GetText(21) + NameOfStop(alightStation) + GetText(32836), alightStation, shownSlot);
+      AddLimitedHoursNote(alightStation, shownSlot);
+      if (hasNext) {
+        const Leg& next = route.legs[i + 1];
+        const int16_t nextBoard = StationAt(net.lines[next.line.value], next.boardIndex);
+        if (nextBoard != alightStation)
+          AddRouteRow(GetText(23) + NameOfStop(nextBoard) + GetText(32833), RouteRowKind::WalkTo, shownSlot,
+                      nextBoard);
+      }
+    }
+  }
+
+  const int16_t endStation = StationAt(net.lines[last.line.value], last.alightIndex);
+  if (toPlace) {
+    AddRouteRow(GetText(23) + routeArrivalText + GetText(32833), RouteRowKind::WalkTo, shownSlot,
+                to.mode == 0 ? -3 : -to.mode);
+  } else if (!(to.stations[0] == endStation && ridesSomewhere)) {
+    AddRouteRow(GetText(23) + NameOfStop(to.stations[0]) + GetText(32833), RouteRowKind::WalkTo, shownSlot,
+                to.stations[0]);
+  }
+}
+
+}  // namespace ruvex
