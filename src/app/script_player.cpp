@@ -261,8 +261,7 @@ bool ParseInt(const std::string& s, long long& out) {
 }
 
 bool IsSetting(const std::string& command) {
-  return command == "clock" || command == "screen" || command == "platform" || command == "dpi" ||
-         command == "print";
+  return command == "clock" || command == "screen" || command == "platform" || command == "dpi";
 }
 
 }  // namespace

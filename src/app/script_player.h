@@ -30,7 +30,7 @@ class ScriptPlayer : public EventSource {
   ScriptPlayer(std::istream& script, std::ostream& out);
 
   // Runs the setting lines at the top of the script (clock, screen,
-  // platform, dpi, print), then `start`, which opens the first dialog and
+  // platform, dpi), then `start`, which opens the first dialog and
   // returns when it has ended, feeding it the other lines. Lines left when
   // it returns still run. Installs its own message boxes meanwhile.
   // Returns 0 when every line ran, 1 when one failed (see error()).
