@@ -34,6 +34,7 @@ struct UiState {
   EventSource* source = nullptr;
   bool inputEnded = false;
   MainDialogRunner mainRunner;
+  Point lastPointer;
 };
 
 UiState& Ui() {
@@ -354,6 +355,14 @@ UiEvent UiEvent::WaitFor(int64_t milliseconds) {
   return e;
 }
 UiEvent UiEvent::EndOfInput() { return UiEvent(); }
+UiEvent UiEvent::TapAt(Point point) {
+  UiEvent e;
+  e.kind = Kind::Tap;
+  e.point = point;
+  return e;
+}
+
+Point LastPointerPosition() { return Ui().lastPointer; }
 
 void SetEventSource(EventSource* source) {
   Ui().source = source;
@@ -453,6 +462,15 @@ bool DispatchEvent(const UiEvent& event, std::string* reason) {
     case UiEvent::Kind::Answer:
       *reason = "no message box is open";
       return false;
+    case UiEvent::Kind::Tap:
+      ui.lastPointer = event.point;
+      for (const auto& c : dialog->controls()) {
+        if (c->IsVisible() && c->enabled() && c->WindowRect().Contains(event.point)) {
+          dialog->SendCommand(c->id(), notify::kClicked);
+          break;
+        }
+      }
+      return true;
     default:
       return true;
   }
@@ -519,6 +537,7 @@ void ResetUi() {
   ui.timers.clear();
   ui.source = nullptr;
   ui.inputEnded = false;
+  ui.lastPointer = Point();
   SetShellFailures(false, false);
 }
 

@@ -27,6 +27,7 @@ struct UiEvent {
     Answer,  // answer, to the open message box
     Wait,    // milliseconds of device time; -1: until no timer is set (at most 10 s)
     End,     // no more input
+    Tap,     // point: the pointer touches the screen there (screen pixels)
   };
   Kind kind = Kind::End;
   Key key = Key::Action;
@@ -34,6 +35,7 @@ struct UiEvent {
   WideText text;
   MessageAnswer answer = MessageAnswer::Ok;
   int64_t milliseconds = 0;
+  Point point;
 
   static UiEvent KeyPress(Key key);
   static UiEvent Character(char16_t ch);
@@ -41,7 +43,14 @@ struct UiEvent {
   static UiEvent AnswerBox(MessageAnswer answer);
   static UiEvent WaitFor(int64_t milliseconds);
   static UiEvent EndOfInput();
+  // A tap: the control of the active dialog under the point gets it (a
+  // kClicked notification of its id); a tap on no control does nothing.
+  static UiEvent TapAt(Point point);
 };
+
+// Where the pointer last touched the screen (screen pixels); (0, 0) before
+// any tap.
+Point LastPointerPosition();
 
 class EventSource {
  public:
