@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ruvex {
@@ -150,6 +152,54 @@ bool WriteDeviceFile(WideView devicePath, const std::vector<uint8_t>& bytes) {
     fs::remove(temp, ec);
     return false;
   }
+  return true;
+}
+
+bool DeleteDeviceFile(WideView devicePath) {
+  std::string host = HostPath(devicePath);
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(host, ec))) return false;
+  return fs::remove(host, ec) && !ec;
+}
+
+namespace {
+
+std::string FolderHostPath(WideView folder) {
+  return folder.empty() ? DeviceRoot() : HostPath(folder);
+}
+
+}  // namespace
+
+bool ListDeviceFolder(WideView folder, std::vector<DeviceFolderEntry>& entries) {
+  entries.clear();
+  std::string host = FolderHostPath(folder);
+  std::error_code ec;
+  fs::directory_iterator it(host, ec);
+  if (ec) return false;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) return false;
+    DeviceFolderEntry entry;
+    entry.name = FromUtf8(it->path().filename().string());
+    std::error_code statError;
+    fs::file_status status = fs::status(it->path(), statError);  // follows links
+    entry.directory = !statError && fs::is_directory(status);
+    if (!statError && fs::is_regular_file(status)) {
+      uintmax_t size = fs::file_size(it->path(), statError);
+      entry.size = statError ? 0 : int64_t(size);
+    }
+    entries.push_back(std::move(entry));
+  }
+  if (ec) return false;
+  std::sort(entries.begin(), entries.end(),
+            [](const DeviceFolderEntry& a, const DeviceFolderEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool DeviceFolderKey(WideView folder, uint64_t& device, uint64_t& inode) {
+  struct stat st {};
+  if (::stat(FolderHostPath(folder).c_str(), &st) != 0) return false;
+  device = uint64_t(st.st_dev);
+  inode = uint64_t(st.st_ino);
   return true;
 }
 

@@ -35,5 +35,20 @@ FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size
 FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes, size_t limit);
 // Writes a whole device file through a temporary file and a rename.
 bool WriteDeviceFile(WideView devicePath, const std::vector<uint8_t>& bytes);
+// Deletes a device file; false when it could not be deleted.
+bool DeleteDeviceFile(WideView devicePath);
+
+// One entry of a device folder. A link to a folder counts as a folder.
+struct DeviceFolderEntry {
+  WideText name;
+  bool directory = false;
+  int64_t size = 0;  // bytes, files only
+};
+// The entries of a device folder ("" is the root), sorted by name. False
+// when the folder cannot be listed.
+bool ListDeviceFolder(WideView folder, std::vector<DeviceFolderEntry>& entries);
+// What a device folder is on the host, links followed (device and inode):
+// two paths reaching one folder give the same key. False when unknown.
+bool DeviceFolderKey(WideView folder, uint64_t& device, uint64_t& inode);
 
 }  // namespace ruvex

@@ -2,8 +2,16 @@
 // Register...Resources function that is called from here.
 #include "resources/program_resources.h"
 
+#include "resources/shell_resources.h"
+
 namespace ruvex {
 
-void RegisterProgramResources() {}
+void RegisterProgramResources() {
+  RegisterOkCancelBar();
+  RegisterMainDialogResources();
+  RegisterAboutResources();
+  RegisterPreferencesResources();
+  RegisterCatalogueResources();
+}
 
 }  // namespace ruvex
