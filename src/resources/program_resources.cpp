@@ -3,6 +3,7 @@
 #include "resources/program_resources.h"
 
 #include "resources/shell_resources.h"
+#include "resources/station_resources.h"
 
 namespace ruvex {
 
@@ -12,6 +13,7 @@ void RegisterProgramResources() {
   RegisterAboutResources();
   RegisterPreferencesResources();
   RegisterCatalogueResources();
+  RegisterStationChooserResources();
 }
 
 }  // namespace ruvex

@@ -11,6 +11,7 @@
 #include "platform/ui_loop.h"
 #include "shell/main_dialog.h"
 #include "shell/single_instance.h"
+#include "stations/station_entry.h"
 
 namespace ruvex {
 
@@ -37,6 +38,7 @@ int RunDevice(const DeviceOptions& options) {
   commandLine = options.commandLine;
   InstallSampleNetwork(options.samplePath);
   InstallMainDialogNetworkHooks();
+  InstallStationEntry();
   MainDialog dialog;
   int result = RunDialog(dialog, ActiveDialog());
   mainDialog = nullptr;

@@ -24,12 +24,6 @@ void AddRow(ListView& list, WideView text) {
 
 }  // namespace
 
-ChooserMode StationChooserMode(size_t segmentLength, bool autoFill) {
-  if (segmentLength == 0) return FromHistory;
-  if (segmentLength <= 2 || autoFill) return FromFullList;
-  return FromMatchingList;
-}
-
 bool StationChooser::OnInit() {
   if (!InitShellDialog(*this) || !CreateSoftKeyBar(*this, kOkCancelBar)) return true;
   softKeyBar()->SetButtonText(kOkCommand, GetText(32847));

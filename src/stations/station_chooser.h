@@ -26,10 +26,6 @@ class StationChooser : public Dialog {
   ChooserMode mode_;
 };
 
-// The chooser mode for a segment: history when empty, the full list for one
-// or two characters or with auto-fill, else the matching list.
-ChooserMode StationChooserMode(size_t segmentLength, bool autoFill);
-
 // Runs the chooser modally over the main dialog; returns its result (1 Ok,
 // 2 Cancel, or the event loop's codes).
 int OpenStationChooser(Dialog& main, ChooserMode mode);

@@ -14,7 +14,12 @@ void InstallStationEntry() {
   h.fieldEdited = fields::OnFieldEdited;
   h.stationListNotified = fields::OnStationListNotified;
   h.currentSegment = [](Dialog& main, int field) { return fields::CurrentSegment(main, field).text; };
-  h.openStationChooser = [](Dialog& main, ChooserMode mode) { OpenStationChooser(main, mode); };
+  h.openStationChooser = [](Dialog& main, ChooserMode mode) {
+    // The lists follow edits only; the caret may have moved to another
+    // segment since, and the chooser lists what the segment at the caret shows.
+    if (mode != FromHistory) fields::RefreshStationList(main, focusedField);
+    OpenStationChooser(main, mode);
+  };
   h.resetStationFields = fields::ResetStationFields;
   h.updateFieldHistory = fields::UpdateFieldHistory;
   h.dayChosen = OnDayChosen;

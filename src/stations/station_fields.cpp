@@ -147,11 +147,59 @@ void OnFieldEdited(Dialog& main, int field) {
   UpdateStationList(main, field);
 }
 
-void UpdateStationList(Dialog& main, int field) {
+namespace {
+
+struct AutoFillCandidate {
+  int station = -1;  // -1: no stations
+  bool begins = false;  // its name begins with the segment
+};
+
+// On names in ascending order: the first name that begins with the
+// segment, else the name after which the segment would stand (station 0
+// when it stands before all).
+AutoFillCandidate FindAutoFillCandidate(const WideText& segment) {
+  AutoFillCandidate result;
+  const int total = Stations();
+  if (total == 0) return result;
+  WideText key = CanonicalDecomposition(segment);
+  if (key.size() > kKeyCapacity) key = segment;
+  const int n = int(segment.size());
+  result.station = 0;
+  for (int s = 0; s < total; ++s) {
+    const WideText& name = net.stationNames[size_t(s)];
+    int c = CompareStationNames(key.data(), int(key.size()), name.data(), std::min(n, int(name.size())));
+    if (c > 0) {
+      result.station = s;
+    } else if (c == 0) {
+      result.station = s;
+      result.begins = true;
+      break;
+    }
+  }
+  return result;
+}
+
+// Selects the station's item in the full list, drop-highlights it and makes
+// it the first visible item.
+void ScrollFullListTo(Dialog& main, int station) {
+  TreeView* tree = Tree(main, kFullList);
+  if (!tree || station < 0 || size_t(station) >= net.stationTreeItem.size()) return;
+  TreeItemHandle item = net.stationTreeItem[size_t(station)];
+  if (!tree->Item(item)) return;
+  tree->Select(item);
+  tree->SetDropHighlight(item);
+  tree->SetFirstVisible(item);
+}
+
+// The list a segment shows: the full list scrolled to the auto-fill
+// candidate, or the rebuilt matching list. Completes the name only when
+// asked.
+void ShowListFor(Dialog& main, int field, bool complete) {
   FieldSegment segment = CurrentSegment(main, field);
   int show = kFullList;
   if (segment.text.size() < 3 || AutoFillOn()) {
-    AutoFillStation(main, field);
+    if (complete) AutoFillStation(main, field);
+    else if (!segment.text.empty()) ScrollFullListTo(main, FindAutoFillCandidate(segment.text).station);
   } else {
     RebuildMatchingList(main, segment.text);
     show = kMatchingList;
@@ -159,47 +207,30 @@ void UpdateStationList(Dialog& main, int field) {
   ShowResultPane(main, show, -1);
 }
 
+}  // namespace
+
+void UpdateStationList(Dialog& main, int field) { ShowListFor(main, field, true); }
+
+void RefreshStationList(Dialog& main, int field) { ShowListFor(main, field, false); }
+
 void AutoFillStation(Dialog& main, int field) {
   const WideText text = FieldText(main, field);
   const FieldSegment segment = CurrentSegment(main, field, text);
   if (segment.text.empty()) return;
-  WideText key = CanonicalDecomposition(segment.text);
-  if (key.size() > kKeyCapacity) key = segment.text;
+  const AutoFillCandidate candidate = FindAutoFillCandidate(segment.text);
+  if (candidate.station < 0) return;
 
-  // On names in ascending order: the first name that begins with the
-  // segment, else the name after which the segment would stand.
   const int n = int(segment.text.size());
-  const int total = Stations();
-  int candidate = 0;
-  bool found = false;
-  for (int s = 0; s < total; ++s) {
-    const WideText& name = net.stationNames[size_t(s)];
-    int c = CompareStationNames(key.data(), int(key.size()), name.data(), std::min(n, int(name.size())));
-    if (c > 0) {
-      candidate = s;
-    } else if (c == 0) {
-      candidate = s;
-      found = true;
-      break;
-    }
-  }
-  if (total == 0) return;
-
-  const WideText& name = net.stationNames[size_t(candidate)];
+  const WideText& name = net.stationNames[size_t(candidate.station)];
   // A name shorter than the segment only compares equal by ignoring what
   // the user typed beyond it (blanks, punctuation): that is kept as typed.
-  if (found && n > 2 && AutoFillOn() && name != lastAutoFilledName && int(name.size()) >= n) {
-    WriteField(main, field, Spliced(text, segment, name), segment.start + n, segment.start + int(name.size()));
-    lastAutoFilledName = name;
+  if (candidate.begins && n > 2 && AutoFillOn() && name != lastAutoFilledName && int(name.size()) >= n) {
+    const WideText completed = name;  // the write below may not touch the name
+    WriteField(main, field, Spliced(text, segment, completed), segment.start + n,
+               segment.start + int(completed.size()));
+    lastAutoFilledName = completed;
   }
-
-  TreeView* tree = Tree(main, kFullList);
-  if (!tree || size_t(candidate) >= net.stationTreeItem.size()) return;
-  TreeItemHandle item = net.stationTreeItem[size_t(candidate)];
-  if (!tree->Item(item)) return;
-  tree->Select(item);
-  tree->SetDropHighlight(item);
-  tree->SetFirstVisible(item);
+  ScrollFullListTo(main, candidate.station);
 }
 
 void ReplaceCurrentSegment(Dialog& main, WideView chosen) {

@@ -48,6 +48,9 @@ void OnFieldFocused(Dialog& main, int field);
 void OnFieldEdited(Dialog& main, int field);
 void UpdateStationList(Dialog& main, int field);
 void AutoFillStation(Dialog& main, int field);
+// The station list brought up to date for the segment at the caret (the
+// caret may have moved since the last edit), without completing a name.
+void RefreshStationList(Dialog& main, int field);
 
 // Replaces the segment at the caret of focusedField by the chosen text and
 // shows the start panel again.
