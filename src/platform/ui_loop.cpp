@@ -466,6 +466,7 @@ bool DispatchEvent(const UiEvent& event, std::string* reason) {
       ui.lastPointer = event.point;
       for (const auto& c : dialog->controls()) {
         if (c->IsVisible() && c->enabled() && c->WindowRect().Contains(event.point)) {
+          if (c->TakesFocus()) dialog->SetFocus(c.get());
           dialog->SendCommand(c->id(), notify::kClicked);
           break;
         }

@@ -43,8 +43,9 @@ struct UiEvent {
   static UiEvent AnswerBox(MessageAnswer answer);
   static UiEvent WaitFor(int64_t milliseconds);
   static UiEvent EndOfInput();
-  // A tap: the control of the active dialog under the point gets it (a
-  // kClicked notification of its id); a tap on no control does nothing.
+  // A tap: the control of the active dialog under the point takes the focus
+  // (when it can) and gets a kClicked notification of its id; a tap on no
+  // control does nothing.
   static UiEvent TapAt(Point point);
 };
 

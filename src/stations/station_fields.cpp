@@ -139,6 +139,7 @@ void FillFullList(Dialog& main) {
 void OnFieldFocused(Dialog& main, int field) {
   if (!FullListFilled()) FillFullList(main);
   focusedField = field;
+  if (writingField) return;
   UpdateStationList(main, field);
 }
 
@@ -233,16 +234,24 @@ void AutoFillStation(Dialog& main, int field) {
   ScrollFullListTo(main, candidate.station);
 }
 
-void ReplaceCurrentSegment(Dialog& main, WideView chosen) {
-  const int field = focusedField;
-  const WideText text = FieldText(main, field);
-  const FieldSegment segment = CurrentSegment(main, field, text);
+namespace {
+
+// Writes the text with the segment replaced by the chosen one; the caret
+// goes after the chosen text and its ";".
+void WriteChosen(Dialog& main, int field, const WideText& text, const FieldSegment& segment, WideView chosen) {
   WideText replaced = Spliced(text, segment, chosen);
-  // The caret goes after the chosen text and its ";".
   int caret = segment.start + int(chosen.size());
   if (!replaced.empty() && replaced.back() != u';') replaced.push_back(u';');
   if (size_t(caret) < replaced.size() && replaced[size_t(caret)] == u';') ++caret;
   WriteField(main, field, replaced, caret, caret);
+}
+
+}  // namespace
+
+void ReplaceCurrentSegment(Dialog& main, WideView chosen) {
+  const int field = focusedField;
+  const WideText text = FieldText(main, field);
+  WriteChosen(main, field, text, CurrentSegment(main, field, text), chosen);
   ShowResultPane(main, -1, -1);
 }
 
@@ -255,7 +264,17 @@ bool ReplaceCurrentSegmentFromList(Dialog& main, int listId) {
   if (hit == kNoTreeItem) return false;
   tree->SetDropHighlight(hit);
   WideText chosen = tree->Item(hit)->text;
-  ReplaceCurrentSegment(main, chosen);
+  const int field = focusedField;
+  const WideText text = FieldText(main, field);
+  const FieldSegment segment = CurrentSegment(main, field, text);
+  // The tap took the focus into the list; typing goes on in the field, and
+  // the start panel comes back after its focus showed the list.
+  WriteChosen(main, field, text, segment, chosen);
+  if (Control* c = main.Item(field); c && main.focus() != c) {
+    WritingField writing;  // a focus given back, not a field being entered
+    main.SetFocus(c);
+  }
+  ShowResultPane(main, -1, -1);
   return true;
 }
 

@@ -215,7 +215,9 @@ TEST_F(StationFieldsTest, TapOnAnItemTakesItTapBesideTheItemsChangesNothing) {
   EXPECT_TRUE(Shows(screens[0], 1034));
   // On the first item: it replaces the segment at the caret.
   EXPECT_EQ(Text(screens[1], 1005), "Opera;Charbonnière;");
+  EXPECT_EQ(Selection(ControlById(screens[1], 1005)), (std::vector<int>{19, 19}));
   EXPECT_TRUE(Shows(screens[1], 235));
+  EXPECT_EQ(screens[1]["focus"].asInt(), 1005);  // typing goes on in the field
 }
 
 TEST_F(StationFieldsTest, HistoryKeepsOneEntryPerTextAtMostTenAndSurvivesARestart) {
