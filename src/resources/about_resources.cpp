@@ -2,6 +2,7 @@
 // product picture 106 and the soft-key bar 1085 (Ok, Cancel).
 #include "resources/shell_resources.h"
 #include "resources/template_helpers.h"
+#include "shell/product.h"
 
 namespace ruvex {
 namespace {
@@ -39,9 +40,9 @@ void RegisterAboutResources() {
   about.controls = {
       Pic(-1, 106, 0, 0, 20, 20),
       Ctl(1037, K::Label, 20, 2, 80, 8),
-      Hidden(Ctl(1038, K::Label, 8, 48, 96, 8)),
+      Hidden(Ctl(1038, K::Label, 8, 48, 96, 8, 0, kProductEditions)),
       Ctl(1039, K::Label, 18, 13, 79, 16),
-      Hidden(Ctl(1083, K::Label, 11, 58, 83, 8)),
+      Hidden(Ctl(1083, K::Label, 11, 58, 83, 8, 0, kProductWebAddress)),
       Ctl(1040, K::Edit, 0, 31, 104, 53, 0x804),
       Ctl(1061, K::UpDown, 0, 0, 0, 0, 0x614),
   };

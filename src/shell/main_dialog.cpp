@@ -118,7 +118,9 @@ int InitMainDialog(MainDialog& dialog) {
     ClearRoute(dialog);
     OpenCatalogue();
   } else if (silentMode) {
-    if (OpenNetwork(&dialog, net.currentNetworkPath, false) != 0) OpenCatalogue();
+    // A copy: a successful load replaces the network that holds the path.
+    WideText path = net.currentNetworkPath;
+    if (OpenNetwork(&dialog, path, false) != 0) OpenCatalogue();
   } else {
     ClearRoute(dialog);
     ShowResultPane(dialog, -1, -1);
@@ -133,7 +135,8 @@ void StartupTimer() {
   Control* picture = dialog->Item(235);
   if (!picture || !picture->IsVisible()) return;
   dialog->KillTimer(kStartupTimer);
-  if (OpenNetwork(dialog, net.currentNetworkPath, false) != 0)
+  WideText path = net.currentNetworkPath;  // the load replaces the network holding it
+  if (OpenNetwork(dialog, path, false) != 0)
     OpenCatalogue();
   else
     RestoreNetworkState();

@@ -12,7 +12,8 @@
 namespace ruvex {
 
 // The station field (1005 departure, 1006 arrival) that last received the
-// focus; 1005 at start. The station fields keep it up to date.
+// focus; 1005 at start. The main dialog sets it when a field receives the
+// focus, before it calls fieldFocused.
 extern int focusedField;
 
 // Which list the station chooser shows.

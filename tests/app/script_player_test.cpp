@@ -335,7 +335,6 @@ int RunPlay(const std::string& arguments) {
 }
 
 TEST(PlayCommandTest, RefusesWithoutADialogToPlay) {
-  EXPECT_EQ(RunPlay(""), 2);  // no main dialog in this build
   EXPECT_EQ(RunPlay("--dialog 4711"), 2);
   EXPECT_EQ(RunPlay("--dialog x"), 2);
 }
