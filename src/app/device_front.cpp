@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "platform/ui_loop.h"
 #include "shell/device_main.h"
+#include "stations/station_entry.h"
 
 namespace ruvex {
 namespace {
@@ -16,6 +17,7 @@ int RunPlayedDevice() {
   options.samplePath = SampleNetworkPath();
   // A played script is a run of its own, not a second start of the user's copy.
   options.singleInstance = false;
+  InstallStationEntry();
   return RunDevice(options);
 }
 

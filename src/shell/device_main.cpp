@@ -11,7 +11,6 @@
 #include "platform/ui_loop.h"
 #include "shell/main_dialog.h"
 #include "shell/single_instance.h"
-#include "stations/station_entry.h"
 
 namespace ruvex {
 
@@ -38,7 +37,6 @@ int RunDevice(const DeviceOptions& options) {
   commandLine = options.commandLine;
   InstallSampleNetwork(options.samplePath);
   InstallMainDialogNetworkHooks();
-  InstallStationEntry();
   MainDialog dialog;
   int result = RunDialog(dialog, ActiveDialog());
   mainDialog = nullptr;

@@ -95,6 +95,7 @@ std::vector<Value> StationEntryTest::Play(const std::string& script) {
   int status = player.Play([] {
     DeviceOptions options;
     options.singleInstance = false;
+    InstallStationEntry();
     return RunDevice(options);
   });
   EXPECT_EQ(status, 0) << (player.error() ? "line " + std::to_string(player.error()->line) + ": " +
