@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/screen_image.h"
 #include "platform/device.h"
 #include "platform/fonts.h"
 
@@ -358,6 +359,12 @@ bool ScriptPlayer::RunLine(const std::string& raw) {
 
   if (command == "print" && args.empty()) {
     Print();
+  } else if (command == "screenshot" && !args.empty()) {
+    std::string path = Trim(line.substr(command.size()));
+    if (!WriteScreenPng(path)) {
+      Fail("screenshot could not write " + path);
+      return false;
+    }
   } else if (command == "screen" && args.size() == 1) {
     int w = 0, h = 0;
     char x = 0, extra = 0;

@@ -26,6 +26,7 @@ struct UiEvent {
     Menu,    // text: the text of a menu item, or "Pop-up > Item"
     Answer,  // answer, to the open message box
     Wait,    // milliseconds of device time; -1: until no timer is set (at most 10 s)
+    Tap,     // point: a tap (stylus, mouse) on the screen, in screen pixels
     End,     // no more input
     Tap,     // point: the pointer touches the screen there (screen pixels)
   };
@@ -42,6 +43,11 @@ struct UiEvent {
   static UiEvent ChooseMenu(WideView text);
   static UiEvent AnswerBox(MessageAnswer answer);
   static UiEvent WaitFor(int64_t milliseconds);
+  // A tap on a list view row or a tree item focuses the list and selects the
+  // item (reporting kSelChange when the selection moved); on another control
+  // that takes the focus it focuses that control; with the menu open it
+  // closes the menu.
+  static UiEvent TapAt(Point point);
   static UiEvent EndOfInput();
   // A tap: the control of the active dialog under the point takes the focus
   // (when it can) and gets a kClicked notification of its id; a tap on no
