@@ -324,6 +324,8 @@ void TapDialog(Dialog& dialog, Point p) {
         dialog.SendCommand(tree->id(), notify::kSelChange);
       }
     }
+    // The click itself (the handler finds the point in LastPointerPosition).
+    if (!dialog.ended()) dialog.SendCommand(c->id(), notify::kClicked);
     return;
   }
 }
@@ -393,12 +395,6 @@ UiEvent UiEvent::TapAt(Point point) {
   return e;
 }
 UiEvent UiEvent::EndOfInput() { return UiEvent(); }
-UiEvent UiEvent::TapAt(Point point) {
-  UiEvent e;
-  e.kind = Kind::Tap;
-  e.point = point;
-  return e;
-}
 
 Point LastPointerPosition() { return Ui().lastPointer; }
 
@@ -498,21 +494,12 @@ bool DispatchEvent(const UiEvent& event, std::string* reason) {
     case UiEvent::Kind::Menu:
       return ChooseMenu(*dialog, event.text, reason);
     case UiEvent::Kind::Tap:
+      ui.lastPointer = event.point;
       TapDialog(*dialog, event.point);
       return true;
     case UiEvent::Kind::Answer:
       *reason = "no message box is open";
       return false;
-    case UiEvent::Kind::Tap:
-      ui.lastPointer = event.point;
-      for (const auto& c : dialog->controls()) {
-        if (c->IsVisible() && c->enabled() && c->WindowRect().Contains(event.point)) {
-          if (c->TakesFocus()) dialog->SetFocus(c.get());
-          dialog->SendCommand(c->id(), notify::kClicked);
-          break;
-        }
-      }
-      return true;
     default:
       return true;
   }

@@ -28,7 +28,6 @@ struct UiEvent {
     Wait,    // milliseconds of device time; -1: until no timer is set (at most 10 s)
     Tap,     // point: a tap (stylus, mouse) on the screen, in screen pixels
     End,     // no more input
-    Tap,     // point: the pointer touches the screen there (screen pixels)
   };
   Kind kind = Kind::End;
   Key key = Key::Action;
@@ -45,14 +44,10 @@ struct UiEvent {
   static UiEvent WaitFor(int64_t milliseconds);
   // A tap on a list view row or a tree item focuses the list and selects the
   // item (reporting kSelChange when the selection moved); on another control
-  // that takes the focus it focuses that control; with the menu open it
-  // closes the menu.
+  // that takes the focus it focuses that control; either then gets a
+  // kClicked notification. With the menu open it closes the menu.
   static UiEvent TapAt(Point point);
   static UiEvent EndOfInput();
-  // A tap: the control of the active dialog under the point takes the focus
-  // (when it can) and gets a kClicked notification of its id; a tap on no
-  // control does nothing.
-  static UiEvent TapAt(Point point);
 };
 
 // Where the pointer last touched the screen (screen pixels); (0, 0) before

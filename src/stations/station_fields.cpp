@@ -255,25 +255,34 @@ void ReplaceCurrentSegment(Dialog& main, WideView chosen) {
   ShowResultPane(main, -1, -1);
 }
 
+namespace {
+
+// A tap took the focus into a station list; typing goes on in the field.
+void GiveFocusBack(Dialog& main, int field) {
+  Control* c = main.Item(field);
+  if (!c || main.focus() == c) return;
+  WritingField writing;  // a focus given back, not a field being entered
+  main.SetFocus(c);
+}
+
+}  // namespace
+
 bool ReplaceCurrentSegmentFromList(Dialog& main, int listId) {
   TreeView* tree = Tree(main, listId);
   if (!tree) return false;
   Rect window = tree->WindowRect();
   Point pointer = LastPointerPosition();
   TreeItemHandle hit = tree->HitTest(Point{pointer.x - window.left, pointer.y - window.top});
-  if (hit == kNoTreeItem) return false;
+  const int field = focusedField;
+  if (hit == kNoTreeItem) {
+    GiveFocusBack(main, field);
+    return false;
+  }
   tree->SetDropHighlight(hit);
   WideText chosen = tree->Item(hit)->text;
-  const int field = focusedField;
   const WideText text = FieldText(main, field);
-  const FieldSegment segment = CurrentSegment(main, field, text);
-  // The tap took the focus into the list; typing goes on in the field, and
-  // the start panel comes back after its focus showed the list.
-  WriteChosen(main, field, text, segment, chosen);
-  if (Control* c = main.Item(field); c && main.focus() != c) {
-    WritingField writing;  // a focus given back, not a field being entered
-    main.SetFocus(c);
-  }
+  WriteChosen(main, field, text, CurrentSegment(main, field, text), chosen);
+  GiveFocusBack(main, field);
   ShowResultPane(main, -1, -1);
   return true;
 }

@@ -72,12 +72,10 @@ TEST_F(PointerTest, TapFocusesAndNotifiesTheVisibleControlUnderThePoint) {
   };
   source.Add(UiEvent::WaitFor(1));
   RunDialog(dialog, nullptr);
-  // The hidden list at the same place gets nothing; the label takes no
-  // focus; a tap on no control does nothing but move the pointer.
-  std::vector<std::pair<int, int>> expected = {{1005, notify::kKillFocus},
-                                               {1035, notify::kSetFocus},
-                                               {1035, notify::kClicked},
-                                               {1027, notify::kClicked}};
+  // The hidden list at the same place gets nothing; a label takes no tap;
+  // a tap on no control does nothing but move the pointer.
+  std::vector<std::pair<int, int>> expected = {
+      {1005, notify::kKillFocus}, {1035, notify::kSetFocus}, {1035, notify::kClicked}};
   EXPECT_EQ(dialog.commands, expected);
   EXPECT_EQ(LastPointerPosition(), nowhere);
   EXPECT_TRUE(source.rejections.empty());

@@ -210,9 +210,11 @@ TEST_F(StationFieldsTest, TapOnAnItemTakesItTapBesideTheItemsChangesNothing) {
                       "tap " + std::to_string(left) + " " + std::to_string(bottom - 2) + "\nprint\n" +
                       "tap " + std::to_string(left) + " " + std::to_string(top + 2) + "\nprint\n");
   ASSERT_EQ(screens.size(), 2u);
-  // Below the four items: nothing is taken, the list stays.
+  // Below the four items: nothing is taken, the list stays, typing goes on
+  // in the field.
   EXPECT_EQ(Text(screens[0], 1005), "Opera;har");
   EXPECT_TRUE(Shows(screens[0], 1034));
+  EXPECT_EQ(screens[0]["focus"].asInt(), 1005);
   // On the first item: it replaces the segment at the caret.
   EXPECT_EQ(Text(screens[1], 1005), "Opera;Charbonnière;");
   EXPECT_EQ(Selection(ControlById(screens[1], 1005)), (std::vector<int>{19, 19}));
