@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/gtfs_feed_args.h"
 #include "exchange/gtfs_feed.h"
 #include "exchange/gtfs_mapping.h"
 #include "network/network_writer.h"
@@ -50,17 +51,6 @@ bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, s
   return true;
 }
 
-void SplitList(const std::string& text, std::vector<std::string>& out) {
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t comma = text.find(',', start);
-    if (comma == std::string::npos) comma = text.size();
-    std::string item = text.substr(start, comma - start);
-    if (!item.empty()) out.push_back(item);
-    start = comma + 1;
-  }
-}
-
 bool ParseNumber(const std::string& text, double low, double high, double& value) {
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
@@ -95,28 +85,20 @@ int ImportGtfs(const CommandContext& context) {
       out = args[++i];
       return true;
     };
-    std::string v;
+    std::string v, problem;
     double number;
-    if (arg == "--verbose") {
+    if (int read = ReadFeedSelectionOption(args, i, options, problem); read != 0) {
+      if (read < 0) return Fail(problem);
+    } else if (arg == "--verbose") {
       verbose = true;
     } else if (arg == "-o") {
       if (!value(output)) return Fail("-o needs a file name");
-    } else if (arg == "--route-type" || arg == "--agency" || arg == "--route" || arg == "--exclude-route") {
-      if (!value(v)) return Fail(arg + " needs a list");
-      GtfsSelection& s = options.selection;
-      SplitList(v, arg == "--route-type" ? s.routeTypes
-                   : arg == "--agency"   ? s.agencies
-                   : arg == "--route"    ? s.routes
-                                         : s.excludedRoutes);
     } else if (arg == "--week") {
       int day;
       if (!value(v) || !ParseFeedDate(v, day)) return Fail("--week needs a date (YYYYMMDD or YYYY-MM-DD)");
       options.weekDate = day;
     } else if (arg == "--title") {
       if (!value(options.title) || options.title.empty()) return Fail("--title needs a text");
-    } else if (arg == "--change-time") {
-      if (!value(v) || !ParseNumber(v, 0.1, 42.5, number)) return Fail("--change-time needs minutes from 0.1 to 42.5");
-      options.changeSeconds = int(number * 60 + 0.5);
     } else if (arg == "--change-limit") {
       if (!value(v) || !ParseNumber(v, 0, 255, number) || number != int(number))
         return Fail("--change-limit needs a whole number from 0 to 255");
@@ -126,13 +108,6 @@ int ImportGtfs(const CommandContext& context) {
       options.utf16 = v == "utf16";
     } else if (arg == "--codepage") {
       if (!value(options.codePage)) return Fail("--codepage needs a code page name");
-    } else if (arg == "--min-trips") {
-      if (!value(v) || !ParseNumber(v, 1, 1e6, number) || number != int(number))
-        return Fail("--min-trips needs a whole number of at least 1");
-      options.minTrips = int(number);
-    } else if (arg == "--merge-distance") {
-      if (!value(v) || !ParseNumber(v, 0, 10000, number)) return Fail("--merge-distance needs metres from 0 to 10000");
-      options.mergeDistance = number;
     } else if (feedPath.empty() && !arg.empty() && arg[0] != '-') {
       feedPath = arg;
     } else {

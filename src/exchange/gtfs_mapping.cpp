@@ -7,8 +7,8 @@
 //  3. a pattern and its exact reverse form one two-way record; a loop that
 //     runs both ways is a circle line; what is left runs one way;
 //  4. per record: positions and riding time from the typical scheduled time
-//     of each hop, waiting time from the typical headway, service hours from
-//     the trips;
+//     of each hop, service hours from the trips, waiting time from the
+//     typical headway of all the runs that serve its stops;
 //  5. connections at every station two records share, and between stations
 //     that transfers.txt links.
 #include "exchange/gtfs_mapping.h"
@@ -61,42 +61,6 @@ struct TripPath {
   std::vector<int32_t> shifts{0};  // start of each run relative to the timetable (frequencies.txt)
   int runs() const { return std::popcount(unsigned(days)) * int(shifts.size()); }
 };
-
-// The times of a trip with the stops the feed leaves untimed filled in
-// (by distance travelled where given, else evenly). False when the times go
-// back.
-bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32_t>& arrive,
-               std::vector<int32_t>& depart, std::string& problem) {
-  const size_t n = end - first;
-  arrive.resize(n);
-  depart.resize(n);
-  size_t lastTimed = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const GtfsStopTime& st = feed.stopTimes[first + i];
-    if (st.arrival >= 0) {
-      arrive[i] = st.arrival;
-      depart[i] = st.departure;
-      lastTimed = i;
-      continue;
-    }
-    size_t next = i + 1;
-    while (feed.stopTimes[first + next].arrival < 0) ++next;  // the last stop is timed
-    const GtfsStopTime& a = feed.stopTimes[first + lastTimed];
-    const GtfsStopTime& b = feed.stopTimes[first + next];
-    double fraction = double(i - lastTimed) / double(next - lastTimed);
-    if (a.distance >= 0 && b.distance > a.distance && st.distance >= a.distance && st.distance <= b.distance)
-      fraction = (st.distance - a.distance) / (b.distance - a.distance);
-    arrive[i] = depart[i] = int32_t(depart[lastTimed] + std::lround(fraction * (b.arrival - depart[lastTimed])));
-  }
-  for (size_t i = 1; i < n; ++i) {
-    if (arrive[i] < depart[i - 1]) {
-      problem = "stop_times.txt line " + std::to_string(feed.stopTimes[first + i].line) + ": trip " +
-                Quoted(feed.trips[feed.stopTimes[first].trip].id) + " arrives before it left the stop before";
-      return false;
-    }
-  }
-  return true;
-}
 
 struct Pattern {
   int route = 0, direction = -1;
@@ -301,6 +265,58 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   for (double h : hops) out.info.scheduledHops.push_back(int(std::lround(h)));
   out.info.headwaySeconds = headway < 0 ? 0 : int(std::lround(headway));
   return true;
+}
+
+// The typical time between two runs that a rider at a record's stops can
+// take to another of its stops: for each two stops of the record, in each
+// direction it runs, the median gap between the week's departures of every
+// trip on any record that stops at the first and later at the second; then
+// the median over those stop pairs. -1 when no pair has two departures.
+// Records that share stops (branches on a common trunk, short and long runs)
+// so wait as long as the service they share. On long records at most 24
+// boarding stops are taken, spread evenly.
+double SharedHeadway(const RecordPlan& plan, const std::vector<TripPath>& paths,
+                     const std::vector<std::vector<std::pair<int, int>>>& visits) {
+  std::vector<double> pairHeadways;
+  for (int way = 0; way < (plan.twoWay ? 2 : 1); ++way) {
+    std::vector<int> stops = plan.stations;
+    if (way == 1) std::reverse(stops.begin(), stops.end());
+    const size_t n = stops.size();
+    std::map<int, std::vector<int>> indices;  // station: its indices on the record, ascending
+    for (size_t j = 0; j < n; ++j) indices[stops[j]].push_back(int(j));
+    const size_t step = std::max<size_t>(1, (n - 1 + 23) / 24);
+    for (size_t i = 0; i + 1 < n; i += step) {
+      std::map<int, std::vector<double>> departures;  // by the index of the stop ridden to
+      for (auto [p, k] : visits[size_t(stops[i])]) {
+        const TripPath& t = paths[size_t(p)];
+        std::vector<int> reached;
+        for (size_t q = size_t(k) + 1; q < t.stations.size(); ++q) {
+          auto it = indices.find(t.stations[q]);
+          if (it == indices.end() || t.stations[q] == stops[i]) continue;
+          auto later = std::upper_bound(it->second.begin(), it->second.end(), int(i));
+          if (later != it->second.end()) reached.push_back(*later);
+        }
+        std::sort(reached.begin(), reached.end());
+        reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+        for (int j : reached) {
+          std::vector<double>& list = departures[j];
+          for (int d = 0; d < 7; ++d) {
+            if (!(t.days >> d & 1)) continue;
+            for (int32_t shift : t.shifts) list.push_back(d * 86400.0 + shift + t.depart[size_t(k)]);
+          }
+        }
+      }
+      for (auto& [j, list] : departures) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        if (list.size() < 2) continue;
+        std::vector<double> gaps;
+        for (size_t g = 1; g < list.size(); ++g) gaps.push_back(list[g] - list[g - 1]);
+        pairHeadways.push_back(Median(std::move(gaps)));
+      }
+    }
+  }
+  return Median(std::move(pairHeadways));
 }
 
 // Typical seconds from the first stop to each stop of a pattern, over the
@@ -620,6 +636,11 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
   }
   source.stations = DistinctStationNames(feed, stationStop, stationRoutes);
   report.stationStops = stationStop;
+  report.stopStations.assign(feed.stops.size(), -1);
+  for (size_t k = 0; k < feed.stops.size(); ++k) {
+    int g = groups.stopGroup[k];
+    if (g >= 0) report.stopStations[k] = stationOfGroup[size_t(g)];
+  }
 
   // 4. The line records.
   std::map<std::string, int> groupIndex;
@@ -657,6 +678,28 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
     report.records.push_back(std::move(built.info));
   }
   report.routes = lineNumber + 1;
+
+  // Waiting times from all the runs that serve each record's stops.
+  {
+    std::vector<bool> ridden(paths.size(), false);
+    for (const RecordPlan& p : plans) {
+      for (int i : p.forward) ridden[size_t(i)] = true;
+      for (int i : p.backward) ridden[size_t(i)] = true;
+    }
+    std::vector<std::vector<std::pair<int, int>>> visits(static_cast<size_t>(stationCount));  // (path, position)
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (!ridden[i]) continue;
+      for (size_t k = 0; k < paths[i].stations.size(); ++k) {
+        if (paths[i].stations[k] >= 0) visits[size_t(paths[i].stations[k])].push_back({int(i), int(k)});
+      }
+    }
+    for (size_t k = 0; k < plans.size(); ++k) {
+      double headway = SharedHeadway(plans[k], paths, visits);
+      if (headway < 0) continue;
+      source.lines[k].waitTime = UnitsOf(headway / 2, 0);
+      report.records[k].headwaySeconds = int(std::lround(headway));
+    }
+  }
 
   // 5. Connections.
   std::vector<int> changeSeconds(size_t(stationCount), -1);
@@ -921,6 +964,39 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
 }
 
 }  // namespace
+
+bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32_t>& arrive,
+               std::vector<int32_t>& depart, std::string& problem) {
+  const size_t n = end - first;
+  arrive.resize(n);
+  depart.resize(n);
+  size_t lastTimed = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const GtfsStopTime& st = feed.stopTimes[first + i];
+    if (st.arrival >= 0) {
+      arrive[i] = st.arrival;
+      depart[i] = st.departure;
+      lastTimed = i;
+      continue;
+    }
+    size_t next = i + 1;
+    while (feed.stopTimes[first + next].arrival < 0) ++next;  // the last stop is timed
+    const GtfsStopTime& a = feed.stopTimes[first + lastTimed];
+    const GtfsStopTime& b = feed.stopTimes[first + next];
+    double fraction = double(i - lastTimed) / double(next - lastTimed);
+    if (a.distance >= 0 && b.distance > a.distance && st.distance >= a.distance && st.distance <= b.distance)
+      fraction = (st.distance - a.distance) / (b.distance - a.distance);
+    arrive[i] = depart[i] = int32_t(depart[lastTimed] + std::lround(fraction * (b.arrival - depart[lastTimed])));
+  }
+  for (size_t i = 1; i < n; ++i) {
+    if (arrive[i] < depart[i - 1]) {
+      problem = "stop_times.txt line " + std::to_string(feed.stopTimes[first + i].line) + ": trip " +
+                Quoted(feed.trips[feed.stopTimes[first].trip].id) + " arrives before it left the stop before";
+      return false;
+    }
+  }
+  return true;
+}
 
 // Faster stop patterns (expresses) keep records of their own while the
 // network fits; otherwise they ride on the records of the stopping patterns

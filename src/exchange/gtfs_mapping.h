@@ -34,7 +34,8 @@ struct GtfsRecordInfo {
   int stops = 0;
   std::vector<int> stopPositions;   // position of each stop in the record
   std::vector<int> scheduledHops;   // typical scheduled seconds of each hop
-  int headwaySeconds = 0;      // typical headway; 0 when the record runs once a week or less
+  int headwaySeconds = 0;      // typical headway of the runs serving its stops (the waiting time's);
+                               // 0 when it is not known
 };
 
 struct GtfsImportReport {
@@ -47,11 +48,18 @@ struct GtfsImportReport {
   uint8_t changeLimit = 3;
   std::vector<GtfsRecordInfo> records;
   std::vector<int> stationStops;  // per station: one feed stop it stands for
+  std::vector<int> stopStations;  // per feed stop: its station, -1 when it has none
   // Per trip of the week and each stop after its first: how far the riding
   // time on its record is from the scheduled one, in seconds.
   std::vector<int32_t> rideDeviations;
   std::vector<std::string> warnings;
 };
+
+// The times of the trip whose stop times are stopTimes[first, end), with
+// the stops the feed leaves untimed filled in (by distance travelled where
+// given, else evenly). False with `problem` set when the times go back.
+bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32_t>& arrive,
+               std::vector<int32_t>& depart, std::string& problem);
 
 // Builds the network source. False with `error` set when the feed does not
 // fit the network's bounds or holds nothing to take.

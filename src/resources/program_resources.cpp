@@ -2,6 +2,7 @@
 // Register...Resources function that is called from here.
 #include "resources/program_resources.h"
 
+#include "resources/route_dialog_resources.h"
 #include "resources/shell_resources.h"
 #include "resources/station_resources.h"
 
@@ -14,6 +15,7 @@ void RegisterProgramResources() {
   RegisterPreferencesResources();
   RegisterCatalogueResources();
   RegisterStationChooserResources();
+  RegisterRouteDialogResources();
 }
 
 }  // namespace ruvex

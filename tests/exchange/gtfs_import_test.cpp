@@ -443,12 +443,13 @@ struct MadeFeed {
   std::set<std::string> stops;
   int tripCount = 0;
 
-  void AddTrip(const std::string& route, const std::vector<std::string>& stopIds, int secondsApart = 120) {
+  void AddTrip(const std::string& route, const std::vector<std::string>& stopIds, int secondsApart = 120,
+               int start = 8 * 3600) {
     if (routes.find("\n" + route + ",") == std::string::npos) routes += route + "," + route + ",3\n";
     std::string trip = "t" + std::to_string(++tripCount);
     trips += route + ",WD," + trip + "\n";
     for (size_t i = 0; i < stopIds.size(); ++i) {
-      int s = 8 * 3600 + int(i) * secondsApart;
+      int s = start + int(i) * secondsApart;
       char time[16];
       std::snprintf(time, sizeof time, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
       stopTimes += trip + "," + time + "," + time + "," + stopIds[i] + "," + std::to_string(i + 1) + "\n";
@@ -469,6 +470,29 @@ struct MadeFeed {
 };
 
 std::string Id(const std::string& prefix, int n) { return prefix + std::to_string(n); }
+
+// A rider at stops that two hourly branches share, half an hour apart,
+// waits for whichever comes first: both records wait a quarter of an hour,
+// a line that shares nothing half an hour.
+TEST(GtfsImport, RecordsSharingStopsWaitForTheServiceTheyShare) {
+  TempFolder temp;
+  MadeFeed feed;
+  for (int h = 6; h <= 21; ++h) {
+    feed.AddTrip("A", {"t1", "t2", "t3", "t4", "a1"}, 120, h * 3600);
+    feed.AddTrip("B", {"t1", "t2", "t3", "t4", "b1"}, 120, h * 3600 + 1800);
+    feed.AddTrip("C", {"c1", "c2", "c3"}, 120, h * 3600);
+  }
+  feed.Write(temp.path);
+  GtfsImportReport report;
+  ASSERT_EQ("", ImportAndLoad(temp.path.string(), {}, &report));
+  ASSERT_EQ(3, net.lineCount);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const bool alone = LineName(LineId{uint8_t(k)}) == u"C";
+    EXPECT_EQ(alone ? 180 : 90, net.lines[size_t(k)].waitTime);
+    EXPECT_EQ(alone ? 3600 : 1800, report.records[size_t(k)].headwaySeconds);
+  }
+}
 
 TEST(GtfsImport, FeedsBeyondTheBoundsSayWhichBoundAndWhatNarrowsIt) {
   struct Case {
