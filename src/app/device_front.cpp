@@ -5,6 +5,7 @@
 
 #include "app/commands.h"
 #include "platform/ui_loop.h"
+#include "route/route_dialog.h"
 #include "shell/device_main.h"
 #include "stations/station_entry.h"
 
@@ -18,6 +19,7 @@ int RunPlayedDevice() {
   // A played script is a run of its own, not a second start of the user's copy.
   options.singleInstance = false;
   InstallStationEntry();
+  InstallRouteDialog();
   return RunDevice(options);
 }
 

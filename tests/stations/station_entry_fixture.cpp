@@ -11,6 +11,8 @@
 #include "network/network_loader.h"
 #include "platform/file_store.h"
 #include "platform/registry.h"
+#include "route/route_description.h"
+#include "route/route_request.h"
 #include "route/service.h"
 #include "shell/device_main.h"
 #include "shell/main_dialog.h"
@@ -32,6 +34,8 @@ void ForgetProgramState() {
   ResetStationEntry();
   networkHooks = NetworkViewHooks();
   settingsHooks = SettingsHooks();
+  ResetRouteRequest();
+  ResetRouteDescription();
   silentMode = false;
   selectedDay = 0;
   selectedHour = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "route/route_dialog.h"
 #include "shell/main_hooks.h"
 #include "shell/settings.h"
 #include "station_entry_fixture.h"
@@ -18,6 +19,7 @@ constexpr char16_t kAlpha[] = u"\\My Documents\\Alpha.pdb";
 constexpr char16_t kBeta[] = u"\\My Documents\\Beta.pdb";
 constexpr int kNoAutoFill = ShowStatistics | ClearResetsTime;
 constexpr int kAutoFill = kNoAutoFill | StationAutoFill;
+constexpr uint8_t PackDayHourForTest(int day, int hour) { return uint8_t(hour << 3 | day); }
 
 // The start of every script: a Sunday evening on a 240 x 320 screen, the
 // remembered network opened, the focus moved down into the departure field.
@@ -279,6 +281,37 @@ TEST_F(StationFieldsTest, ASecondNetworkShowsOnlyItsOwnStations) {
   EXPECT_EQ(Text(screens[0], 1027), "Beta");
   // Focusing a field refills the full list with the new stations only.
   EXPECT_EQ(Rows(ControlById(screens[1], 1035)), (Texts{"Bay", "Bridge", "Castle"}));
+}
+
+TEST_F(StationFieldsTest, DepartureArrivalDayAndHourThenGoShowsTheRoute) {
+  // The whole road: completion in one field, the chooser in the other, a
+  // day and hour at which line 1 runs, Go.
+  StoreSettings(kAlpha, kAutoFill);
+  auto first = Play(kStart + "print\n");
+  ASSERT_EQ(first.size(), 1u);
+  const Value& day = ControlById(first[0], 1010)["rect"];
+  const std::string tapDay =
+      std::to_string((day[0].asInt() + day[2].asInt()) / 2) + " " + std::to_string((day[1].asInt() + day[3].asInt()) / 2);
+
+  Restart();
+  StoreSettings(kAlpha, kAutoFill);
+  InstallRouteDialog();
+  auto screens = Play(kStart +
+                      "type har\n"                           // Harbour; completed
+                      "press down\ntype op\npress action\n"  // the chooser from the full list
+                      "print\n"
+                      "press action\n"                        // Ok on its first row
+                      "tap " + tapDay + "\npress left\n"     // Saturday
+                      "press down\npress left\n"              // 22:00 (line 1 runs Sat 7-23)
+                      "press left-soft\nprint\n");
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(Rows(ControlById(screens[0], 1067))[0], "Opera");
+  EXPECT_EQ(options.dayHour, PackDayHourForTest(5, 22));
+  ASSERT_EQ(screens[1]["dialog"].asInt(), 120) << "no route dialog";
+  Texts route = Rows(ControlById(screens[1], 1007));
+  EXPECT_NE(std::find(route.begin(), route.end(), "At Harbour"), route.end());
+  EXPECT_NE(std::find(route.begin(), route.end(), "Take 1"), route.end());
+  EXPECT_NE(std::find(route.begin(), route.end(), "Get off at Opera"), route.end());
 }
 
 // The caret segment on its own, on a dialog holding only a station field.
