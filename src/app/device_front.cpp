@@ -7,6 +7,7 @@
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
 #include "shell/device_main.h"
+#include "stations/station_entry.h"
 
 namespace ruvex {
 namespace {
@@ -17,7 +18,7 @@ int RunPlayedDevice() {
   options.samplePath = SampleNetworkPath();
   // A played script is a run of its own, not a second start of the user's copy.
   options.singleInstance = false;
-  // The dialogs behind the main dialog's hand-over points.
+  InstallStationEntry();
   InstallRouteDialog();
   return RunDevice(options);
 }

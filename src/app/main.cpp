@@ -24,7 +24,7 @@ std::map<std::string, CommandEntry>& Commands() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ruvex [--device-root DIR] [--codepage NAME] COMMAND ...\n");
+  std::fprintf(stderr, "usage: ruvex [--device-root DIR] [--codepage NAME] [COMMAND ...]\n");
   for (auto& [name, entry] : Commands()) std::fprintf(stderr, "  ruvex %s\n", entry.usage);
   return 2;
 }
@@ -67,10 +67,11 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (i >= args.size()) return Usage();
-  auto it = Commands().find(args[i]);
-  if (it == Commands().end()) return Usage();
+  // Without a command the device runs in the terminal (the command named "").
+  bool noCommand = i >= args.size();
+  auto it = Commands().find(noCommand ? std::string() : args[i]);
+  if (it == Commands().end() || (!noCommand && args[i].empty())) return Usage();
   CommandContext context;
-  context.args.assign(args.begin() + i + 1, args.end());
+  if (!noCommand) context.args.assign(args.begin() + i + 1, args.end());
   return it->second.function(context);
 }

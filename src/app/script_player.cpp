@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "app/screen_image.h"
 #include "platform/device.h"
 #include "platform/fonts.h"
 
@@ -358,6 +359,12 @@ bool ScriptPlayer::RunLine(const std::string& raw) {
 
   if (command == "print" && args.empty()) {
     Print();
+  } else if (command == "screenshot" && !args.empty()) {
+    std::string path = Trim(line.substr(command.size()));
+    if (!WriteScreenPng(path)) {
+      Fail("screenshot could not write " + path);
+      return false;
+    }
   } else if (command == "screen" && args.size() == 1) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
@@ -400,6 +407,13 @@ bool ScriptPlayer::RunLine(const std::string& raw) {
       return false;
     }
     for (long long i = 0; i < count; ++i) queue(UiEvent::KeyPress(*key));
+  } else if (command == "tap" && args.size() == 2) {
+    long long x, y;
+    if (!ParseInt(args[0], x) || !ParseInt(args[1], y) || x < 0 || y < 0 || x > 4096 || y > 4096) {
+      Fail("tap wants X Y, a point of the screen in pixels");
+      return false;
+    }
+    queue(UiEvent::TapAt(Point{int(x), int(y)}));
   } else if (command == "type") {
     size_t at = raw.find("type");
     std::string text = raw.substr(at + 4);

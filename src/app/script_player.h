@@ -1,6 +1,7 @@
 // The script player: runs the device headless from a script of one command
 // a line (keys, typed text, menu choices, message-box answers, the passing
-// of time, the clock and the screen size) and prints the screen as JSON.
+// of time, the clock and the screen size) and prints the screen as JSON or
+// writes it as a PNG image.
 // docs/script-player.md describes the commands and the JSON.
 #pragma once
 #include <deque>

@@ -34,6 +34,7 @@ struct UiState {
   EventSource* source = nullptr;
   bool inputEnded = false;
   MainDialogRunner mainRunner;
+  Point lastPointer;
 };
 
 UiState& Ui() {
@@ -295,6 +296,40 @@ void DialogKey(Dialog& dialog, Key key) {
   }
 }
 
+// The first visible control under the point (the first created lies on top).
+void TapDialog(Dialog& dialog, Point p) {
+  if (dialog.menuState().open) {
+    dialog.CloseMenu();
+    return;
+  }
+  for (const auto& c : dialog.controls()) {
+    Rect r = c->WindowRect();
+    if (!c->IsVisible() || !r.Contains(p)) continue;
+    if (!c->TakesFocus()) return;
+    dialog.SetFocus(c.get());
+    if (dialog.ended()) return;
+    Point local{p.x - r.left, p.y - r.top};
+    if (auto* list = dynamic_cast<ListView*>(c.get())) {
+      int y = local.y - list->HeaderHeight();
+      int row = y < 0 ? -1 : list->topRow() + y / std::max(1, list->RowHeight());
+      if (row >= 0 && row < list->RowCount() && row != list->SelectedRow()) {
+        list->SelectRow(row);
+        list->EnsureVisible(row);
+        dialog.SendCommand(list->id(), notify::kSelChange);
+      }
+    } else if (auto* tree = dynamic_cast<TreeView*>(c.get())) {
+      TreeItemHandle item = tree->HitTest(local);
+      if (item != kNoTreeItem && item != tree->Selected()) {
+        tree->Select(item);
+        dialog.SendCommand(tree->id(), notify::kSelChange);
+      }
+    }
+    // The click itself (the handler finds the point in LastPointerPosition).
+    if (!dialog.ended()) dialog.SendCommand(c->id(), notify::kClicked);
+    return;
+  }
+}
+
 bool MessageBoxEvent(MessageBoxState& box, const UiEvent& event, std::string* reason) {
   bool yesNo = box.request.buttons == MessageButtons::YesNo;
   switch (event.kind) {
@@ -353,7 +388,15 @@ UiEvent UiEvent::WaitFor(int64_t milliseconds) {
   e.milliseconds = milliseconds;
   return e;
 }
+UiEvent UiEvent::TapAt(Point point) {
+  UiEvent e;
+  e.kind = Kind::Tap;
+  e.point = point;
+  return e;
+}
 UiEvent UiEvent::EndOfInput() { return UiEvent(); }
+
+Point LastPointerPosition() { return Ui().lastPointer; }
 
 void SetEventSource(EventSource* source) {
   Ui().source = source;
@@ -450,6 +493,10 @@ bool DispatchEvent(const UiEvent& event, std::string* reason) {
       return true;
     case UiEvent::Kind::Menu:
       return ChooseMenu(*dialog, event.text, reason);
+    case UiEvent::Kind::Tap:
+      ui.lastPointer = event.point;
+      TapDialog(*dialog, event.point);
+      return true;
     case UiEvent::Kind::Answer:
       *reason = "no message box is open";
       return false;
@@ -519,6 +566,7 @@ void ResetUi() {
   ui.timers.clear();
   ui.source = nullptr;
   ui.inputEnded = false;
+  ui.lastPointer = Point();
   SetShellFailures(false, false);
 }
 

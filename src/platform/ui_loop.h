@@ -26,6 +26,7 @@ struct UiEvent {
     Menu,    // text: the text of a menu item, or "Pop-up > Item"
     Answer,  // answer, to the open message box
     Wait,    // milliseconds of device time; -1: until no timer is set (at most 10 s)
+    Tap,     // point: a tap (stylus, mouse) on the screen, in screen pixels
     End,     // no more input
   };
   Kind kind = Kind::End;
@@ -34,14 +35,24 @@ struct UiEvent {
   WideText text;
   MessageAnswer answer = MessageAnswer::Ok;
   int64_t milliseconds = 0;
+  Point point;
 
   static UiEvent KeyPress(Key key);
   static UiEvent Character(char16_t ch);
   static UiEvent ChooseMenu(WideView text);
   static UiEvent AnswerBox(MessageAnswer answer);
   static UiEvent WaitFor(int64_t milliseconds);
+  // A tap on a list view row or a tree item focuses the list and selects the
+  // item (reporting kSelChange when the selection moved); on another control
+  // that takes the focus it focuses that control; either then gets a
+  // kClicked notification. With the menu open it closes the menu.
+  static UiEvent TapAt(Point point);
   static UiEvent EndOfInput();
 };
+
+// Where the pointer last touched the screen (screen pixels); (0, 0) before
+// any tap.
+Point LastPointerPosition();
 
 class EventSource {
  public:

@@ -4,6 +4,7 @@
 
 #include "resources/route_dialog_resources.h"
 #include "resources/shell_resources.h"
+#include "resources/station_resources.h"
 
 namespace ruvex {
 
@@ -13,6 +14,7 @@ void RegisterProgramResources() {
   RegisterAboutResources();
   RegisterPreferencesResources();
   RegisterCatalogueResources();
+  RegisterStationChooserResources();
   RegisterRouteDialogResources();
 }
 

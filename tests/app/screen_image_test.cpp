@@ -1,0 +1,220 @@
+// The screen as a PNG image: the demo dialog drawn at the device's pixel
+// size with its texts, the selected row, the line-colour icons and the bars;
+// and the script player's screenshot command.
+#include "app/screen_image.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "../platform/ui_fixture.h"
+#include "app/script_player.h"
+#include "platform/device.h"
+#include "platform/message_host.h"
+#include "screen_demo.h"
+
+namespace ruvex {
+namespace {
+
+using namespace screen_demo;
+
+struct Png {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+  Colour At(int x, int y) const {
+    const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+std::optional<Png> ReadPng(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGBA;
+  Png png;
+  png.width = int(image.width);
+  png.height = int(image.height);
+  png.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr)) return std::nullopt;
+  return png;
+}
+
+const ScreenItem* FindText(const ScreenImage& image, WideView text) {
+  for (const ScreenItem& item : image.items)
+    if (item.kind == ScreenItem::Kind::Text && item.text == text) return &item;
+  return nullptr;
+}
+
+// The icon drawn on the same line as a text.
+const ScreenItem* IconBeside(const ScreenImage& image, const ScreenItem& text) {
+  int middle = text.y + FontLineHeight(text.font) / 2;
+  for (const ScreenItem& item : image.items)
+    if (item.kind == ScreenItem::Kind::Icon && item.rect.top <= middle && middle < item.rect.bottom) return &item;
+  return nullptr;
+}
+
+// Pixels of the text's line that are not the colour given.
+int PixelsUnlike(const Png& png, const ScreenItem& text, Colour colour) {
+  int n = 0;
+  int right = text.x + MeasureTextWidth(text.font, text.text);
+  for (int y = text.y; y < text.y + FontLineHeight(text.font); ++y)
+    for (int x = text.x; x < right; ++x) n += !(png.At(x, y) == colour);
+  return n;
+}
+
+class ScreenImageTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    RegisterDemo();
+    SetScreenSize(240, 320);
+    SetMessageHandler([](const MessageRequest& r) { return RunMessageBox(r); });
+    path = (std::filesystem::path(testing::TempDir()) / "ruvex_screen.png").string();
+    std::remove(path.c_str());
+  }
+  void TearDown() override {
+    std::remove(path.c_str());
+    UiTest::TearDown();
+  }
+  void Run(StepSource& steps) {
+    SetEventSource(&steps);
+    DemoDialog demo;
+    RunDialog(demo, nullptr);
+  }
+  std::string path;
+};
+
+TEST_F(ScreenImageTest, PngShowsTextsTheSelectedRowAndLineColourIcons) {
+  StepSource steps;
+  steps.Check([&] {
+    ASSERT_EQ(WriteScreenPng(path), 1);
+    std::optional<Png> png = ReadPng(path);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width, 240);
+    EXPECT_EQ(png->height, 320);
+    ScreenImage image = ComposeScreen();
+    const ScreenItem* harbour = FindText(image, u"Harbour Line");
+    const ScreenItem* coast = FindText(image, u"Coast Line");  // selected, bold, in the focused list
+    const ScreenItem* river = FindText(image, u"River Tram");
+    ASSERT_TRUE(harbour && coast && river);
+    EXPECT_TRUE(coast->bold);
+    EXPECT_FALSE(harbour->bold);
+
+    // Dark ink on white for a plain row; on the highlight, white ink and the
+    // highlight colour across the row up to the list's right edge.
+    EXPECT_GT(PixelsUnlike(*png, *harbour, screen_colour::kWindow), 20);
+    int coastMiddle = coast->y + FontLineHeight(coast->font) / 2;
+    EXPECT_EQ(png->At(236, coastMiddle), screen_colour::kHighlight);
+    EXPECT_EQ(png->At(130, coastMiddle), screen_colour::kHighlight);
+    EXPECT_GT(PixelsUnlike(*png, *coast, screen_colour::kHighlight), 20);
+    EXPECT_EQ(png->At(236, harbour->y + 2), screen_colour::kWindow);
+
+    // The icons: a disc and a track in the colours of the lines; what the
+    // mask leaves shows the row under it.
+    const ScreenItem* red = IconBeside(image, *harbour);
+    const ScreenItem* green = IconBeside(image, *coast);
+    const ScreenItem* blue = IconBeside(image, *river);
+    ASSERT_TRUE(red && green && blue);
+    EXPECT_EQ(png->At(red->rect.left + 8, red->rect.top + 8), kRed);
+    EXPECT_EQ(png->At(red->rect.left, red->rect.top), screen_colour::kWindow);
+    EXPECT_EQ(png->At(green->rect.left + 7, green->rect.top + 7), kGreen);
+    EXPECT_EQ(png->At(green->rect.left, green->rect.top), screen_colour::kHighlight);
+    EXPECT_EQ(png->At(blue->rect.left + 2, blue->rect.top), kBlue);
+    EXPECT_EQ(png->At(blue->rect.left + 7, blue->rect.top), screen_colour::kWindow);
+    EXPECT_GE(harbour->x, red->rect.right);
+
+    // The title and soft-key bars, with their texts.
+    EXPECT_EQ(png->At(200, 5), screen_colour::kBar);
+    EXPECT_EQ(png->At(120, 316), screen_colour::kBar);
+    const ScreenItem* ok = FindText(image, u"Ok");
+    const ScreenItem* options = FindText(image, u"Options");
+    ASSERT_TRUE(ok && options);
+    EXPECT_LT(ok->x, 120);
+    EXPECT_GT(options->x, 120);
+    EXPECT_GT(PixelsUnlike(*png, *options, screen_colour::kBar), 10);
+  });
+  Run(steps);
+}
+
+TEST_F(ScreenImageTest, MenuAndMessageBoxArePaintedAboveTheDialog) {
+  StepSource steps;
+  Canvas before, menu, box;
+  steps.Check([&] { before = PaintScreen(ComposeScreen()); })
+      .Event(UiEvent::KeyPress(Key::SoftRight))
+      .Check([&] {
+        ScreenImage image = ComposeScreen();
+        menu = PaintScreen(image);
+        const ScreenItem* exit = FindText(image, u"Exit");
+        const ScreenItem* never = FindText(image, u"Never");
+        ASSERT_TRUE(exit && never);
+        EXPECT_EQ(never->colour, screen_colour::kGreyText);  // greyed item
+        EXPECT_LE(exit->y + FontLineHeight(exit->font), 320 - kSoftKeyBarHeight);
+        EXPECT_GT(exit->x, 120);  // the menu of the right soft key opens on the right
+      })
+      .Event(UiEvent::KeyPress(Key::Back))
+      .Event(UiEvent::ChooseMenu(u"Delete"))
+      .Check([&] {
+        ScreenImage image = ComposeScreen();
+        box = PaintScreen(image);
+        EXPECT_TRUE(FindText(image, u"Do you want to delete"));
+        EXPECT_TRUE(FindText(image, u"\"Coast Line\" ?"));
+        EXPECT_TRUE(FindText(image, u"Yes"));
+        EXPECT_TRUE(FindText(image, u"No"));
+        EXPECT_FALSE(FindText(image, u"Options"));  // the box's answers are on the soft keys
+      })
+      .Event(UiEvent::AnswerBox(MessageAnswer::Yes))
+      .Check([&] {
+        ScreenImage image = ComposeScreen();
+        EXPECT_FALSE(FindText(image, u"Coast Line"));
+        EXPECT_TRUE(FindText(image, u"Options"));
+      });
+  Run(steps);
+  ASSERT_EQ(before.width, 240);
+  ASSERT_EQ(before.pixels.size(), menu.pixels.size());
+  EXPECT_NE(before.pixels, menu.pixels);
+  EXPECT_NE(before.pixels, box.pixels);
+}
+
+TEST_F(ScreenImageTest, ScreenshotCommandOfTheScriptPlayer) {
+  std::string second = path + ".menu.png";
+  std::string script = "screen 240x320\nscreenshot " + path + "\npress right-soft\nscreenshot " + second +
+                       "\nscreenshot /nonexistent-folder/screen.png\nprint\n";
+  std::istringstream in(script);
+  std::ostringstream out;
+  ScriptPlayer player(in, out);
+  int status = player.Play([] {
+    DemoDialog demo;
+    return RunDialog(demo, nullptr);
+  });
+  EXPECT_EQ(status, 1);
+  ASSERT_TRUE(player.error());
+  EXPECT_EQ(player.error()->line, 5);
+  EXPECT_EQ(player.error()->message, "screenshot could not write /nonexistent-folder/screen.png");
+  EXPECT_TRUE(out.str().empty());  // the lines after the failure did not run
+  std::optional<Png> first = ReadPng(path), menu = ReadPng(second);
+  ASSERT_TRUE(first && menu);
+  EXPECT_EQ(first->width, 240);
+  EXPECT_EQ(menu->height, 320);
+  EXPECT_NE(first->rgba, menu->rgba);
+  std::remove(second.c_str());
+}
+
+TEST_F(ScreenImageTest, ScreenshotWantsAFile) {
+  std::istringstream in("screenshot\n");
+  std::ostringstream out;
+  ScriptPlayer player(in, out);
+  EXPECT_EQ(player.Play([] {
+    DemoDialog demo;
+    return RunDialog(demo, nullptr);
+  }), 1);
+  ASSERT_TRUE(player.error());
+  EXPECT_NE(player.error()->message.find("unknown command or wrong arguments"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ruvex
