@@ -5,7 +5,9 @@
 
 #include "app/commands.h"
 #include "platform/ui_loop.h"
+#include "route/route_dialog.h"
 #include "shell/device_main.h"
+#include "stations/station_entry.h"
 
 namespace ruvex {
 namespace {
@@ -16,6 +18,8 @@ int RunPlayedDevice() {
   options.samplePath = SampleNetworkPath();
   // A played script is a run of its own, not a second start of the user's copy.
   options.singleInstance = false;
+  InstallStationEntry();
+  InstallRouteDialog();
   return RunDevice(options);
 }
 

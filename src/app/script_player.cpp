@@ -407,6 +407,13 @@ bool ScriptPlayer::RunLine(const std::string& raw) {
       return false;
     }
     for (long long i = 0; i < count; ++i) queue(UiEvent::KeyPress(*key));
+  } else if (command == "tap" && args.size() == 2) {
+    long long x, y;
+    if (!ParseInt(args[0], x) || !ParseInt(args[1], y) || x < 0 || y < 0 || x > 4096 || y > 4096) {
+      Fail("tap wants X Y, a point of the screen in pixels");
+      return false;
+    }
+    queue(UiEvent::TapAt(Point{int(x), int(y)}));
   } else if (command == "type") {
     size_t at = raw.find("type");
     std::string text = raw.substr(at + 4);

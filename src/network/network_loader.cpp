@@ -349,7 +349,9 @@ void BuildDerivedTables(MainDialog* /*dialog*/) {
   Call(networkHooks.resetContactStations);
 }
 
-int OpenNetwork(MainDialog* dialog, WideView path, bool emptyFields) {
+int OpenNetwork(MainDialog* dialog, WideView pathGiven, bool emptyFields) {
+  // A copy: callers pass net.currentNetworkPath itself, which the load replaces.
+  const WideText path(pathGiven);
   WideText previous = net.currentNetworkPath;
   Call(networkHooks.beginWait);
   if (LoadNetworkFile(dialog, path) != 0) {
@@ -358,10 +360,10 @@ int OpenNetwork(MainDialog* dialog, WideView path, bool emptyFields) {
   }
   Call(networkHooks.redrawMainDialog);
   BuildDerivedTables(dialog);
-  net.currentNetworkPath = WideText(path);
+  net.currentNetworkPath = path;
   if (networkHooks.resetStationFields) networkHooks.resetStationFields(emptyFields);
   Call(networkHooks.buildLineImages);
-  if (WideText(path) != previous) Call(networkHooks.clearRoute);
+  if (path != previous) Call(networkHooks.clearRoute);
   Call(networkHooks.refreshMainTexts);
   Call(networkHooks.endWait);
   return 0;

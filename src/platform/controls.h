@@ -152,6 +152,9 @@ class Edit : public Control {
  public:
   using Control::Control;
   void SetText(WideView text) override;  // selection (0, 0); reports kEditChange when it changed
+  // Sets the text and the selection, then reports kEditChange when the text
+  // changed: the handler sees the caret where it ends up.
+  void SetTextAndSelection(WideView text, int start, int end);
   EditSelection selection() const { return selection_; }
   void SetSelection(int start, int end);  // clamped; -1 as end means the end of the text
   void SelectAll() { SetSelection(0, -1); }
@@ -190,6 +193,9 @@ class ComboBox : public Control {
 
   // The edit field.
   void SetText(WideView text) override;  // selection (0, 0); reports kEditChange when it changed
+  // Sets the text and the selection, then reports kEditChange when the text
+  // changed: the handler sees the caret where it ends up.
+  void SetTextAndSelection(WideView text, int start, int end);
   EditSelection editSelection() const { return selection_; }
   void SetEditSelection(int start, int end);
   size_t limit() const { return limit_; }

@@ -69,6 +69,15 @@ void Edit::SetText(WideView text) {
   if (changed) Notify(notify::kEditChange);
 }
 
+void Edit::SetTextAndSelection(WideView text, int start, int end) {
+  bool changed = text != this->text();
+  SetTextQuiet(text);
+  selection_ = Clamp(start, end, this->text().size());
+  firstLine_ = 0;
+  if (changed) Notify(notify::kEditChange);
+  else Changed();
+}
+
 void Edit::SetSelection(int start, int end) {
   selection_ = Clamp(start, end, text().size());
   Changed();
@@ -126,6 +135,14 @@ void ComboBox::SetText(WideView text) {
   SetTextQuiet(text);
   selection_ = {0, 0};
   if (changed) Notify(notify::kEditChange);
+}
+
+void ComboBox::SetTextAndSelection(WideView text, int start, int end) {
+  bool changed = text != this->text();
+  SetTextQuiet(text);
+  selection_ = Clamp(start, end, this->text().size());
+  if (changed) Notify(notify::kEditChange);
+  else Changed();
 }
 
 void ComboBox::SetEditSelection(int start, int end) {

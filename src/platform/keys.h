@@ -26,7 +26,7 @@ inline constexpr int kBackCommand = 2;
 namespace notify {
 inline constexpr int kNone = 0;        // keys, soft keys and menu items
 inline constexpr int kSelChange = 1;   // the user moved the selection of a list, spinner or tree
-inline constexpr int kClicked = 2;     // the user toggled a check box
+inline constexpr int kClicked = 2;     // the user toggled a check box, or tapped a control
 inline constexpr int kSetFocus = 3;    // the control received the focus
 inline constexpr int kKillFocus = 4;   // the control lost the focus
 inline constexpr int kEditChange = 5;  // the text of an edit or combo box changed (by keys or program)

@@ -34,6 +34,7 @@ struct UiState {
   EventSource* source = nullptr;
   bool inputEnded = false;
   MainDialogRunner mainRunner;
+  Point lastPointer;
 };
 
 UiState& Ui() {
@@ -323,6 +324,8 @@ void TapDialog(Dialog& dialog, Point p) {
         dialog.SendCommand(tree->id(), notify::kSelChange);
       }
     }
+    // The click itself (the handler finds the point in LastPointerPosition).
+    if (!dialog.ended()) dialog.SendCommand(c->id(), notify::kClicked);
     return;
   }
 }
@@ -392,6 +395,8 @@ UiEvent UiEvent::TapAt(Point point) {
   return e;
 }
 UiEvent UiEvent::EndOfInput() { return UiEvent(); }
+
+Point LastPointerPosition() { return Ui().lastPointer; }
 
 void SetEventSource(EventSource* source) {
   Ui().source = source;
@@ -489,6 +494,7 @@ bool DispatchEvent(const UiEvent& event, std::string* reason) {
     case UiEvent::Kind::Menu:
       return ChooseMenu(*dialog, event.text, reason);
     case UiEvent::Kind::Tap:
+      ui.lastPointer = event.point;
       TapDialog(*dialog, event.point);
       return true;
     case UiEvent::Kind::Answer:
@@ -560,6 +566,7 @@ void ResetUi() {
   ui.timers.clear();
   ui.source = nullptr;
   ui.inputEnded = false;
+  ui.lastPointer = Point();
   SetShellFailures(false, false);
 }
 

@@ -44,11 +44,15 @@ struct UiEvent {
   static UiEvent WaitFor(int64_t milliseconds);
   // A tap on a list view row or a tree item focuses the list and selects the
   // item (reporting kSelChange when the selection moved); on another control
-  // that takes the focus it focuses that control; with the menu open it
-  // closes the menu.
+  // that takes the focus it focuses that control; either then gets a
+  // kClicked notification. With the menu open it closes the menu.
   static UiEvent TapAt(Point point);
   static UiEvent EndOfInput();
 };
+
+// Where the pointer last touched the screen (screen pixels); (0, 0) before
+// any tap.
+Point LastPointerPosition();
 
 class EventSource {
  public:

@@ -2,7 +2,9 @@
 // Register...Resources function that is called from here.
 #include "resources/program_resources.h"
 
+#include "resources/route_dialog_resources.h"
 #include "resources/shell_resources.h"
+#include "resources/station_resources.h"
 
 namespace ruvex {
 
@@ -12,6 +14,8 @@ void RegisterProgramResources() {
   RegisterAboutResources();
   RegisterPreferencesResources();
   RegisterCatalogueResources();
+  RegisterStationChooserResources();
+  RegisterRouteDialogResources();
 }
 
 }  // namespace ruvex

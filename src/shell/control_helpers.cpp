@@ -88,9 +88,10 @@ void DeleteCharBeforeCaret(Dialog& dialog, int controlId) {
     text.erase(size_t(start), size_t(end - start));
     caret = start;
   }
-  control->SetText(text);
-  if (edit) edit->SetSelection(caret, caret);
-  else combo->SetEditSelection(caret, caret);
+  // The caret is in place before the change is reported, so that the
+  // station fields look at the segment that was edited.
+  if (edit) edit->SetTextAndSelection(text, caret, caret);
+  else combo->SetTextAndSelection(text, caret, caret);
 }
 
 }  // namespace ruvex

@@ -12,6 +12,7 @@
 #include "shell/product.h"
 #include "shell/settings.h"
 #include "shell/texts.h"
+#include "stations/day_hour.h"
 
 namespace ruvex {
 namespace {
@@ -67,10 +68,8 @@ void RefreshMainTexts(Dialog& main) {
     bar->SetButtonText(4, GetText(32822));
     bar->SetButtonText(3, GetText(6));
   }
-  if (auto* days = main.ItemAs<ListBox>(1010)) {
-    days->ResetContent();
-    WideText names = GetText(32828);
-    for (size_t d = 0; d < 7; ++d) days->AddString(WideView(names).substr(std::min(4 * d, names.size()), 3));
+  if (main.ItemAs<ListBox>(1010)) {
+    FillDayList(main);  // the day names of the current language, reversed ones included
     if (mainDialogHooks.showDayHour) mainDialogHooks.showDayHour(main);
   }
   if (!bar) return;

@@ -28,8 +28,6 @@ constexpr FixedWord kFixedWords[] = {
 // Ids that keep their order in right-to-left languages.
 constexpr TextId kNeverReversed[] = {17, 18, 45, 46, 47, 48, 32811, 32832, 32844};
 
-bool IsRightToLeft() { return currentLanguage == u"Hebrew" || currentLanguage == u"Arabic"; }
-
 WideText EnglishText(TextId id) {
   for (const FixedWord& word : kFixedWords)
     if (word.id == id) return word.text;
@@ -37,6 +35,8 @@ WideText EnglishText(TextId id) {
 }
 
 }  // namespace
+
+bool IsRightToLeft() { return currentLanguage == u"Hebrew" || currentLanguage == u"Arabic"; }
 
 WideText EnglishResourceText(TextId id) {
   for (size_t i = 0; i < kEnglishStringCount; ++i) {

@@ -34,6 +34,9 @@ extern WideText currentLanguage;
 extern bool silentMode;
 
 WideText GetText(TextId id);
+// True for the languages whose texts GetText gives reversed (Hebrew and
+// Arabic), so that they read right to left on a left-to-right screen.
+bool IsRightToLeft();
 
 // Every id the system asks for (the English resource ids and the fixed
 // English words), ascending.
