@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -74,7 +75,9 @@ class ScreenImageTest : public UiTest {
     RegisterDemo();
     SetScreenSize(240, 320);
     SetMessageHandler([](const MessageRequest& r) { return RunMessageBox(r); });
-    path = (std::filesystem::path(testing::TempDir()) / "ruvex_screen.png").string();
+    // Tests run in parallel processes: each gets a file of its own.
+    path = (std::filesystem::path(testing::TempDir()) /
+            ("ruvex_screen_" + std::to_string(::getpid()) + ".png")).string();
     std::remove(path.c_str());
   }
   void TearDown() override {

@@ -49,7 +49,8 @@ TEST(TerminalFrontEndTest, RefusesWithoutATerminalAndRunsNothing) {
 
 // The program with arguments; its exit status and what it wrote to stderr.
 std::pair<int, std::string> RunRuvex(const std::string& arguments) {
-  std::string err = (std::filesystem::path(testing::TempDir()) / "ruvex_terminal_stderr.txt").string();
+  std::string err = (std::filesystem::path(testing::TempDir()) /
+                     ("ruvex_terminal_stderr_" + std::to_string(::getpid()) + ".txt")).string();
   std::string command = std::string("'") + RUVEX_BINARY + "' " + arguments + " </dev/null >/dev/null 2>'" + err + "'";
   int status = std::system(command.c_str());
   std::ifstream in(err);

@@ -3,6 +3,7 @@
 #include "network/network_source_toml.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -587,7 +588,7 @@ class BuildCommand : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("ruvex_build_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("ruvex_build_test_" + std::to_string(::getpid()) + "_" +
             std::to_string(reinterpret_cast<uintptr_t>(this)));
     std::filesystem::create_directories(dir_);
   }
