@@ -38,6 +38,7 @@ int RunTerminal(const CommandContext& context) {
   }
   int result = 0;
   std::string error;
+  interactiveFrontEnd = true;
   if (!RunInTerminal(runMain, &result, &error)) {
     std::fprintf(stderr, "ruvex: %s\n", error.c_str());
     return 2;

@@ -17,6 +17,11 @@ struct RegisterCommand {
   RegisterCommand(const char* name, const char* usage, CommandFunction function);
 };
 
+// Set by the terminal front end: the run is the user's own copy of the
+// program, which keeps to one running copy per user. Played scripts are
+// runs of their own.
+extern bool interactiveFrontEnd;
+
 // The bundled sample network file on the host (build tree or installed copy).
 std::string SampleNetworkPath();
 

@@ -10,6 +10,9 @@
 #include "stations/station_entry.h"
 
 namespace ruvex {
+
+bool interactiveFrontEnd = false;
+
 namespace {
 
 int RunPlayedDevice() {
@@ -17,7 +20,7 @@ int RunPlayedDevice() {
   if (const char* line = std::getenv("RUVEX_COMMAND_LINE")) options.commandLine = FromUtf8(line);
   options.samplePath = SampleNetworkPath();
   // A played script is a run of its own, not a second start of the user's copy.
-  options.singleInstance = false;
+  options.singleInstance = interactiveFrontEnd;
   InstallStationEntry();
   InstallRouteDialog();
   return RunDevice(options);
