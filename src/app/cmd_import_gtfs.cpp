@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "platform/file_store.h"
 #include "app/gtfs_feed_args.h"
 #include "exchange/gtfs_feed.h"
 #include "exchange/gtfs_mapping.h"
@@ -21,35 +22,6 @@ constexpr const char* kUsage =
     "import-gtfs FEED -o FILE [--route-type LIST] [--agency LIST] [--route LIST] [--exclude-route LIST]"
     " [--week DATE] [--title TEXT] [--change-time MINUTES] [--change-limit N] [--encoding utf16|ansi]"
     " [--codepage NAME] [--min-trips N] [--merge-distance METRES] [--verbose]";
-
-// Writes through a temporary file next to the target and renames it, so an
-// existing file is either fully replaced or left as it was.
-bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = path + ": cannot create " + temp;
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      error = path + ": cannot write " + temp;
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    error = path + ": cannot replace the file";
-    return false;
-  }
-  return true;
-}
 
 bool ParseNumber(const std::string& text, double low, double high, double& value) {
   char* end = nullptr;

@@ -130,29 +130,39 @@ FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes
   return FileResult::Ok;
 }
 
+bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = path + ": cannot create " + temp;
+      return false;
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(temp, ignored);
+      error = path + ": cannot write " + temp;
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, path, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    error = path + ": cannot replace the file";
+    return false;
+  }
+  return true;
+}
+
 bool WriteDeviceFile(WideView devicePath, const std::vector<uint8_t>& bytes) {
   fs::path host = HostPath(devicePath);
   std::error_code ec;
   fs::create_directories(host.parent_path(), ec);
-  fs::path temp = host;
-  temp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, host, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  std::string error;
+  return WriteHostFile(host.string(), bytes, error);
 }
 
 bool DeleteDeviceFile(WideView devicePath) {

@@ -33,7 +33,11 @@ enum class FileResult { Ok, CannotOpen, CannotRead };
 FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size_t spare = 0);
 // Reads at most `limit` bytes from the start of a device file.
 FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes, size_t limit);
-// Writes a whole device file through a temporary file and a rename.
+// Writes a host file through a temporary file next to it and a rename, so an
+// existing file is either fully replaced or left as it was. On failure
+// `error` says what went wrong.
+bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+// Writes a whole device file the same way.
 bool WriteDeviceFile(WideView devicePath, const std::vector<uint8_t>& bytes);
 // Deletes a device file; false when it could not be deleted.
 bool DeleteDeviceFile(WideView devicePath);
