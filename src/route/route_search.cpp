@@ -281,9 +281,10 @@ struct SearchTables {
   // changes (2) or only tie it (1), for the slot's changes `usefulFor`.
   std::vector<uint8_t> useful;
   int usefulFor = -1;
-  // The stations in order of via time (spentTime + boundTime), the via times
-  // in that order, and each station's place in it.
-  std::vector<int32_t> viaOrder, viaSorted, viaRank;
+  // The via times (spentTime + boundTime) of the stations in ascending
+  // order, and each station's place in that order.
+  std::vector<int32_t> viaSorted, viaRank;
+  std::vector<int64_t> viaKeyed;  // via time and station, for sorting
   // A maximum tree over places in via order.
   struct MaxTree {
     int leaves = 1;
@@ -299,7 +300,11 @@ struct SearchTables {
     }
     void Set(int i, int32_t x) {
       Put(i, x);
-      for (size_t k = size_t(leaves + i) / 2; k > 0; k /= 2) v[k] = std::max(v[2 * k], v[2 * k + 1]);
+      for (size_t k = size_t(leaves + i) / 2; k > 0; k /= 2) {
+        const int32_t m = std::max(v[2 * k], v[2 * k + 1]);
+        if (m == v[k]) break;  // the ancestors keep their values
+        v[k] = m;
+      }
     }
     int32_t Max() const { return v[1]; }
     // The largest value at places [l, r).
@@ -502,15 +507,17 @@ void ComputeFootChanges() {
 void SortStations() {
   SearchTables& t = tables;
   const int stations = std::max(net.stationCount, 0);
-  auto via = [&](int s) { return t.spentTime[size_t(t.lineNodes + s)] + t.boundTime[size_t(t.lineNodes + s)]; };
-  t.viaOrder.resize(size_t(stations));
-  for (int s = 0; s < stations; ++s) t.viaOrder[size_t(s)] = s;
-  std::sort(t.viaOrder.begin(), t.viaOrder.end(), [&](int a, int b) { return via(a) < via(b) || (via(a) == via(b) && a < b); });
+  t.viaKeyed.resize(size_t(stations));
+  for (int s = 0; s < stations; ++s) {
+    const size_t v = size_t(t.lineNodes + s);
+    t.viaKeyed[size_t(s)] = int64_t(t.spentTime[v] + t.boundTime[v]) << 32 | uint32_t(s);
+  }
+  std::sort(t.viaKeyed.begin(), t.viaKeyed.end());
   t.viaSorted.resize(size_t(stations));
   t.viaRank.resize(size_t(stations));
   for (int i = 0; i < stations; ++i) {
-    t.viaSorted[size_t(i)] = via(t.viaOrder[size_t(i)]);
-    t.viaRank[size_t(t.viaOrder[size_t(i)])] = i;
+    t.viaSorted[size_t(i)] = int32_t(t.viaKeyed[size_t(i)] >> 32);
+    t.viaRank[size_t(uint32_t(t.viaKeyed[size_t(i)]))] = i;
   }
 }
 
