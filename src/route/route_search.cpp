@@ -193,25 +193,31 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 // time with more changes drops an older record of fewer changes and so lets
 // later branches through that the older record would have stopped. Skipping
 // on the bounds alone does change answers (the equivalence test replays such
-// queries). What can be argued is time: a record is only ever lowered in
-// time, no record can go below the least time of reaching its station
-// (spentTime), and the station-level relaxation gives, for a skipped branch
-// with time bound tb, that any record it could write at station x has a time
-// o with o + timeBound(x) >= tb. Every later branch
-// whose treatment can differ because of such a record meets x at a time no
-// lower, so its candidates have time >= tb, and its own records are of the
-// same kind again. Such candidates can never replace Fastest (tb above its
-// time); they can replace FewestChanges only with fewer changes (or equal
-// changes, when tb is below its time), and only through a change on foot at
-// a station where a route with so few changes can pass at all. So a branch
-// that cannot replace a slot itself is skipped when its time bound is above
-// the Fastest time and no such station has a record that the branch could
-// still lower: a record with record time + time bound above tb whose time is
-// above the least time of reaching the station (kept in a max-tree over the
-// stations). A branch whose time bound passes kMaxRouteTime is always
-// skipped (nothing it or its followers find is ever kept), and so is a
-// hopeless branch whose changes already pass the change limit: it meets no
-// record at all (changes on foot are refused before the record is read).
+// queries). What can be argued is time. A record is only ever lowered in
+// time. Everything a skipped branch S (start time t, time bound tb) would do
+// at a station y happens at a time o >= t + dist(S, y), the relaxed distance,
+// and dist(S, y) is bounded below twice by the triangle inequality:
+// o >= tb - timeBound(y) (the arrival is no nearer from S than through y) and
+// o >= spentTime(y) + delay, delay = t - spentTime(S) (S is no nearer to the
+// departure than its own least time). A later branch whose treatment can
+// differ because of such a record meets y at a time above o, so everything
+// it does is bounded the same way from S; its candidates have time >= tb,
+// and its own records are of the same kind again. Such candidates can never
+// replace Fastest (tb above its time); they can replace FewestChanges only
+// with fewer changes (or equal changes, when tb is below its time), and only
+// through a change on foot at a station where a route with so few changes
+// can pass at all (a useful station). So a branch that cannot replace a slot
+// itself is skipped when its time bound is above the Fastest time and no
+// useful station y has a record S could still lower: record(y) >
+// max(tb - timeBound(y), spentTime(y) + delay), that is record(y) +
+// timeBound(y) > tb and record(y) - spentTime(y) > delay. With via(y) =
+// spentTime(y) + timeBound(y), the first implies the second when via(y) <
+// tb - delay and the second the first otherwise, so two range maxima over
+// the useful stations in order of via time decide it. A branch whose time
+// bound passes kMaxRouteTime is always skipped (nothing it or its followers
+// find is ever kept), and so is a hopeless branch whose changes already pass
+// the change limit: it meets no record at all (changes on foot are refused
+// before the record is read).
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -222,6 +228,21 @@ struct FastConnection {
   uint8_t toLine, fromIndex, toIndex, walk;
   int16_t fromStation, toStation;
 };
+
+// An extension connection as the search loop reads it, with what the
+// branch behind it needs precomputed: its start node, the wait it adds, and
+// the bounds there (a time bound past the largest route time is clamped).
+struct Extension {
+  int32_t node;
+  int16_t fromStation, toStation;  // as stored
+  uint8_t fromIndex, toIndex, toLine, walk;
+  uint8_t addedWait;     // the target's wait on foot, its excess over this line's otherwise
+  uint8_t flags;         // kOnFoot, kHasRecord
+  int16_t boundTime;
+  uint8_t boundChanges;  // clamped to 127
+  uint8_t padding = 0;
+};
+constexpr uint8_t kOnFoot = 1, kHasRecord = 2;
 
 struct LineInfo {
   int32_t node = 0;  // bound index of position 0
@@ -242,6 +263,7 @@ struct Edge {
 struct SearchTables {
   std::array<LineInfo, kMaxLines> lines;
   std::vector<FastConnection> ext, arr;
+  std::vector<Extension> hot;  // ext as the search loop reads it
   // Nodes of the relaxed graph: one per line position (line nodes, numbered
   // from each line's `node`), then one per station.
   int lineNodes = 0, nodes = 0;
@@ -259,8 +281,11 @@ struct SearchTables {
   // changes (2) or only tie it (1), for the slot's changes `usefulFor`.
   std::vector<uint8_t> useful;
   int usefulFor = -1;
-  // Over those stations, the largest looseness (record time + time bound)
-  // of the ones whose record a branch could still lower (see SkipBranch).
+  // The via times (spentTime + boundTime) of the stations in ascending
+  // order, and each station's place in that order.
+  std::vector<int32_t> viaSorted, viaRank;
+  std::vector<int64_t> viaKeyed;  // via time and station, for sorting
+  // A maximum tree over places in via order.
   struct MaxTree {
     int leaves = 1;
     std::vector<int32_t> v;
@@ -275,11 +300,26 @@ struct SearchTables {
     }
     void Set(int i, int32_t x) {
       Put(i, x);
-      for (size_t k = size_t(leaves + i) / 2; k > 0; k /= 2) v[k] = std::max(v[2 * k], v[2 * k + 1]);
+      for (size_t k = size_t(leaves + i) / 2; k > 0; k /= 2) {
+        const int32_t m = std::max(v[2 * k], v[2 * k + 1]);
+        if (m == v[k]) break;  // the ancestors keep their values
+        v[k] = m;
+      }
     }
     int32_t Max() const { return v[1]; }
+    // The largest value at places [l, r).
+    int32_t Max(int l, int r) const {
+      int32_t m = -kInfinity;
+      for (l += leaves, r += leaves; l < r; l /= 2, r /= 2) {
+        if (l & 1) m = std::max(m, v[size_t(l++)]);
+        if (r & 1) m = std::max(m, v[size_t(--r)]);
+      }
+      return m;
+    }
   };
-  MaxTree looseBeating, looseTying;
+  // Over the useful stations (beating, or at least tying), record time +
+  // time bound ("ahead") and record time - spent time ("slack").
+  MaxTree aheadBeating, aheadTying, slackBeating, slackTying;
   // Per station the least changes still to make after a change on foot there.
   std::vector<int32_t> footChanges;
 };
@@ -428,6 +468,30 @@ void ComputeBounds() {
   ShortestPaths(true, false, t.spentChanges);
 }
 
+void BuildExtensions() {
+  SearchTables& t = tables;
+  t.hot.resize(t.ext.size());
+  for (int k = 0; k < LineTotal(); ++k) {
+    const LineInfo& from = t.lines[k];
+    for (uint32_t i = from.extBegin; i < from.extEnd; ++i) {
+      const FastConnection& c = t.ext[i];
+      const LineInfo& to = t.lines[c.toLine];
+      Extension& e = t.hot[i];
+      e.node = to.node + c.toIndex;
+      e.fromStation = c.fromStation;
+      e.toStation = c.toStation;
+      e.fromIndex = c.fromIndex;
+      e.toIndex = c.toIndex;
+      e.toLine = c.toLine;
+      e.walk = c.walk;
+      e.addedWait = c.walk > 0 ? to.wait : uint8_t(std::max(0, to.wait - from.wait));
+      e.flags = uint8_t((c.walk > 0 ? kOnFoot : 0) | (IsStationNumber(c.fromStation) ? kHasRecord : 0));
+      e.boundTime = int16_t(std::min(t.boundTime[size_t(e.node)], kMaxRouteTime + 1));
+      e.boundChanges = uint8_t(std::min(t.boundChanges[size_t(e.node)], int32_t(kNoChanges)));
+    }
+  }
+}
+
 void ComputeFootChanges() {
   SearchTables& t = tables;
   const int stations = std::max(net.stationCount, 0);
@@ -439,14 +503,43 @@ void ComputeFootChanges() {
   }
 }
 
-// The looseness of station s: its record's time plus its time bound, or
-// nothing when no branch can lower its record any more (the record is not
-// above the least time of reaching the station).
-int32_t Looseness(int s) {
-  const SearchTables& t = tables;
+// The stations in order of via time, once per query.
+void SortStations() {
+  SearchTables& t = tables;
+  const int stations = std::max(net.stationCount, 0);
+  t.viaKeyed.resize(size_t(stations));
+  for (int s = 0; s < stations; ++s) {
+    const size_t v = size_t(t.lineNodes + s);
+    t.viaKeyed[size_t(s)] = int64_t(t.spentTime[v] + t.boundTime[v]) << 32 | uint32_t(s);
+  }
+  std::sort(t.viaKeyed.begin(), t.viaKeyed.end());
+  t.viaSorted.resize(size_t(stations));
+  t.viaRank.resize(size_t(stations));
+  for (int i = 0; i < stations; ++i) {
+    t.viaSorted[size_t(i)] = int32_t(t.viaKeyed[size_t(i)] >> 32);
+    t.viaRank[size_t(uint32_t(t.viaKeyed[size_t(i)]))] = i;
+  }
+}
+
+// Puts station s's record into the trees of its kind.
+template <bool kFix>
+void PlaceRecord(int s) {
+  SearchTables& t = tables;
+  const uint8_t u = t.useful[size_t(s)];
+  if (u == 0) return;
   const size_t v = size_t(t.lineNodes + s);
   const int32_t record = stationBestTable[size_t(s)].time;
-  return record <= t.spentTime[v] ? -kInfinity : record + t.boundTime[v];
+  const int32_t ahead = record + t.boundTime[v], slack = record - t.spentTime[v];
+  const int place = t.viaRank[size_t(s)];
+  auto put = [&](SearchTables::MaxTree& tree, int32_t x) {
+    if constexpr (kFix) tree.Put(place, x); else tree.Set(place, x);
+  };
+  put(t.aheadTying, ahead);
+  put(t.slackTying, slack);
+  if (u == 2) {
+    put(t.aheadBeating, ahead);
+    put(t.slackBeating, slack);
+  }
 }
 
 void RebuildUseful(int fewestChanges) {
@@ -454,29 +547,19 @@ void RebuildUseful(int fewestChanges) {
   const int stations = std::max(net.stationCount, 0);
   t.usefulFor = fewestChanges;
   t.useful.assign(size_t(stations), 0);
-  t.looseBeating.Reset(stations);
-  t.looseTying.Reset(stations);
+  for (SearchTables::MaxTree* tree : {&t.aheadBeating, &t.aheadTying, &t.slackBeating, &t.slackTying})
+    tree->Reset(stations);
   for (int s = 0; s < stations; ++s) {
     const int32_t least = t.spentChanges[size_t(t.lineNodes + s)] + t.footChanges[size_t(s)];
     if (least > fewestChanges) continue;
-    const int32_t loose = Looseness(s);
     t.useful[size_t(s)] = least < fewestChanges ? 2 : 1;
-    t.looseTying.Put(s, loose);
-    if (least < fewestChanges) t.looseBeating.Put(s, loose);
+    PlaceRecord<true>(s);
   }
-  t.looseBeating.Fix();
-  t.looseTying.Fix();
+  for (SearchTables::MaxTree* tree : {&t.aheadBeating, &t.aheadTying, &t.slackBeating, &t.slackTying}) tree->Fix();
 }
 
 // A station's record was lowered.
-void NoteRecord(int s) {
-  SearchTables& t = tables;
-  const uint8_t u = t.useful[size_t(s)];
-  if (u == 0) return;
-  const int32_t loose = Looseness(s);
-  t.looseTying.Set(s, loose);
-  if (u == 2) t.looseBeating.Set(s, loose);
-}
+void NoteRecord(int s) { PlaceRecord<false>(s); }
 
 bool MayReplace(int32_t time, int32_t changes) {
   if (time > kMaxRouteTime) return false;
@@ -486,19 +569,31 @@ bool MayReplace(int32_t time, int32_t changes) {
   return changes < fewest.changes || (changes == fewest.changes && time < fewest.time);
 }
 
-// True when the branch about to start at line node `node`, at `time` with
-// `changes`, can be left out without changing any result (see above).
-bool SkipBranch(int32_t time, int changes, int32_t node) {
+// True when a branch that cannot replace a slot by its bounds, about to
+// start at line node `node` at `time` with `changes`, can be left out
+// without changing any result (see above).
+bool SkipDoomed(int32_t time, int changes, int32_t node, int32_t bound) {
   SearchTables& t = tables;
-  const int32_t bound = time + t.boundTime[size_t(node)];
-  if (bound > kMaxRouteTime) return true;
-  if (MayReplace(bound, changes + t.boundChanges[size_t(node)])) return false;
-  if (changes > t.changeLimit) return true;
+  if (bound > kMaxRouteTime || changes > t.changeLimit) return true;
   const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
   if (bound <= fastest.time) return false;
   const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
   if (fewest.changes != t.usefulFor) RebuildUseful(fewest.changes);
-  return (bound >= fewest.time ? t.looseBeating : t.looseTying).Max() <= bound;
+  const bool beating = bound >= fewest.time;
+  const SearchTables::MaxTree& ahead = beating ? t.aheadBeating : t.aheadTying;
+  const SearchTables::MaxTree& slack = beating ? t.slackBeating : t.slackTying;
+  const int32_t delay = time - t.spentTime[size_t(node)];
+  if (ahead.Max() <= bound || slack.Max() <= delay) return true;
+  const int split = int(std::lower_bound(t.viaSorted.begin(), t.viaSorted.end(), bound - delay) - t.viaSorted.begin());
+  return ahead.Max(0, split) <= bound && slack.Max(split, int(t.viaSorted.size())) <= delay;
+}
+
+// The same for any branch.
+bool SkipBranch(int32_t time, int changes, int32_t node) {
+  const SearchTables& t = tables;
+  const int32_t bound = time + t.boundTime[size_t(node)];
+  if (MayReplace(bound, changes + t.boundChanges[size_t(node)])) return false;
+  return SkipDoomed(time, changes, node, bound);
 }
 
 void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
@@ -534,33 +629,29 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
   }
   if (depth > 6) return;
 
+  const Extension* hot = t.hot.data();
+  const bool onFootAllowed = changes <= t.changeLimit;
   for (uint32_t i = r.extBegin; i < r.extEnd; ++i) {
-    const FastConnection& c = t.ext[i];
+    const Extension& c = hot[i];
     if (c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
-    const LineInfo& to = t.lines[c.toLine];
+    const bool onFoot = c.flags & kOnFoot;
+    if (onFoot && !onFootAllowed) continue;
     int32_t o = time + std::abs(c.fromIndex - board) * r.ride;
-    int next;
-    if (c.walk > 0) {
-      if (changes > t.changeLimit) continue;
-      if (IsStationNumber(c.fromStation)) {
-        StationBest& best = stationBestTable[c.fromStation];
-        if (o > best.time && changes >= best.changes) continue;
-        if (o < best.time) {
-          best = StationBest{uint8_t(changes), int16_t(o)};
-          NoteRecord(c.fromStation);
-        }
+    if (onFoot && (c.flags & kHasRecord)) {
+      StationBest& best = stationBestTable[size_t(c.fromStation)];
+      if (o > best.time && changes >= best.changes) continue;
+      if (o < best.time) {
+        best = StationBest{uint8_t(changes), int16_t(o)};
+        NoteRecord(c.fromStation);
       }
-      o += to.wait;
-      next = changes + 1;
-    } else {
-      o += std::max(0, to.wait - r.wait);
-      next = changes;
     }
-    o += c.walk;
+    o += c.addedWait + c.walk;
+    const int next = changes + (onFoot ? 1 : 0);
     const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
     const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
     if (o > fastest.time && (next > fewest.changes || (next == fewest.changes && o > fewest.time))) continue;
-    if (SkipBranch(o, next, to.node + c.toIndex)) continue;
+    const int32_t bound = o + c.boundTime;
+    if (!MayReplace(bound, next + c.boundChanges) && SkipDoomed(o, next, c.node, bound)) continue;
     path[depth].alightIndex = c.fromIndex;
     path[depth + 1] = Leg{LineId(c.toLine), c.toIndex, 0, c.walk};
     ExtendRoute(c.toStation, next, depth + 1, o);
@@ -574,6 +665,8 @@ void RunSearch() {
   BuildRelaxedGraph();
   ComputeBounds();
   ComputeFootChanges();
+  BuildExtensions();
+  SortStations();
   RebuildUseful(itineraries[int(RouteCriterion::FewestChanges)].changes);
   for (int b = 0; b < LineTotal(); ++b) {
     const EndpointSlots& boarding = BoardingSlots[b];
