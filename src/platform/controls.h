@@ -17,6 +17,7 @@
 #include "platform/bitmaps.h"
 #include "platform/fonts.h"
 #include "platform/geometry.h"
+#include "platform/string_list.h"
 #include "platform/keys.h"
 #include "platform/resource_registry.h"
 #include "platform/wide_text.h"
@@ -207,12 +208,12 @@ class ComboBox : public Control {
   int InsertString(int index, WideView text);
   bool DeleteString(int index);
   void ResetContent();
-  int Count() const { return int(items_.size()); }
-  const WideText& ItemText(int index) const { return items_.at(size_t(index)); }
+  int Count() const { return list_.Count(); }
+  const WideText& ItemText(int index) const { return list_.items.at(size_t(index)); }
   // The first item after `start` (-1: from the first) equal to text without
   // regard to case, wrapping around; -1 when none.
   int FindStringExact(int start, WideView text) const;
-  int curSel() const { return curSel_; }
+  int curSel() const { return list_.curSel; }
   // Selects an item (-1: none) and shows its text in the field, without
   // reporting a change.
   void SetCurSel(int index);
@@ -226,8 +227,7 @@ class ComboBox : public Control {
   int MoveHeight() const override { return dropHeight_; }
 
  private:
-  std::vector<WideText> items_;
-  int curSel_ = -1;
+  StringList list_;
   bool droppedDown_ = false;
   int dropHeight_ = 0;
   EditSelection selection_;
@@ -246,20 +246,19 @@ class ListBox : public Control {
   int InsertString(int index, WideView text);
   bool DeleteString(int index);
   void ResetContent();
-  int Count() const { return int(items_.size()); }
-  const WideText& ItemText(int index) const { return items_.at(size_t(index)); }
+  int Count() const { return list_.Count(); }
+  const WideText& ItemText(int index) const { return list_.items.at(size_t(index)); }
   // The first item after `start` (-1: from the first) that begins with
   // prefix without regard to case, wrapping around; -1 when none.
   int FindString(int start, WideView prefix) const;
   int SelectString(int start, WideView prefix);
-  int curSel() const { return curSel_; }
+  int curSel() const { return list_.curSel; }
   void SetCurSel(int index);  // no notification
   UpDown* buddy() const;
   bool HandleKey(Key key) override;
 
  private:
-  std::vector<WideText> items_;
-  int curSel_ = -1;
+  StringList list_;
 };
 
 class UpDown : public Control {

@@ -151,49 +151,35 @@ void ComboBox::SetEditSelection(int start, int end) {
 }
 
 int ComboBox::AddString(WideView text) {
-  if (!(style() & style::kComboSort)) return InsertString(-1, text);
-  size_t at = 0;
-  while (at < items_.size() && CompareFolded(items_[at], text) <= 0) ++at;
-  return InsertString(int(at), text);
+  return InsertString(style() & style::kComboSort ? list_.SortedPosition(text) : -1, text);
 }
 
 int ComboBox::InsertString(int index, WideView text) {
-  if (index < 0 || index > Count()) index = Count();
-  items_.insert(items_.begin() + index, WideText(text));
-  if (curSel_ >= index) ++curSel_;
+  index = list_.Insert(index, text);
   Changed();
   return index;
 }
 
 bool ComboBox::DeleteString(int index) {
-  if (index < 0 || index >= Count()) return false;
-  items_.erase(items_.begin() + index);
-  if (curSel_ == index) curSel_ = -1;
-  else if (curSel_ > index) --curSel_;
+  if (!list_.Erase(index)) return false;
   Changed();
   return true;
 }
 
 void ComboBox::ResetContent() {
-  items_.clear();
-  curSel_ = -1;
+  list_.Clear();
   Changed();
 }
 
 int ComboBox::FindStringExact(int start, WideView text) const {
-  int n = Count();
-  for (int k = 1; k <= n; ++k) {
-    int i = ((start < 0 ? -1 : start) + k) % n;
-    if (CompareFolded(items_[size_t(i)], text) == 0) return i;
-  }
-  return -1;
+  return list_.FindAfter(start, [&](const WideText& item) { return CompareFolded(item, text) == 0; });
 }
 
 void ComboBox::SetCurSel(int index) {
   if (index < -1 || index >= Count()) index = -1;
-  curSel_ = index;
+  list_.curSel = index;
   if (index >= 0) {
-    SetTextQuiet(items_[size_t(index)]);
+    SetTextQuiet(list_.items[size_t(index)]);
     selection_ = {0, int(text().size())};
   }
   Changed();
@@ -207,8 +193,8 @@ void ComboBox::ShowDropDown(bool show) {
 bool ComboBox::HandleKey(Key key) {
   if (droppedDown_) {
     if (key == Key::Up || key == Key::Down) {
-      int to = std::clamp(curSel_ + (key == Key::Down ? 1 : -1), 0, std::max(0, Count() - 1));
-      if (Count() > 0 && to != curSel_) {
+      int to = std::clamp(list_.curSel + (key == Key::Down ? 1 : -1), 0, std::max(0, Count() - 1));
+      if (Count() > 0 && to != list_.curSel) {
         SetCurSel(to);
         Notify(notify::kSelChange);
       }

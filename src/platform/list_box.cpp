@@ -6,42 +6,28 @@
 namespace ruvex {
 
 int ListBox::AddString(WideView text) {
-  if (!(style() & style::kListBoxSort)) return InsertString(-1, text);
-  size_t at = 0;
-  while (at < items_.size() && CompareFolded(items_[at], text) <= 0) ++at;
-  return InsertString(int(at), text);
+  return InsertString(style() & style::kListBoxSort ? list_.SortedPosition(text) : -1, text);
 }
 
 int ListBox::InsertString(int index, WideView text) {
-  if (index < 0 || index > Count()) index = Count();
-  items_.insert(items_.begin() + index, WideText(text));
-  if (curSel_ >= index) ++curSel_;
+  index = list_.Insert(index, text);
   Changed();
   return index;
 }
 
 bool ListBox::DeleteString(int index) {
-  if (index < 0 || index >= Count()) return false;
-  items_.erase(items_.begin() + index);
-  if (curSel_ == index) curSel_ = -1;
-  else if (curSel_ > index) --curSel_;
+  if (!list_.Erase(index)) return false;
   Changed();
   return true;
 }
 
 void ListBox::ResetContent() {
-  items_.clear();
-  curSel_ = -1;
+  list_.Clear();
   Changed();
 }
 
 int ListBox::FindString(int start, WideView prefix) const {
-  int n = Count();
-  for (int k = 1; k <= n; ++k) {
-    int i = ((start < 0 ? -1 : start) + k) % n;
-    if (StartsWithFolded(items_[size_t(i)], prefix)) return i;
-  }
-  return -1;
+  return list_.FindAfter(start, [&](const WideText& item) { return StartsWithFolded(item, prefix); });
 }
 
 int ListBox::SelectString(int start, WideView prefix) {
@@ -51,7 +37,7 @@ int ListBox::SelectString(int start, WideView prefix) {
 }
 
 void ListBox::SetCurSel(int index) {
-  curSel_ = index >= 0 && index < Count() ? index : -1;
+  list_.curSel = index >= 0 && index < Count() ? index : -1;
   Changed();
 }
 
@@ -74,14 +60,14 @@ bool ListBox::HandleKey(Key key) {
   int n = Count();
   if (n == 0) return true;
   int to;
-  if (curSel_ < 0) {
+  if (list_.curSel < 0) {
     to = 0;
   } else {
-    to = curSel_ + (key == forward ? 1 : -1);
+    to = list_.curSel + (key == forward ? 1 : -1);
     if (to < 0) to = spinner->wraps() ? n - 1 : 0;
     if (to >= n) to = spinner->wraps() ? 0 : n - 1;
   }
-  if (to != curSel_) {
+  if (to != list_.curSel) {
     SetCurSel(to);
     Notify(notify::kSelChange);
   }
