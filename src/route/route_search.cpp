@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <cstdio>
+#include <unordered_map>
 
 #include "route/service.h"
 #include "shell/texts.h"
@@ -147,11 +150,16 @@ int PrepareStationLinks(bool servedOnly) {
   return flags;
 }
 
+namespace {
+void JournalSlot(int slot);
+}
+
 void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
   // A sum past the largest slot time is no route at all: it can neither
   // wrap into a small number nor pose as "none".
   if (time > kMaxRouteTime) return;
   auto take = [&](Itinerary& slot) {
+    JournalSlot(int(&slot - itineraries.data()));
     std::copy_n(currentPath.begin(), lastLeg + 1, slot.legs.begin());
     slot.time = int16_t(time);
     slot.arrivalWalk = uint8_t(arrivalWalk);
@@ -174,50 +182,54 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 //
 // Bounds. Shortest-path passes over a relaxed graph give, for every line
 // position and every station, lower bounds of the time and (separately) of
-// the changes still to come before the arrival, and of the time and changes
-// already spent since the departure. The relaxed graph: ride along a line
-// (rideTime a step; a one-way line only upwards); from a position where a
-// connection leaves, step onto that connection's station for free; from a
-// station take any line connection that leaves it, whatever line it belongs
-// to, for its walk plus, on foot, the new line's wait and one change; from an
-// alighting place reach the arrival for its access time. Every real step costs
-// at least its relaxed counterpart (a same-vehicle continuation costs the
-// non-negative excess of waits), so the bounds hold for every branch.
+// the changes still to come before the arrival, and of the time already
+// spent since the departure. The relaxed graph: ride along a line (rideTime
+// a step; a one-way line only upwards); from a position where a connection
+// leaves, step onto that connection's station for free; from a station take
+// any line connection that leaves it, whatever line it belongs to, for its
+// walk plus, on foot, the new line's wait and one change; from an alighting
+// place reach the arrival for its access time. Every real step costs at least
+// its relaxed counterpart (a same-vehicle continuation costs the non-negative
+// excess of waits), so the bounds hold for every branch.
 //
 // Arrivals (step 1 of the extension) only record candidates, so they are
 // left out whenever the branch's bounds cannot replace a slot: slots only
 // get better (Fastest by (time, changes), FewestChanges by (changes, time)).
 //
-// Skipping a whole branch is subtler, because the branch would also have
-// written station records, and a record does not only prune: writing a lower
-// time with more changes drops an older record of fewer changes and so lets
-// later branches through that the older record would have stopped. Skipping
-// on the bounds alone does change answers (the equivalence test replays such
-// queries). What can be argued is time. A record is only ever lowered in
-// time. Everything a skipped branch S (start time t, time bound tb) would do
-// at a station y happens at a time o >= t + dist(S, y), the relaxed distance,
-// and dist(S, y) is bounded below twice by the triangle inequality:
-// o >= tb - timeBound(y) (the arrival is no nearer from S than through y) and
-// o >= spentTime(y) + delay, delay = t - spentTime(S) (S is no nearer to the
-// departure than its own least time). A later branch whose treatment can
-// differ because of such a record meets y at a time above o, so everything
-// it does is bounded the same way from S; its candidates have time >= tb,
-// and its own records are of the same kind again. Such candidates can never
-// replace Fastest (tb above its time); they can replace FewestChanges only
-// with fewer changes (or equal changes, when tb is below its time), and only
-// through a change on foot at a station where a route with so few changes
-// can pass at all (a useful station). So a branch that cannot replace a slot
-// itself is skipped when its time bound is above the Fastest time and no
-// useful station y has a record S could still lower: record(y) >
-// max(tb - timeBound(y), spentTime(y) + delay), that is record(y) +
-// timeBound(y) > tb and record(y) - spentTime(y) > delay. With via(y) =
-// spentTime(y) + timeBound(y), the first implies the second when via(y) <
-// tb - delay and the second the first otherwise, so two range maxima over
-// the useful stations in order of via time decide it. A branch whose time
-// bound passes kMaxRouteTime is always skipped (nothing it or its followers
-// find is ever kept), and so is a hopeless branch whose changes already pass
-// the change limit: it meets no record at all (changes on foot are refused
-// before the record is read).
+// Deferred branches. A branch whose bounds cannot replace a slot (a doomed
+// branch) records no candidate, but it writes station records, and a record
+// does not only prune: a lower time with more changes drops an older record
+// of fewer changes and lets later branches through that the older one would
+// have stopped. So a doomed branch is not simply skipped; it is deferred, and
+// the search goes on as if it had run, checking that this makes no
+// difference. Everything a deferred branch S (start time t at node n) would
+// do at a station y happens at a time of at least
+//   L_S(y) = t + dist(n, y) >= max(spentTime(y) + t - spentTime(n),
+//                                  t + timeBound(n) - timeBound(y))
+// (triangle inequalities through the departure and through the arrival).
+// Let L(y) be the least L_S(y) over the deferred branches. As long as every
+// other branch runs as it would have, the records seen by the search and the
+// records of the full search differ only by visits at times >= L(y): if
+// either record's time is below L(y), both are the same first visit at the
+// same least time. A visit at time o then meets the same record, or meets
+// two records both at or after L(y); in the second case it is treated alike
+// when o < L(y) (both records are lowered to the visit). So a visit is safe
+// unless min(o, record time) >= L(y); such a visit is a conflict. On a
+// conflict the search rolls back to the earliest deferred branch that could
+// cause it (records and slots through an undo journal, loops restarted at
+// the iteration where that branch's path left the running one) and replays
+// from there with that branch run for real; its own doomed branches are
+// deferred in turn, each bounded at least as tightly as their parent. The
+// replay is deterministic up to the forced branch, so a forced branch is
+// known by the number of deferral decisions before it. Forced branches only
+// accumulate in the order of the search, so the replays come to an end, and
+// the result is that of the search that runs every branch.
+//
+// Stations from which the arrival cannot be reached at all are not checked:
+// nothing that passes through them reaches a station from which it can, and
+// no branch through them records a candidate. A doomed branch whose changes
+// already pass the change limit meets no record at all (changes on foot are
+// refused before the record is read) and is dropped.
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -273,55 +285,10 @@ struct SearchTables {
   std::vector<Edge> inEdges, outEdges;
   // Lower bounds still to come (towards the arrival) and already spent (from
   // the departure) at every node.
-  std::vector<int32_t> boundTime, boundChanges, spentTime, spentChanges;
+  std::vector<int32_t> boundTime, boundChanges, spentTime;
   std::vector<std::vector<int32_t>> buckets;
   std::vector<int32_t> sources;
   int changeLimit = 0;
-  // Stations where a route could still beat the FewestChanges slot on
-  // changes (2) or only tie it (1), for the slot's changes `usefulFor`.
-  std::vector<uint8_t> useful;
-  int usefulFor = -1;
-  // The via times (spentTime + boundTime) of the stations in ascending
-  // order, and each station's place in that order.
-  std::vector<int32_t> viaSorted, viaRank;
-  std::vector<int64_t> viaKeyed;  // via time and station, for sorting
-  // A maximum tree over places in via order.
-  struct MaxTree {
-    int leaves = 1;
-    std::vector<int32_t> v;
-    void Reset(int n) {
-      leaves = 1;
-      while (leaves < n) leaves *= 2;
-      v.assign(size_t(2 * leaves), -kInfinity);
-    }
-    void Put(int i, int32_t x) { v[size_t(leaves + i)] = x; }
-    void Fix() {
-      for (int i = leaves - 1; i > 0; --i) v[size_t(i)] = std::max(v[size_t(2 * i)], v[size_t(2 * i + 1)]);
-    }
-    void Set(int i, int32_t x) {
-      Put(i, x);
-      for (size_t k = size_t(leaves + i) / 2; k > 0; k /= 2) {
-        const int32_t m = std::max(v[2 * k], v[2 * k + 1]);
-        if (m == v[k]) break;  // the ancestors keep their values
-        v[k] = m;
-      }
-    }
-    int32_t Max() const { return v[1]; }
-    // The largest value at places [l, r).
-    int32_t Max(int l, int r) const {
-      int32_t m = -kInfinity;
-      for (l += leaves, r += leaves; l < r; l /= 2, r /= 2) {
-        if (l & 1) m = std::max(m, v[size_t(l++)]);
-        if (r & 1) m = std::max(m, v[size_t(--r)]);
-      }
-      return m;
-    }
-  };
-  // Over the useful stations (beating, or at least tying), record time +
-  // time bound ("ahead") and record time - spent time ("slack").
-  MaxTree aheadBeating, aheadTying, slackBeating, slackTying;
-  // Per station the least changes still to make after a change on foot there.
-  std::vector<int32_t> footChanges;
 };
 SearchTables tables;
 
@@ -464,8 +431,6 @@ void ComputeBounds() {
       t.sources.insert(t.sources.end(), {t.lines[k].node + slots.position[e], slots.extra[e] + t.lines[k].wait});
   }
   ShortestPaths(true, true, t.spentTime);
-  for (size_t i = 1; i < t.sources.size(); i += 2) t.sources[i] = 0;
-  ShortestPaths(true, false, t.spentChanges);
 }
 
 void BuildExtensions() {
@@ -492,74 +457,242 @@ void BuildExtensions() {
   }
 }
 
-void ComputeFootChanges() {
-  SearchTables& t = tables;
-  const int stations = std::max(net.stationCount, 0);
-  t.footChanges.assign(size_t(stations), kInfinity);
-  for (const FastConnection& c : t.ext) {
-    if (c.walk == 0 || c.fromStation < 0 || c.fromStation >= stations) continue;
-    int32_t& least = t.footChanges[size_t(c.fromStation)];
-    least = std::min(least, 1 + t.boundChanges[size_t(t.lines[c.toLine].node + c.toIndex)]);
+// ---------------------------------------------------------------------------
+// Deferred branches, the undo journal and replays.
+
+constexpr int kLevels = 9;  // the loop over the boarding places, then depths 0 .. 7
+
+// Where a loop of the search stood at the start of one of its iterations: the
+// iteration, the journal's length and the number of deferred branches.
+struct Snapshot {
+  uint32_t iteration = 0, journal = 0, deferred = 0;
+};
+
+// A running or finished loop: level 0 is the loop over the boarding places,
+// level d + 1 a call of ExtendRoute at depth d. `started` is the parent's
+// iteration that called it.
+struct Frame {
+  int32_t parent, level;
+  Snapshot started;
+};
+
+struct Deferred {
+  int32_t delay, timeBound;       // t - spentTime(n), t + timeBound(n)
+  int32_t changes, changesBound;  // c, c + changesBound(n)
+  int32_t frame;
+  Snapshot at;
+};
+
+// A staircase of (delay, time bound) pairs none of which dominates another:
+// the time bounds fall as the delays rise.
+struct Front {
+  std::map<int32_t, int32_t> steps;
+  void Add(int32_t delay, int32_t timeBound) {
+    auto it = steps.upper_bound(delay);
+    if (it != steps.begin() && std::prev(it)->second <= timeBound) return;
+    it = steps.lower_bound(delay);
+    while (it != steps.end() && it->second >= timeBound) it = steps.erase(it);
+    steps.emplace_hint(it, delay, timeBound);
   }
+  // Some pair has delay <= delay and time bound <= timeBound.
+  bool Holds(int32_t delay, int32_t timeBound) const {
+    auto it = steps.upper_bound(delay);
+    return it != steps.begin() && std::prev(it)->second <= timeBound;
+  }
+};
+constexpr int kChangeCells = 16, kBoundCells = 32;
+
+// A record or slot as it was before the search changed it; station < 0 names
+// slot -1 - station, whose old value is the last of oldSlots.
+struct JournalEntry {
+  int32_t station;
+  StationBest old;
+};
+
+// Branches that replays force to run, known by the iterations that lead to
+// them from the loop over the boarding places: a trie over those paths.
+struct ForcedPaths {
+  std::unordered_map<uint64_t, int32_t> child;  // (node, iteration) -> node
+  std::vector<uint8_t> forced{0};               // per node
+  void Clear() {
+    child.clear();
+    forced.assign(1, 0);
+  }
+  int32_t Find(int32_t node, uint32_t iteration) const {
+    if (node < 0) return -1;
+    auto it = child.find(uint64_t(uint32_t(node)) << 32 | iteration);
+    return it == child.end() ? -1 : it->second;
+  }
+  int32_t Make(int32_t node, uint32_t iteration) {
+    auto [it, made] = child.emplace(uint64_t(uint32_t(node)) << 32 | iteration, int32_t(forced.size()));
+    if (made) forced.push_back(0);
+    return it->second;
+  }
+};
+
+struct Replay {
+  std::vector<JournalEntry> journal;
+  std::vector<Itinerary> oldSlots;
+  std::vector<Frame> frames;
+  std::array<int32_t, kLevels> frameAt{};     // the running loop at each level
+  std::array<int32_t, kLevels> forcedNode{};  // its node in `paths`, or -1
+  std::array<Snapshot, kLevels> current{};
+  std::vector<Deferred> deferred;  // in the order of the search
+  Front front;
+  // The same per changes and changes bound (clamped to the last cell).
+  std::vector<Front> byChanges = std::vector<Front>(kChangeCells * kBoundCells);
+  std::vector<int> usedCells;
+  ForcedPaths paths;
+  int unwindLevel = -1;  // a replay restarts the loop at this level
+  uint32_t restartIteration = 0;
+  bool active = false;
+};
+Replay replay;
+
+void JournalSlot(int slot) {
+  if (!replay.active) return;
+  replay.journal.push_back(JournalEntry{-1 - slot, StationBest{}});
+  replay.oldSlots.push_back(itineraries[size_t(slot)]);
 }
 
-// The stations in order of via time, once per query.
-void SortStations() {
-  SearchTables& t = tables;
-  const int stations = std::max(net.stationCount, 0);
-  t.viaKeyed.resize(size_t(stations));
-  for (int s = 0; s < stations; ++s) {
-    const size_t v = size_t(t.lineNodes + s);
-    t.viaKeyed[size_t(s)] = int64_t(t.spentTime[v] + t.boundTime[v]) << 32 | uint32_t(s);
-  }
-  std::sort(t.viaKeyed.begin(), t.viaKeyed.end());
-  t.viaSorted.resize(size_t(stations));
-  t.viaRank.resize(size_t(stations));
-  for (int i = 0; i < stations; ++i) {
-    t.viaSorted[size_t(i)] = int32_t(t.viaKeyed[size_t(i)] >> 32);
-    t.viaRank[size_t(uint32_t(t.viaKeyed[size_t(i)]))] = i;
-  }
+void AddToFronts(const Deferred& d) {
+  Replay& rp = replay;
+  rp.front.Add(d.delay, d.timeBound);
+  const int cell = std::min(d.changes, kChangeCells - 1) * kBoundCells + std::min(d.changesBound, kBoundCells - 1);
+  Front& front = rp.byChanges[size_t(cell)];
+  if (front.steps.empty()) rp.usedCells.push_back(cell);
+  front.Add(d.delay, d.timeBound);
 }
 
-// Puts station s's record into the trees of its kind.
-template <bool kFix>
-void PlaceRecord(int s) {
-  SearchTables& t = tables;
-  const uint8_t u = t.useful[size_t(s)];
-  if (u == 0) return;
+void ClearFronts() {
+  Replay& rp = replay;
+  rp.front.steps.clear();
+  for (int cell : rp.usedCells) rp.byChanges[size_t(cell)].steps.clear();
+  rp.usedCells.clear();
+}
+
+// What a deferred branch must stay within to matter to a visit: a delay and a
+// time bound no greater, and, when `changes` >= 0, changes and a changes
+// bound no greater than `changes` and `changesBound`.
+struct Reach {
+  int32_t delay, timeBound;
+  int32_t changes = -1, changesBound = 0;
+  bool Covers(const Deferred& d) const {
+    if (d.delay > delay || d.timeBound > timeBound) return false;
+    return changes < 0 || (d.changes <= changes && d.changesBound <= changesBound);
+  }
+};
+
+// Whether some deferred branch could have visited station s by time `by`
+// (with at most `changes` changes there, when that is >= 0). The full search
+// differs from this one only by the visits of the deferred branches, each at
+// a time and with changes no less than its bounds at s.
+bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
+  const Replay& rp = replay;
+  if (rp.front.steps.empty()) return false;
+  const SearchTables& t = tables;
   const size_t v = size_t(t.lineNodes + s);
-  const int32_t record = stationBestTable[size_t(s)].time;
-  const int32_t ahead = record + t.boundTime[v], slack = record - t.spentTime[v];
-  const int place = t.viaRank[size_t(s)];
-  auto put = [&](SearchTables::MaxTree& tree, int32_t x) {
-    if constexpr (kFix) tree.Put(place, x); else tree.Set(place, x);
-  };
-  put(t.aheadTying, ahead);
-  put(t.slackTying, slack);
-  if (u == 2) {
-    put(t.aheadBeating, ahead);
-    put(t.slackBeating, slack);
+  if (t.boundTime[v] >= kInfinity) return false;
+  reach = Reach{by - t.spentTime[v], by + t.boundTime[v]};
+  if (!rp.front.Holds(reach.delay, reach.timeBound)) return false;
+  if (changes < 0) return true;
+  reach.changes = changes;
+  reach.changesBound = changes + std::min(t.boundChanges[v], kInfinity);
+  const int lastChanges = std::min(changes, kChangeCells - 1);
+  const int lastBound = std::min(reach.changesBound, kBoundCells - 1);
+  for (int cell : rp.usedCells) {
+    if (cell / kBoundCells > lastChanges || cell % kBoundCells > lastBound) continue;
+    if (rp.byChanges[size_t(cell)].Holds(reach.delay, reach.timeBound)) return true;
   }
+  return false;
 }
 
-void RebuildUseful(int fewestChanges) {
-  SearchTables& t = tables;
-  const int stations = std::max(net.stationCount, 0);
-  t.usefulFor = fewestChanges;
-  t.useful.assign(size_t(stations), 0);
-  for (SearchTables::MaxTree* tree : {&t.aheadBeating, &t.aheadTying, &t.slackBeating, &t.slackTying})
-    tree->Reset(stations);
-  for (int s = 0; s < stations; ++s) {
-    const int32_t least = t.spentChanges[size_t(t.lineNodes + s)] + t.footChanges[size_t(s)];
-    if (least > fewestChanges) continue;
-    t.useful[size_t(s)] = least < fewestChanges ? 2 : 1;
-    PlaceRecord<true>(s);
+// Marks every deferred branch within `reach` to be run, rolls back to the
+// earliest of them and arranges the replay: returns the level whose loop
+// restarts (at replay.restartIteration).
+int StartReplay(const Reach& reach, int level) {
+  Replay& rp = replay;
+  size_t first = rp.deferred.size();
+  for (size_t k = 0; k < rp.deferred.size(); ++k) {
+    const Deferred& d = rp.deferred[k];
+    if (!reach.Covers(d)) continue;
+    if (first == rp.deferred.size()) first = k;
+    // Its path: the iterations of the loops above it, then its own.
+    std::array<uint32_t, kLevels> path;
+    int depth = 0;
+    path[size_t(depth++)] = d.at.iteration;
+    for (int32_t f = d.frame; rp.frames[size_t(f)].parent >= 0; f = rp.frames[size_t(f)].parent)
+      path[size_t(depth++)] = rp.frames[size_t(f)].started.iteration;
+    int32_t node = 0;
+    while (depth > 0) node = rp.paths.Make(node, path[size_t(--depth)]);
+    rp.paths.forced[size_t(node)] = 1;
   }
-  for (SearchTables::MaxTree* tree : {&t.aheadBeating, &t.aheadTying, &t.slackBeating, &t.slackTying}) tree->Fix();
+  const Deferred& d = rp.deferred[first];
+  static const bool debug = std::getenv("RUVEX_DEBUG_REPLAY");
+  if (debug) fprintf(stderr, "replay %ld: level %d first %zu/%zu delay %d tb %d c %d cb %d reach %d %d %d %d fastest %d/%d fewest %d/%d calls %ld\n", searchStatistics.replays, level, first, rp.deferred.size(), d.delay, d.timeBound, d.changes, d.changesBound, reach.delay, reach.timeBound, reach.changes, reach.changesBound, itineraries[0].time, itineraries[0].changes, itineraries[1].time, itineraries[1].changes, searchStatistics.extendCalls);
+  // Up from the branch's loop to the first one still running.
+  int32_t f = d.frame;
+  Snapshot at = d.at;
+  while (rp.frames[size_t(f)].level > level || rp.frameAt[size_t(rp.frames[size_t(f)].level)] != f) {
+    at = rp.frames[size_t(f)].started;
+    f = rp.frames[size_t(f)].parent;
+  }
+  while (rp.journal.size() > at.journal) {
+    const JournalEntry& e = rp.journal.back();
+    if (e.station >= 0) {
+      stationBestTable[size_t(e.station)] = e.old;
+    } else {
+      itineraries[size_t(-1 - e.station)] = rp.oldSlots.back();
+      rp.oldSlots.pop_back();
+    }
+    rp.journal.pop_back();
+  }
+  rp.deferred.resize(at.deferred);
+  ClearFronts();
+  for (const Deferred& e : rp.deferred) AddToFronts(e);
+  rp.unwindLevel = rp.frames[size_t(f)].level;
+  rp.restartIteration = at.iteration;
+  // The running loops learn their places among the new paths.
+  for (int l = 1; l <= rp.unwindLevel; ++l)
+    rp.forcedNode[size_t(l)] =
+        rp.paths.Find(rp.forcedNode[size_t(l) - 1], rp.frames[size_t(rp.frameAt[size_t(l)])].started.iteration);
+  ++searchStatistics.replays;
+  return rp.unwindLevel;
 }
 
-// A station's record was lowered.
-void NoteRecord(int s) { PlaceRecord<false>(s); }
+// Whether a replay forces the doomed branch of iteration `iteration` of the
+// loop at `level` to run.
+bool IsForced(int level, uint32_t iteration) {
+  const Replay& rp = replay;
+  const int32_t node = rp.paths.Find(rp.forcedNode[size_t(level)], iteration);
+  return node >= 0 && rp.paths.forced[size_t(node)];
+}
+
+// Defers the doomed branch of the current iteration of the loop at `level`,
+// starting at line node `node` at `time` with `changes`.
+void Defer(int32_t time, int changes, int32_t node, int level) {
+  Replay& rp = replay;
+  const SearchTables& t = tables;
+  const int32_t bound = time + t.boundTime[size_t(node)];
+  if (bound >= kInfinity) return;
+  const int32_t delay = time - t.spentTime[size_t(node)];
+  rp.deferred.push_back(Deferred{delay, bound, changes, changes + std::min(t.boundChanges[size_t(node)], kInfinity),
+                                 rp.frameAt[size_t(level)], rp.current[size_t(level)]});
+  AddToFronts(rp.deferred.back());
+}
+
+void EnterFrame(int level) {
+  Replay& rp = replay;
+  const Snapshot& at = rp.current[size_t(level)];
+  rp.frames.push_back(Frame{rp.frameAt[size_t(level)], level + 1, at});
+  rp.frameAt[size_t(level) + 1] = int32_t(rp.frames.size() - 1);
+  rp.forcedNode[size_t(level) + 1] = rp.paths.Find(rp.forcedNode[size_t(level)], at.iteration);
+}
+
+void MarkIteration(int level, uint32_t iteration) {
+  Replay& rp = replay;
+  rp.current[size_t(level)] = Snapshot{iteration, uint32_t(rp.journal.size()), uint32_t(rp.deferred.size())};
+}
 
 bool MayReplace(int32_t time, int32_t changes) {
   if (time > kMaxRouteTime) return false;
@@ -569,36 +702,10 @@ bool MayReplace(int32_t time, int32_t changes) {
   return changes < fewest.changes || (changes == fewest.changes && time < fewest.time);
 }
 
-// True when a branch that cannot replace a slot by its bounds, about to
-// start at line node `node` at `time` with `changes`, can be left out
-// without changing any result (see above).
-bool SkipDoomed(int32_t time, int changes, int32_t node, int32_t bound) {
-  SearchTables& t = tables;
-  if (bound > kMaxRouteTime || changes > t.changeLimit) return true;
-  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  if (bound <= fastest.time) return false;
-  const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
-  if (fewest.changes != t.usefulFor) RebuildUseful(fewest.changes);
-  const bool beating = bound >= fewest.time;
-  const SearchTables::MaxTree& ahead = beating ? t.aheadBeating : t.aheadTying;
-  const SearchTables::MaxTree& slack = beating ? t.slackBeating : t.slackTying;
-  const int32_t delay = time - t.spentTime[size_t(node)];
-  if (ahead.Max() <= bound || slack.Max() <= delay) return true;
-  const int split = int(std::lower_bound(t.viaSorted.begin(), t.viaSorted.end(), bound - delay) - t.viaSorted.begin());
-  return ahead.Max(0, split) <= bound && slack.Max(split, int(t.viaSorted.size())) <= delay;
-}
-
-// The same for any branch.
-bool SkipBranch(int32_t time, int changes, int32_t node) {
-  const SearchTables& t = tables;
-  const int32_t bound = time + t.boundTime[size_t(node)];
-  if (MayReplace(bound, changes + t.boundChanges[size_t(node)])) return false;
-  return SkipDoomed(time, changes, node, bound);
-}
-
 void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
   ++searchStatistics.extendCalls;
   SearchTables& t = tables;
+  Replay& rp = replay;
   Leg* path = currentPath.data();
   const int lineR = path[depth].line.value;
   const int board = path[depth].boardIndex;
@@ -629,64 +736,144 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
   }
   if (depth > 6) return;
 
+  const int level = depth + 1;
   const Extension* hot = t.hot.data();
   const bool onFootAllowed = changes <= t.changeLimit;
   for (uint32_t i = r.extBegin; i < r.extEnd; ++i) {
+    MarkIteration(level, i);
     const Extension& c = hot[i];
     if (c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
     const bool onFoot = c.flags & kOnFoot;
     if (onFoot && !onFootAllowed) continue;
-    int32_t o = time + std::abs(c.fromIndex - board) * r.ride;
-    if (onFoot && (c.flags & kHasRecord)) {
-      StationBest& best = stationBestTable[size_t(c.fromStation)];
-      if (o > best.time && changes >= best.changes) continue;
-      if (o < best.time) {
-        best = StationBest{uint8_t(changes), int16_t(o)};
-        NoteRecord(c.fromStation);
-      }
-    }
-    o += c.addedWait + c.walk;
+    const int32_t o = time + std::abs(c.fromIndex - board) * r.ride;
+    const int32_t arrive = o + c.addedWait + c.walk;
     const int next = changes + (onFoot ? 1 : 0);
     const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
     const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
-    if (o > fastest.time && (next > fewest.changes || (next == fewest.changes && o > fewest.time))) continue;
-    const int32_t bound = o + c.boundTime;
-    if (!MayReplace(bound, next + c.boundChanges) && SkipDoomed(o, next, c.node, bound)) continue;
+    // The child branch is left out by the slots, live (it may replace a
+    // slot) or doomed; a doomed one is dropped past the change limit, else
+    // deferred unless a replay forces it.
+    const bool slotPruned =
+        arrive > fastest.time && (next > fewest.changes || (next == fewest.changes && arrive > fewest.time));
+    const bool live = !slotPruned && MayReplace(arrive + c.boundTime, next + c.boundChanges);
+    const bool dropped = !slotPruned && !live && next > t.changeLimit;
+    const bool forced = !slotPruned && !live && !dropped && IsForced(level, i);
+    const bool runs = live || forced;
+    if (onFoot && (c.flags & kHasRecord)) {
+      // The record: lowered by an earlier visit, and pruning the child when
+      // an earlier visit was faster with no more changes.
+      StationBest& best = stationBestTable[size_t(c.fromStation)];
+      const StationBest before = best;
+      if (o < best.time) {
+        rp.journal.push_back(JournalEntry{c.fromStation, best});
+        best = StationBest{uint8_t(changes), int16_t(o)};
+      }
+      if (slotPruned || dropped) continue;
+      const bool pruned = o > before.time && changes >= before.changes;
+      // The full search's record may also hold a visit of a deferred branch.
+      // Pruned here, the child is let through there only by such a visit at
+      // or before the record's time; let through here, it is pruned there
+      // only by such a visit before this one, with no more changes.
+      Reach reach;
+      const bool uncertain =
+          pruned ? MayHaveVisited(c.fromStation, before.time, -1, reach)
+                 : runs && MayHaveVisited(c.fromStation, std::min<int32_t>(before.time, o - 1), changes, reach);
+      if (uncertain) {
+        if (runs) {
+          // The child's fate must be known exactly: replay.
+          if (StartReplay(reach, level) < level) return;
+          i = rp.restartIteration - 1;
+          rp.unwindLevel = -1;
+          continue;
+        }
+        // Deferred whatever the record says: a branch the full search prunes
+        // only widens what the deferred branches are taken to reach.
+        Defer(arrive, next, c.node, level);
+        continue;
+      }
+      if (pruned) continue;
+    } else if (slotPruned || dropped) {
+      continue;
+    }
+    if (!runs) {
+      Defer(arrive, next, c.node, level);
+      continue;
+    }
     path[depth].alightIndex = c.fromIndex;
     path[depth + 1] = Leg{LineId(c.toLine), c.toIndex, 0, c.walk};
-    ExtendRoute(c.toStation, next, depth + 1, o);
+    EnterFrame(level);
+    ExtendRoute(c.toStation, next, depth + 1, arrive);
+    if (rp.unwindLevel >= 0) {
+      if (rp.unwindLevel < level) return;
+      i = rp.restartIteration - 1;
+      rp.unwindLevel = -1;
+    }
   }
+}
+
+void ResetReplay() {
+  Replay& rp = replay;
+  rp.journal.clear();
+  rp.oldSlots.clear();
+  rp.frames.assign(1, Frame{-1, 0, Snapshot{}});
+  rp.frameAt.fill(0);
+  rp.forcedNode.fill(-1);
+  rp.forcedNode[0] = 0;
+  rp.deferred.clear();
+  ClearFronts();
+  rp.paths.Clear();
+  rp.unwindLevel = -1;
 }
 
 void RunSearch() {
   SearchTables& t = tables;
+  Replay& rp = replay;
   t.changeLimit = net.properties.changeLimit();
   BuildLineTables();
   BuildRelaxedGraph();
   ComputeBounds();
-  ComputeFootChanges();
   BuildExtensions();
-  SortStations();
-  RebuildUseful(itineraries[int(RouteCriterion::FewestChanges)].changes);
-  for (int b = 0; b < LineTotal(); ++b) {
+  ResetReplay();
+  rp.active = true;
+  const uint32_t places = uint32_t(LineTotal()) * 2;
+  for (uint32_t it = 0; it < places; ++it) {
+    const int b = int(it / 2), e = int(it % 2);
     const EndpointSlots& boarding = BoardingSlots[b];
+    if (boarding.position[e] == kEmptyPosition) continue;
+    MarkIteration(0, it);
     const EndpointSlots& alighting = AlightingSlots[b];
     const LineInfo& line = t.lines[b];
-    for (int e = 0; e < 2 && boarding.position[e] != kEmptyPosition; ++e) {
-      const int p = boarding.position[e];
-      const uint8_t extra = boarding.extra[e];
-      currentPath[0] = Leg{LineId(uint8_t(b)), uint8_t(p), 0, extra};
-      for (int a = 0; a < 2 && alighting.position[a] != kEmptyPosition; ++a) {
-        const int q = alighting.position[a];
-        if (line.oneWay && q < p) continue;
-        currentPath[0].alightIndex = uint8_t(q);
-        RecordCandidate(0, 0, std::abs(q - p) * line.ride + extra + line.wait + alighting.extra[a],
-                        alighting.extra[a]);
-      }
-      const int32_t start = extra + line.wait;
-      if (SkipBranch(start, 0, line.node + p)) continue;
-      ExtendRoute(line.stations[p], 0, 0, start);
+    const int p = boarding.position[e];
+    const uint8_t extra = boarding.extra[e];
+    currentPath[0] = Leg{LineId(uint8_t(b)), uint8_t(p), 0, extra};
+    for (int a = 0; a < 2 && alighting.position[a] != kEmptyPosition; ++a) {
+      const int q = alighting.position[a];
+      if (line.oneWay && q < p) continue;
+      currentPath[0].alightIndex = uint8_t(q);
+      RecordCandidate(0, 0, std::abs(q - p) * line.ride + extra + line.wait + alighting.extra[a],
+                      alighting.extra[a]);
     }
+    const int32_t start = extra + line.wait;
+    const int32_t node = line.node + p;
+    if (!MayReplace(start + t.boundTime[size_t(node)], t.boundChanges[size_t(node)]) && t.changeLimit >= 0 &&
+        !IsForced(0, it)) {
+      Defer(start, 0, node, 0);
+      continue;
+    }
+    EnterFrame(0);
+    ExtendRoute(line.stations[p], 0, 0, start);
+    if (rp.unwindLevel >= 0) {
+      it = rp.restartIteration - 1;
+      rp.unwindLevel = -1;
+    }
+  }
+  rp.active = false;
+  if (std::getenv("RUVEX_DEBUG_BOUND")) {
+    int32_t best = kInfinity;
+    for (int b = 0; b < LineTotal(); ++b)
+      for (int e = 0; e < 2 && BoardingSlots[b].position[e] != kEmptyPosition; ++e)
+        best = std::min(best, BoardingSlots[b].extra[e] + t.lines[b].wait + t.boundTime[size_t(t.lines[b].node + BoardingSlots[b].position[e])]);
+    fprintf(stderr, "relaxed %d fastest %d/%d fewest %d/%d limit %d\n", best, itineraries[0].time, itineraries[0].changes, itineraries[1].time, itineraries[1].changes, t.changeLimit);
   }
 }
 

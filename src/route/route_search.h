@@ -92,6 +92,7 @@ extern std::function<void(int slot)> describeItinerary;
 // Statistics of the last search.
 struct SearchStatistics {
   long extendCalls = 0;  // calls of ExtendRoute
+  long replays = 0;      // rollbacks to a deferred branch
 };
 extern SearchStatistics searchStatistics;
 
