@@ -286,6 +286,11 @@ struct SearchTables {
   // Lower bounds still to come (towards the arrival) and already spent (from
   // the departure) at every node.
   std::vector<int32_t> boundTime, boundChanges, spentTime;
+  // Time bounds towards the arrival with at most k more changes, layer k at
+  // [k * nodes, (k + 1) * nodes), for k < layers; more changes use boundTime.
+  std::vector<int32_t> layered;
+  int layers = 0;
+  std::vector<std::pair<int32_t, int32_t>> starts;  // (distance, node)
   std::vector<std::vector<int32_t>> buckets;
   std::vector<int32_t> sources;
   int changeLimit = 0;
@@ -431,6 +436,87 @@ void ComputeBounds() {
       t.sources.insert(t.sources.end(), {t.lines[k].node + slots.position[e], slots.extra[e] + t.lines[k].wait});
   }
   ShortestPaths(true, true, t.spentTime);
+}
+
+// One layer of time bounds: shortest paths backwards from `starts` (sorted
+// by distance) without changes on foot, into dist.
+void LayerPass(int32_t* dist) {
+  SearchTables& t = tables;
+  constexpr int kRing = 1024;
+  std::fill_n(dist, t.nodes, kInfinity);
+  long pending = 0;
+  auto push = [&](int32_t v, int32_t d) {
+    if (d >= dist[size_t(v)]) return;
+    dist[size_t(v)] = d;
+    t.buckets[size_t(d & (kRing - 1))].push_back(v);
+    ++pending;
+  };
+  size_t next = 0;
+  const size_t count = t.starts.size();
+  for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
+    if (pending == 0) cur = std::max(cur, t.starts[next].first);
+    while (next < count && t.starts[next].first == cur) {
+      push(t.starts[next].second, cur);
+      ++next;
+    }
+    std::vector<int32_t>& bucket = t.buckets[size_t(cur & (kRing - 1))];
+    for (size_t i = 0; i < bucket.size(); ++i) {
+      const int32_t v = bucket[i];
+      --pending;
+      if (dist[size_t(v)] != cur) continue;
+      if (v < t.lineNodes) {
+        const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
+        if (v > line.node) push(v - 1, cur + line.ride);
+        if (!line.oneWay && v + 1 < line.node + line.count) push(v + 1, cur + line.ride);
+      }
+      for (int32_t e = t.inStart[size_t(v)]; e < t.inStart[size_t(v) + 1]; ++e)
+        if (t.inEdges[size_t(e)].change == 0) push(t.inEdges[size_t(e)].node, cur + t.inEdges[size_t(e)].time);
+    }
+    bucket.clear();
+  }
+}
+
+// Layer k: the arrival as in the plain bounds, plus every change on foot
+// into layer k - 1. Layers stop once two in a row agree (all later ones
+// would too) or past the most changes a route can still make.
+void ComputeLayeredBounds() {
+  SearchTables& t = tables;
+  constexpr int kMaxLayers = 10;
+  const int wanted = std::clamp(t.changeLimit + 3, 1, kMaxLayers);
+  const size_t nodes = size_t(t.nodes);
+  t.layered.resize(size_t(wanted) * nodes);
+  t.layers = 0;
+  for (int k = 0; k < wanted; ++k) {
+    t.starts.clear();
+    for (int l = 0; l < LineTotal(); ++l) {
+      const EndpointSlots& slots = AlightingSlots[l];
+      for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
+        t.starts.emplace_back(slots.extra[e], t.lines[l].node + slots.position[e]);
+    }
+    if (k > 0) {
+      const int32_t* below = t.layered.data() + size_t(k - 1) * nodes;
+      for (int32_t w = 0; w < t.nodes; ++w) {
+        if (below[w] >= kInfinity) continue;
+        for (int32_t e = t.inStart[size_t(w)]; e < t.inStart[size_t(w) + 1]; ++e)
+          if (t.inEdges[size_t(e)].change == 1)
+            t.starts.emplace_back(below[w] + t.inEdges[size_t(e)].time, t.inEdges[size_t(e)].node);
+      }
+    }
+    std::sort(t.starts.begin(), t.starts.end());
+    int32_t* layer = t.layered.data() + size_t(k) * nodes;
+    LayerPass(layer);
+    t.layers = k + 1;
+    if (k > 0 && std::equal(layer, layer + nodes, layer - nodes)) {
+      t.layers = k;  // every further layer is the plain bound
+      break;
+    }
+  }
+}
+
+// The time bound at `node` with at most k more changes.
+int32_t LayerBound(int k, int32_t node) {
+  const SearchTables& t = tables;
+  return k < t.layers ? t.layered[size_t(k) * size_t(t.nodes) + size_t(node)] : t.boundTime[size_t(node)];
 }
 
 void BuildExtensions() {
@@ -694,12 +780,20 @@ void MarkIteration(int level, uint32_t iteration) {
   rp.current[size_t(level)] = Snapshot{iteration, uint32_t(rp.journal.size()), uint32_t(rp.deferred.size())};
 }
 
-bool MayReplace(int32_t time, int32_t changes) {
-  if (time > kMaxRouteTime) return false;
+// Whether a branch at line node `node` at `time` with `changes` could still
+// replace a slot: Fastest by the plain bounds, FewestChanges by the time
+// bound within the changes it may still make.
+bool MayReplace(int32_t node, int32_t time, int changes) {
+  const SearchTables& t = tables;
+  const int32_t bound = time + t.boundTime[size_t(node)];
+  if (bound > kMaxRouteTime) return false;
   const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
+  if (bound < fastest.time || (bound == fastest.time && changes + t.boundChanges[size_t(node)] <= fastest.changes))
+    return true;
   const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
-  if (time < fastest.time || (time == fastest.time && changes <= fastest.changes)) return true;
-  return changes < fewest.changes || (changes == fewest.changes && time < fewest.time);
+  const int fewer = fewest.changes - 1 - changes;
+  if (fewer >= 0 && time + LayerBound(fewer, node) <= kMaxRouteTime) return true;
+  return fewer + 1 >= 0 && time + LayerBound(fewer + 1, node) < fewest.time;
 }
 
 void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
@@ -714,7 +808,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
 
   // Arrivals through one more connection; left out when even the bounds of
   // this branch cannot replace a slot (they only record candidates).
-  if (MayReplace(time + t.boundTime[size_t(here)], changes + t.boundChanges[size_t(here)])) {
+  if (MayReplace(here, time, changes)) {
     for (uint32_t i = r.arrBegin; i < r.arrEnd; ++i) {
       const FastConnection& c = t.arr[i];
       if (c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
@@ -755,7 +849,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
     // deferred unless a replay forces it.
     const bool slotPruned =
         arrive > fastest.time && (next > fewest.changes || (next == fewest.changes && arrive > fewest.time));
-    const bool live = !slotPruned && MayReplace(arrive + c.boundTime, next + c.boundChanges);
+    const bool live = !slotPruned && MayReplace(c.node, arrive, next);
     const bool dropped = !slotPruned && !live && next > t.changeLimit;
     const bool forced = !slotPruned && !live && !dropped && IsForced(level, i);
     const bool runs = live || forced;
@@ -832,6 +926,7 @@ void RunSearch() {
   BuildLineTables();
   BuildRelaxedGraph();
   ComputeBounds();
+  ComputeLayeredBounds();
   BuildExtensions();
   ResetReplay();
   rp.active = true;
@@ -855,7 +950,7 @@ void RunSearch() {
     }
     const int32_t start = extra + line.wait;
     const int32_t node = line.node + p;
-    if (!MayReplace(start + t.boundTime[size_t(node)], t.boundChanges[size_t(node)]) && t.changeLimit >= 0 &&
+    if (!MayReplace(node, start, 0) && t.changeLimit >= 0 &&
         !IsForced(0, it)) {
       Defer(start, 0, node, 0);
       continue;
