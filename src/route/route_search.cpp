@@ -287,9 +287,10 @@ struct SearchTables {
   // the departure) at every node.
   std::vector<int32_t> boundTime, boundChanges, spentTime;
   // Time bounds towards the arrival with at most k more changes, layer k at
-  // [k * nodes, (k + 1) * nodes), for k < layers; more changes use boundTime.
+  // [k * nodes, (k + 1) * nodes), computed for k < layers; from maxLayers
+  // changes on the plain boundTime.
   std::vector<int32_t> layered;
-  int layers = 0;
+  int layers = 0, maxLayers = 0;
   std::vector<std::pair<int32_t, int32_t>> starts;  // (distance, node)
   std::vector<std::vector<int32_t>> buckets;
   std::vector<int32_t> sources;
@@ -438,12 +439,36 @@ void ComputeBounds() {
   ShortestPaths(true, true, t.spentTime);
 }
 
-// One layer of time bounds: shortest paths backwards from `starts` (sorted
-// by distance) without changes on foot, into dist.
-void LayerPass(int32_t* dist) {
+// Time bounds within a number of changes, one layer at a time and only when
+// the search first asks for it: layer k is the shortest paths backwards from
+// the arrival over the relaxed graph without changes on foot, starting also
+// from every change on foot into layer k - 1.
+void ComputeLayer(int k) {
   SearchTables& t = tables;
   constexpr int kRing = 1024;
-  std::fill_n(dist, t.nodes, kInfinity);
+  const size_t nodes = size_t(t.nodes);
+  int32_t* dist = t.layered.data() + size_t(k) * nodes;
+  std::fill_n(dist, nodes, kInfinity);
+  // Starts: the alighting places, and the least cost into layer k - 1 of
+  // each node with changes on foot, in order of distance.
+  t.starts.clear();
+  for (int l = 0; l < LineTotal(); ++l) {
+    const EndpointSlots& slots = AlightingSlots[l];
+    for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
+      t.starts.emplace_back(slots.extra[e], t.lines[l].node + slots.position[e]);
+  }
+  if (k > 0) {
+    const int32_t* below = dist - nodes;
+    for (int32_t u = 0; u < t.nodes; ++u) {
+      int32_t least = kInfinity;
+      for (int32_t e = t.outStart[size_t(u)]; e < t.outStart[size_t(u) + 1]; ++e) {
+        const Edge& edge = t.outEdges[size_t(e)];
+        if (edge.change == 1) least = std::min(least, below[edge.node] + edge.time);
+      }
+      if (least < kInfinity) t.starts.emplace_back(least, u);
+    }
+  }
+  std::sort(t.starts.begin(), t.starts.end());
   long pending = 0;
   auto push = [&](int32_t v, int32_t d) {
     if (d >= dist[size_t(v)]) return;
@@ -455,10 +480,7 @@ void LayerPass(int32_t* dist) {
   const size_t count = t.starts.size();
   for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
     if (pending == 0) cur = std::max(cur, t.starts[next].first);
-    while (next < count && t.starts[next].first == cur) {
-      push(t.starts[next].second, cur);
-      ++next;
-    }
+    for (; next < count && t.starts[next].first == cur; ++next) push(t.starts[next].second, cur);
     std::vector<int32_t>& bucket = t.buckets[size_t(cur & (kRing - 1))];
     for (size_t i = 0; i < bucket.size(); ++i) {
       const int32_t v = bucket[i];
@@ -469,54 +491,30 @@ void LayerPass(int32_t* dist) {
         if (v > line.node) push(v - 1, cur + line.ride);
         if (!line.oneWay && v + 1 < line.node + line.count) push(v + 1, cur + line.ride);
       }
-      for (int32_t e = t.inStart[size_t(v)]; e < t.inStart[size_t(v) + 1]; ++e)
-        if (t.inEdges[size_t(e)].change == 0) push(t.inEdges[size_t(e)].node, cur + t.inEdges[size_t(e)].time);
+      for (int32_t e = t.inStart[size_t(v)]; e < t.inStart[size_t(v) + 1]; ++e) {
+        const Edge& edge = t.inEdges[size_t(e)];
+        if (edge.change == 0) push(edge.node, cur + edge.time);
+      }
     }
     bucket.clear();
   }
 }
 
-// Layer k: the arrival as in the plain bounds, plus every change on foot
-// into layer k - 1. Layers stop once two in a row agree (all later ones
-// would too) or past the most changes a route can still make.
-void ComputeLayeredBounds() {
+// No layer computed yet; up to the most changes a route can still make.
+void ResetLayers() {
   SearchTables& t = tables;
   constexpr int kMaxLayers = 10;
-  const int wanted = std::clamp(t.changeLimit + 3, 1, kMaxLayers);
-  const size_t nodes = size_t(t.nodes);
-  t.layered.resize(size_t(wanted) * nodes);
+  t.maxLayers = std::clamp(t.changeLimit + 3, 1, kMaxLayers);
   t.layers = 0;
-  for (int k = 0; k < wanted; ++k) {
-    t.starts.clear();
-    for (int l = 0; l < LineTotal(); ++l) {
-      const EndpointSlots& slots = AlightingSlots[l];
-      for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
-        t.starts.emplace_back(slots.extra[e], t.lines[l].node + slots.position[e]);
-    }
-    if (k > 0) {
-      const int32_t* below = t.layered.data() + size_t(k - 1) * nodes;
-      for (int32_t w = 0; w < t.nodes; ++w) {
-        if (below[w] >= kInfinity) continue;
-        for (int32_t e = t.inStart[size_t(w)]; e < t.inStart[size_t(w) + 1]; ++e)
-          if (t.inEdges[size_t(e)].change == 1)
-            t.starts.emplace_back(below[w] + t.inEdges[size_t(e)].time, t.inEdges[size_t(e)].node);
-      }
-    }
-    std::sort(t.starts.begin(), t.starts.end());
-    int32_t* layer = t.layered.data() + size_t(k) * nodes;
-    LayerPass(layer);
-    t.layers = k + 1;
-    if (k > 0 && std::equal(layer, layer + nodes, layer - nodes)) {
-      t.layers = k;  // every further layer is the plain bound
-      break;
-    }
-  }
+  t.layered.resize(size_t(t.maxLayers) * size_t(t.nodes));
 }
 
 // The time bound at `node` with at most k more changes.
 int32_t LayerBound(int k, int32_t node) {
-  const SearchTables& t = tables;
-  return k < t.layers ? t.layered[size_t(k) * size_t(t.nodes) + size_t(node)] : t.boundTime[size_t(node)];
+  SearchTables& t = tables;
+  if (k >= t.maxLayers) return t.boundTime[size_t(node)];
+  while (t.layers <= k) ComputeLayer(t.layers++);
+  return t.layered[size_t(k) * size_t(t.nodes) + size_t(node)];
 }
 
 void BuildExtensions() {
@@ -926,7 +924,7 @@ void RunSearch() {
   BuildLineTables();
   BuildRelaxedGraph();
   ComputeBounds();
-  ComputeLayeredBounds();
+  ResetLayers();
   BuildExtensions();
   ResetReplay();
   rp.active = true;
