@@ -291,6 +291,10 @@ struct SearchTables {
   // changes on the plain boundTime.
   std::vector<int32_t> layered;
   int layers = 0, maxLayers = 0;
+  // The position graph and its bounds towards the arrival.
+  std::vector<int32_t> posInStart, posOutStart;
+  std::vector<Edge> posIn, posOut;
+  std::vector<int32_t> liveTime, liveChanges;
   std::vector<std::pair<int32_t, int32_t>> starts;  // (distance, node)
   std::vector<std::vector<int32_t>> buckets;
   std::vector<int32_t> sources;
@@ -439,36 +443,51 @@ void ComputeBounds() {
   ShortestPaths(true, true, t.spentTime);
 }
 
-// Time bounds within a number of changes, one layer at a time and only when
-// the search first asks for it: layer k is the shortest paths backwards from
-// the arrival over the relaxed graph without changes on foot, starting also
-// from every change on foot into layer k - 1.
-void ComputeLayer(int k) {
+// Bounds for deciding whether a branch may still replace a slot, over the
+// position graph: the line positions only, riding along a line and following
+// exactly the connections of each position, at their true cost (walk plus
+// the new line's wait on foot, the excess of waits on the same vehicle).
+// Every route of the search from a position is a path of this graph.
+void BuildPositionGraph() {
   SearchTables& t = tables;
-  constexpr int kRing = 1024;
-  const size_t nodes = size_t(t.nodes);
-  int32_t* dist = t.layered.data() + size_t(k) * nodes;
-  std::fill_n(dist, nodes, kInfinity);
-  // Starts: the alighting places, and the least cost into layer k - 1 of
-  // each node with changes on foot, in order of distance.
-  t.starts.clear();
-  for (int l = 0; l < LineTotal(); ++l) {
-    const EndpointSlots& slots = AlightingSlots[l];
-    for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
-      t.starts.emplace_back(slots.extra[e], t.lines[l].node + slots.position[e]);
-  }
-  if (k > 0) {
-    const int32_t* below = dist - nodes;
-    for (int32_t u = 0; u < t.nodes; ++u) {
-      int32_t least = kInfinity;
-      for (int32_t e = t.outStart[size_t(u)]; e < t.outStart[size_t(u) + 1]; ++e) {
-        const Edge& edge = t.outEdges[size_t(e)];
-        if (edge.change == 1) least = std::min(least, below[edge.node] + edge.time);
-      }
-      if (least < kInfinity) t.starts.emplace_back(least, u);
+  const size_t nodes = size_t(t.lineNodes);
+  t.posInStart.assign(nodes + 1, 0);
+  t.posOutStart.assign(nodes + 1, 0);
+  for (int k = 0; k < LineTotal(); ++k) {
+    const LineInfo& from = t.lines[k];
+    for (uint32_t i = from.extBegin; i < from.extEnd; ++i) {
+      const FastConnection& c = t.ext[i];
+      ++t.posInStart[size_t(t.lines[c.toLine].node + c.toIndex)];
+      ++t.posOutStart[size_t(from.node + c.fromIndex)];
     }
   }
-  std::sort(t.starts.begin(), t.starts.end());
+  for (size_t v = 0; v < nodes; ++v) {
+    t.posInStart[v + 1] += t.posInStart[v];
+    t.posOutStart[v + 1] += t.posOutStart[v];
+  }
+  t.posIn.resize(size_t(t.posInStart[nodes]));
+  t.posOut.resize(size_t(t.posOutStart[nodes]));
+  for (int k = 0; k < LineTotal(); ++k) {
+    const LineInfo& from = t.lines[k];
+    for (uint32_t i = from.extBegin; i < from.extEnd; ++i) {
+      const FastConnection& c = t.ext[i];
+      const LineInfo& to = t.lines[c.toLine];
+      const int32_t u = from.node + c.fromIndex, w = to.node + c.toIndex;
+      const uint16_t cost = uint16_t(c.walk > 0 ? c.walk + to.wait : std::max(0, to.wait - from.wait));
+      const uint8_t change = c.walk > 0 ? 1 : 0;
+      t.posIn[size_t(--t.posInStart[size_t(w)])] = Edge{u, cost, change};
+      t.posOut[size_t(--t.posOutStart[size_t(u)])] = Edge{w, cost, change};
+    }
+  }
+}
+
+// Shortest paths backwards over the position graph from t.starts (sorted by
+// distance), by time or by changes; without changes on foot when `onFoot` is
+// false.
+void PositionPass(int32_t* dist, bool byTime, bool onFoot) {
+  SearchTables& t = tables;
+  constexpr int kRing = 1024;
+  std::fill_n(dist, t.lineNodes, kInfinity);
   long pending = 0;
   auto push = [&](int32_t v, int32_t d) {
     if (d >= dist[size_t(v)]) return;
@@ -486,18 +505,60 @@ void ComputeLayer(int k) {
       const int32_t v = bucket[i];
       --pending;
       if (dist[size_t(v)] != cur) continue;
-      if (v < t.lineNodes) {
-        const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
-        if (v > line.node) push(v - 1, cur + line.ride);
-        if (!line.oneWay && v + 1 < line.node + line.count) push(v + 1, cur + line.ride);
-      }
-      for (int32_t e = t.inStart[size_t(v)]; e < t.inStart[size_t(v) + 1]; ++e) {
-        const Edge& edge = t.inEdges[size_t(e)];
-        if (edge.change == 0) push(edge.node, cur + edge.time);
+      const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
+      const int32_t ride = byTime ? line.ride : 0;
+      if (v > line.node) push(v - 1, cur + ride);
+      if (!line.oneWay && v + 1 < line.node + line.count) push(v + 1, cur + ride);
+      for (int32_t e = t.posInStart[size_t(v)]; e < t.posInStart[size_t(v) + 1]; ++e) {
+        const Edge& edge = t.posIn[size_t(e)];
+        if (onFoot || edge.change == 0) push(edge.node, cur + (byTime ? edge.time : edge.change));
       }
     }
     bucket.clear();
   }
+}
+
+void ArrivalStarts(bool byTime) {
+  SearchTables& t = tables;
+  t.starts.clear();
+  for (int l = 0; l < LineTotal(); ++l) {
+    const EndpointSlots& slots = AlightingSlots[l];
+    for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
+      t.starts.emplace_back(byTime ? slots.extra[e] : 0, t.lines[l].node + slots.position[e]);
+  }
+  std::sort(t.starts.begin(), t.starts.end());
+}
+
+void ComputeLiveBounds() {
+  SearchTables& t = tables;
+  t.liveTime.resize(size_t(t.lineNodes));
+  t.liveChanges.resize(size_t(t.lineNodes));
+  ArrivalStarts(true);
+  PositionPass(t.liveTime.data(), true, true);
+  ArrivalStarts(false);
+  PositionPass(t.liveChanges.data(), false, true);
+}
+
+// Layer k of the time bounds within a number of changes: no change on foot,
+// starting from the arrival and from every change on foot into layer k - 1.
+void ComputeLayer(int k) {
+  SearchTables& t = tables;
+  const size_t nodes = size_t(t.lineNodes);
+  int32_t* dist = t.layered.data() + size_t(k) * nodes;
+  ArrivalStarts(true);
+  if (k > 0) {
+    const int32_t* below = dist - nodes;
+    for (int32_t u = 0; u < t.lineNodes; ++u) {
+      int32_t least = kInfinity;
+      for (int32_t e = t.posOutStart[size_t(u)]; e < t.posOutStart[size_t(u) + 1]; ++e) {
+        const Edge& edge = t.posOut[size_t(e)];
+        if (edge.change == 1) least = std::min(least, below[edge.node] + edge.time);
+      }
+      if (least < kInfinity) t.starts.emplace_back(least, u);
+    }
+    std::sort(t.starts.begin(), t.starts.end());
+  }
+  PositionPass(dist, true, false);
 }
 
 // No layer computed yet; up to the most changes a route can still make.
@@ -506,15 +567,15 @@ void ResetLayers() {
   constexpr int kMaxLayers = 10;
   t.maxLayers = std::clamp(t.changeLimit + 3, 1, kMaxLayers);
   t.layers = 0;
-  t.layered.resize(size_t(t.maxLayers) * size_t(t.nodes));
+  t.layered.resize(size_t(t.maxLayers) * size_t(t.lineNodes));
 }
 
-// The time bound at `node` with at most k more changes.
+// The time bound at line node `node` with at most k more changes.
 int32_t LayerBound(int k, int32_t node) {
   SearchTables& t = tables;
-  if (k >= t.maxLayers) return t.boundTime[size_t(node)];
+  if (k >= t.maxLayers) return t.liveTime[size_t(node)];
   while (t.layers <= k) ComputeLayer(t.layers++);
-  return t.layered[size_t(k) * size_t(t.nodes) + size_t(node)];
+  return t.layered[size_t(k) * size_t(t.lineNodes) + size_t(node)];
 }
 
 void BuildExtensions() {
@@ -561,22 +622,35 @@ struct Frame {
 };
 
 struct Deferred {
+  uint32_t frontLog;              // the length of the staircases' log before it
   int32_t delay, timeBound;       // t - spentTime(n), t + timeBound(n)
   int32_t changes, changesBound;  // c, c + changesBound(n)
   int32_t frame;
   Snapshot at;
 };
 
+// A change to a staircase, for undoing it: a step added (erased = false) or
+// erased, in staircase `front` (-1 the one of all branches).
+struct FrontChange {
+  int32_t front;
+  bool erased;
+  int32_t delay, timeBound;
+};
+
 // A staircase of (delay, time bound) pairs none of which dominates another:
 // the time bounds fall as the delays rise.
 struct Front {
   std::map<int32_t, int32_t> steps;
-  void Add(int32_t delay, int32_t timeBound) {
+  void Add(int32_t delay, int32_t timeBound, int32_t id, std::vector<FrontChange>& log) {
     auto it = steps.upper_bound(delay);
     if (it != steps.begin() && std::prev(it)->second <= timeBound) return;
     it = steps.lower_bound(delay);
-    while (it != steps.end() && it->second >= timeBound) it = steps.erase(it);
+    while (it != steps.end() && it->second >= timeBound) {
+      log.push_back(FrontChange{id, true, it->first, it->second});
+      it = steps.erase(it);
+    }
     steps.emplace_hint(it, delay, timeBound);
+    log.push_back(FrontChange{id, false, delay, timeBound});
   }
   // Some pair has delay <= delay and time bound <= timeBound.
   bool Holds(int32_t delay, int32_t timeBound) const {
@@ -626,6 +700,7 @@ struct Replay {
   // The same per changes and changes bound (clamped to the last cell).
   std::vector<Front> byChanges = std::vector<Front>(kChangeCells * kBoundCells);
   std::vector<int> usedCells;
+  std::vector<FrontChange> frontLog;
   ForcedPaths paths;
   int unwindLevel = -1;  // a replay restarts the loop at this level
   uint32_t restartIteration = 0;
@@ -641,11 +716,25 @@ void JournalSlot(int slot) {
 
 void AddToFronts(const Deferred& d) {
   Replay& rp = replay;
-  rp.front.Add(d.delay, d.timeBound);
+  rp.front.Add(d.delay, d.timeBound, -1, rp.frontLog);
   const int cell = std::min(d.changes, kChangeCells - 1) * kBoundCells + std::min(d.changesBound, kBoundCells - 1);
   Front& front = rp.byChanges[size_t(cell)];
   if (front.steps.empty()) rp.usedCells.push_back(cell);
-  front.Add(d.delay, d.timeBound);
+  front.Add(d.delay, d.timeBound, cell, rp.frontLog);
+}
+
+// Undoes the staircases' changes back to the log length `length`.
+void UndoFronts(size_t length) {
+  Replay& rp = replay;
+  while (rp.frontLog.size() > length) {
+    const FrontChange& c = rp.frontLog.back();
+    Front& front = c.front < 0 ? rp.front : rp.byChanges[size_t(c.front)];
+    if (c.erased)
+      front.steps.emplace(c.delay, c.timeBound);
+    else
+      front.steps.erase(c.delay);
+    rp.frontLog.pop_back();
+  }
 }
 
 void ClearFronts() {
@@ -653,6 +742,7 @@ void ClearFronts() {
   rp.front.steps.clear();
   for (int cell : rp.usedCells) rp.byChanges[size_t(cell)].steps.clear();
   rp.usedCells.clear();
+  rp.frontLog.clear();
 }
 
 // What a deferred branch must stay within to matter to a visit: a delay and a
@@ -731,9 +821,8 @@ int StartReplay(const Reach& reach, int level) {
     }
     rp.journal.pop_back();
   }
+  if (at.deferred < rp.deferred.size()) UndoFronts(rp.deferred[at.deferred].frontLog);
   rp.deferred.resize(at.deferred);
-  ClearFronts();
-  for (const Deferred& e : rp.deferred) AddToFronts(e);
   rp.unwindLevel = rp.frames[size_t(f)].level;
   rp.restartIteration = at.iteration;
   // The running loops learn their places among the new paths.
@@ -760,7 +849,7 @@ void Defer(int32_t time, int changes, int32_t node, int level) {
   const int32_t bound = time + t.boundTime[size_t(node)];
   if (bound >= kInfinity) return;
   const int32_t delay = time - t.spentTime[size_t(node)];
-  rp.deferred.push_back(Deferred{delay, bound, changes, changes + std::min(t.boundChanges[size_t(node)], kInfinity),
+  rp.deferred.push_back(Deferred{uint32_t(rp.frontLog.size()), delay, bound, changes, changes + std::min(t.boundChanges[size_t(node)], kInfinity),
                                  rp.frameAt[size_t(level)], rp.current[size_t(level)]});
   AddToFronts(rp.deferred.back());
 }
@@ -781,17 +870,32 @@ void MarkIteration(int level, uint32_t iteration) {
 // Whether a branch at line node `node` at `time` with `changes` could still
 // replace a slot: Fastest by the plain bounds, FewestChanges by the time
 // bound within the changes it may still make.
+long dbgFast = 0;
 bool MayReplace(int32_t node, int32_t time, int changes) {
+  const SearchTables& t = tables;
+  const int32_t bound = time + t.liveTime[size_t(node)];
+  if (bound > kMaxRouteTime) return false;
+  const int least = changes + t.liveChanges[size_t(node)];
+  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
+  if (bound < fastest.time || (bound == fastest.time && least <= fastest.changes)) { ++dbgFast; return true; }
+  const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
+  if (least > fewest.changes || (least == fewest.changes && bound >= fewest.time)) return false;
+  const int fewer = fewest.changes - 1 - changes;
+  if (fewer >= 0 && time + LayerBound(fewer, node) <= kMaxRouteTime) return true;
+  return time + LayerBound(fewer + 1, node) < fewest.time;
+}
+
+// Whether a doomed branch is near enough to the Fastest slot by the
+// station-level bounds that its records are likely to matter to the branches that can
+// still replace a slot: such a branch runs rather than being deferred, which
+// saves the replays it would cause. Either choice gives the same result.
+bool RunsAnyway(int32_t node, int32_t time, int changes) {
   const SearchTables& t = tables;
   const int32_t bound = time + t.boundTime[size_t(node)];
   if (bound > kMaxRouteTime) return false;
+  const int least = changes + t.boundChanges[size_t(node)];
   const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  if (bound < fastest.time || (bound == fastest.time && changes + t.boundChanges[size_t(node)] <= fastest.changes))
-    return true;
-  const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
-  const int fewer = fewest.changes - 1 - changes;
-  if (fewer >= 0 && time + LayerBound(fewer, node) <= kMaxRouteTime) return true;
-  return fewer + 1 >= 0 && time + LayerBound(fewer + 1, node) < fewest.time;
+  return bound < fastest.time || (bound == fastest.time && least <= fastest.changes);
 }
 
 void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
@@ -849,7 +953,8 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
         arrive > fastest.time && (next > fewest.changes || (next == fewest.changes && arrive > fewest.time));
     const bool live = !slotPruned && MayReplace(c.node, arrive, next);
     const bool dropped = !slotPruned && !live && next > t.changeLimit;
-    const bool forced = !slotPruned && !live && !dropped && IsForced(level, i);
+    const bool forced =
+        !slotPruned && !live && !dropped && (RunsAnyway(c.node, arrive, next) || IsForced(level, i));
     const bool runs = live || forced;
     if (onFoot && (c.flags & kHasRecord)) {
       // The record: lowered by an earlier visit, and pruning the child when
@@ -924,6 +1029,8 @@ void RunSearch() {
   BuildLineTables();
   BuildRelaxedGraph();
   ComputeBounds();
+  BuildPositionGraph();
+  ComputeLiveBounds();
   ResetLayers();
   BuildExtensions();
   ResetReplay();
@@ -948,7 +1055,7 @@ void RunSearch() {
     }
     const int32_t start = extra + line.wait;
     const int32_t node = line.node + p;
-    if (!MayReplace(node, start, 0) && t.changeLimit >= 0 &&
+    if (!MayReplace(node, start, 0) && !RunsAnyway(node, start, 0) && t.changeLimit >= 0 &&
         !IsForced(0, it)) {
       Defer(start, 0, node, 0);
       continue;
@@ -961,6 +1068,7 @@ void RunSearch() {
     }
   }
   rp.active = false;
+  if (std::getenv("RUVEX_DEBUG_LIVE")) { fprintf(stderr, "fastLive %ld\n", dbgFast); dbgFast = 0; }
   if (std::getenv("RUVEX_DEBUG_BOUND")) {
     int32_t best = kInfinity;
     for (int b = 0; b < LineTotal(); ++b)
