@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
-#include <cstdio>
 #include <unordered_map>
 
 #include "route/service.h"
@@ -250,9 +250,6 @@ struct Extension {
   uint8_t fromIndex, toIndex, toLine, walk;
   uint8_t addedWait;     // the target's wait on foot, its excess over this line's otherwise
   uint8_t flags;         // kOnFoot, kHasRecord
-  int16_t boundTime;
-  uint8_t boundChanges;  // clamped to 127
-  uint8_t padding = 0;
 };
 constexpr uint8_t kOnFoot = 1, kHasRecord = 2;
 
@@ -285,7 +282,7 @@ struct SearchTables {
   std::vector<Edge> inEdges, outEdges;
   // Lower bounds still to come (towards the arrival) and already spent (from
   // the departure) at every node.
-  std::vector<int32_t> boundTime, boundChanges, spentTime;
+  std::vector<int32_t> boundTime, spentTime;
   // Time bounds towards the arrival with at most k more changes, layer k at
   // [k * nodes, (k + 1) * nodes), computed for k < layers; from maxLayers
   // changes on the plain boundTime.
@@ -305,7 +302,6 @@ SearchTables tables;
 void BuildLineTables() {
   SearchTables& t = tables;
   t.ext.clear();
-  t.arr.clear();
   int node = 0;
   for (int k = 0; k < LineTotal(); ++k) {
     const Line& line = net.lines[k];
@@ -318,7 +314,6 @@ void BuildLineTables() {
     info.oneWay = IsOneWay(line.kind);
     info.stations = line.stations.data();
     info.extBegin = info.extEnd = uint32_t(t.ext.size());
-    info.arrBegin = info.arrEnd = uint32_t(t.arr.size());
     if (!IsServed(k)) continue;
     const int first = std::clamp<int>(line.connFirst, 0, ConnectionTotal());
     const int end = std::clamp<int>(line.connEnd, first, ConnectionTotal());
@@ -328,16 +323,72 @@ void BuildLineTables() {
       const FastConnection f{c.toLine.value, c.fromIndex, c.toIndex, c.walkTime, c.fromStation.value,
                              c.toStation.value};
       if (IsServed(f.toLine)) t.ext.push_back(f);
-      if (!AlightingSlots[f.toLine].empty()) t.arr.push_back(f);
     }
     info.extEnd = uint32_t(t.ext.size());
-    info.arrEnd = uint32_t(t.arr.size());
   }
   t.lineNodes = node;
   t.nodes = node + std::max(net.stationCount, 0);
   t.nodeLine.resize(size_t(node));
   for (int k = 0; k < LineTotal(); ++k)
     std::fill_n(t.nodeLine.begin() + t.lines[k].node, t.lines[k].count, uint8_t(k));
+}
+
+// Per line the connections usable for an arrival: those of its extensions
+// whose target line has an alighting place (only lines in service have one).
+void BuildArrivals() {
+  SearchTables& t = tables;
+  t.arr.clear();
+  for (int k = 0; k < LineTotal(); ++k) {
+    LineInfo& info = t.lines[k];
+    info.stations = net.lines[k].stations.data();
+    info.arrBegin = uint32_t(t.arr.size());
+    for (uint32_t i = info.extBegin; i < info.extEnd; ++i)
+      if (!AlightingSlots[t.ext[i].toLine].empty()) t.arr.push_back(t.ext[i]);
+    info.arrEnd = uint32_t(t.arr.size());
+  }
+}
+
+// What the query-independent tables were built from: the lines' shapes and
+// states and every connection. The tables are built again only when that
+// changes.
+// Compared as bytes: a connection has no padding.
+static_assert(sizeof(Connection) == 8);
+struct StructureKey {
+  int lines = -1, stations = -1, recordTable = -1;
+  std::vector<int32_t> lineFields;
+  std::vector<Connection> connections;
+};
+StructureKey structureKey;
+
+bool StructureUnchanged() {
+  StructureKey now;
+  const StructureKey& old = structureKey;
+  if (old.lines != LineTotal() || old.stations != net.stationCount ||
+      old.recordTable != int(stationBestTable.size()))
+    return false;
+  std::vector<int32_t>& fields = now.lineFields;
+  for (int k = 0; k < LineTotal(); ++k) {
+    const Line& line = net.lines[k];
+    fields.insert(fields.end(), {line.stationCount, line.rideTime, line.waitTime, int32_t(IsOneWay(line.kind)),
+                                 line.connFirst, line.connEnd, int32_t(IsServed(k))});
+  }
+  if (fields != old.lineFields || size_t(ConnectionTotal()) != old.connections.size()) return false;
+  return std::memcmp(old.connections.data(), net.connections.data(), old.connections.size() * sizeof(Connection)) == 0;
+}
+
+void RememberStructure() {
+  StructureKey& key = structureKey;
+  key.lines = LineTotal();
+  key.stations = net.stationCount;
+  key.recordTable = int(stationBestTable.size());
+  key.lineFields.clear();
+  for (int k = 0; k < LineTotal(); ++k) {
+    const Line& line = net.lines[k];
+    key.lineFields.insert(key.lineFields.end(), {line.stationCount, line.rideTime, line.waitTime,
+                                                 int32_t(IsOneWay(line.kind)), line.connFirst, line.connEnd,
+                                                 int32_t(IsServed(k))});
+  }
+  key.connections.assign(net.connections.begin(), net.connections.begin() + ConnectionTotal());
 }
 
 // Every extension connection j of a line L gives the edges
@@ -432,8 +483,6 @@ void ComputeBounds() {
       t.sources.insert(t.sources.end(), {t.lines[k].node + slots.position[e], slots.extra[e]});
   }
   ShortestPaths(false, true, t.boundTime);
-  for (size_t i = 1; i < t.sources.size(); i += 2) t.sources[i] = 0;
-  ShortestPaths(false, false, t.boundChanges);
   t.sources.clear();
   for (int k = 0; k < LineTotal(); ++k) {
     const EndpointSlots& slots = BoardingSlots[k];
@@ -481,10 +530,10 @@ void BuildPositionGraph() {
   }
 }
 
-// Shortest paths backwards over the position graph from t.starts (sorted by
-// distance), by time or by changes; without changes on foot when `onFoot` is
-// false.
-void PositionPass(int32_t* dist, bool byTime, bool onFoot) {
+// Shortest paths backwards (or forwards) over the position graph from
+// t.starts (sorted by distance), by time or by changes; without changes on
+// foot when `onFoot` is false.
+void PositionPass(int32_t* dist, bool byTime, bool onFoot, bool forward = false) {
   SearchTables& t = tables;
   constexpr int kRing = 1024;
   std::fill_n(dist, t.lineNodes, kInfinity);
@@ -507,10 +556,12 @@ void PositionPass(int32_t* dist, bool byTime, bool onFoot) {
       if (dist[size_t(v)] != cur) continue;
       const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
       const int32_t ride = byTime ? line.ride : 0;
-      if (v > line.node) push(v - 1, cur + ride);
-      if (!line.oneWay && v + 1 < line.node + line.count) push(v + 1, cur + ride);
-      for (int32_t e = t.posInStart[size_t(v)]; e < t.posInStart[size_t(v) + 1]; ++e) {
-        const Edge& edge = t.posIn[size_t(e)];
+      if (v > line.node && (!forward || !line.oneWay)) push(v - 1, cur + ride);
+      if ((forward || !line.oneWay) && v + 1 < line.node + line.count) push(v + 1, cur + ride);
+      const std::vector<int32_t>& start = forward ? t.posOutStart : t.posInStart;
+      const std::vector<Edge>& edges = forward ? t.posOut : t.posIn;
+      for (int32_t e = start[size_t(v)]; e < start[size_t(v) + 1]; ++e) {
+        const Edge& edge = edges[size_t(e)];
         if (onFoot || edge.change == 0) push(edge.node, cur + (byTime ? edge.time : edge.change));
       }
     }
@@ -596,8 +647,6 @@ void BuildExtensions() {
       e.walk = c.walk;
       e.addedWait = c.walk > 0 ? to.wait : uint8_t(std::max(0, to.wait - from.wait));
       e.flags = uint8_t((c.walk > 0 ? kOnFoot : 0) | (IsStationNumber(c.fromStation) ? kHasRecord : 0));
-      e.boundTime = int16_t(std::min(t.boundTime[size_t(e.node)], kMaxRouteTime + 1));
-      e.boundChanges = uint8_t(std::min(t.boundChanges[size_t(e.node)], int32_t(kNoChanges)));
     }
   }
 }
@@ -624,7 +673,7 @@ struct Frame {
 struct Deferred {
   uint32_t frontLog;              // the length of the staircases' log before it
   int32_t delay, timeBound;       // t - spentTime(n), t + timeBound(n)
-  int32_t changes, changesBound;  // c, c + changesBound(n)
+  int32_t changes;
   int32_t frame;
   Snapshot at;
 };
@@ -641,7 +690,12 @@ struct FrontChange {
 // the time bounds fall as the delays rise.
 struct Front {
   std::map<int32_t, int32_t> steps;
+  // The step added last, while it stands: branches deferred one after the
+  // other are often dominated by it, which saves a search of the map.
+  bool lastValid = false;
+  int32_t lastDelay = 0, lastTimeBound = 0;
   void Add(int32_t delay, int32_t timeBound, int32_t id, std::vector<FrontChange>& log) {
+    if (lastValid && lastDelay <= delay && lastTimeBound <= timeBound) return;
     auto it = steps.upper_bound(delay);
     if (it != steps.begin() && std::prev(it)->second <= timeBound) return;
     it = steps.lower_bound(delay);
@@ -651,6 +705,9 @@ struct Front {
     }
     steps.emplace_hint(it, delay, timeBound);
     log.push_back(FrontChange{id, false, delay, timeBound});
+    lastValid = true;
+    lastDelay = delay;
+    lastTimeBound = timeBound;
   }
   // Some pair has delay <= delay and time bound <= timeBound.
   bool Holds(int32_t delay, int32_t timeBound) const {
@@ -658,7 +715,7 @@ struct Front {
     return it != steps.begin() && std::prev(it)->second <= timeBound;
   }
 };
-constexpr int kChangeCells = 16, kBoundCells = 32;
+constexpr int kChangeCells = 16;
 
 // A record or slot as it was before the search changed it; station < 0 names
 // slot -1 - station, whose old value is the last of oldSlots.
@@ -697,9 +754,8 @@ struct Replay {
   std::array<Snapshot, kLevels> current{};
   std::vector<Deferred> deferred;  // in the order of the search
   Front front;
-  // The same per changes and changes bound (clamped to the last cell).
-  std::vector<Front> byChanges = std::vector<Front>(kChangeCells * kBoundCells);
-  std::vector<int> usedCells;
+  // The same per changes of the branch (more in the last cell).
+  std::vector<Front> byChanges = std::vector<Front>(kChangeCells);
   std::vector<FrontChange> frontLog;
   ForcedPaths paths;
   int unwindLevel = -1;  // a replay restarts the loop at this level
@@ -717,10 +773,8 @@ void JournalSlot(int slot) {
 void AddToFronts(const Deferred& d) {
   Replay& rp = replay;
   rp.front.Add(d.delay, d.timeBound, -1, rp.frontLog);
-  const int cell = std::min(d.changes, kChangeCells - 1) * kBoundCells + std::min(d.changesBound, kBoundCells - 1);
-  Front& front = rp.byChanges[size_t(cell)];
-  if (front.steps.empty()) rp.usedCells.push_back(cell);
-  front.Add(d.delay, d.timeBound, cell, rp.frontLog);
+  const int cell = std::min(d.changes, kChangeCells - 1);
+  rp.byChanges[size_t(cell)].Add(d.delay, d.timeBound, cell, rp.frontLog);
 }
 
 // Undoes the staircases' changes back to the log length `length`.
@@ -729,6 +783,7 @@ void UndoFronts(size_t length) {
   while (rp.frontLog.size() > length) {
     const FrontChange& c = rp.frontLog.back();
     Front& front = c.front < 0 ? rp.front : rp.byChanges[size_t(c.front)];
+    front.lastValid = false;
     if (c.erased)
       front.steps.emplace(c.delay, c.timeBound);
     else
@@ -740,20 +795,22 @@ void UndoFronts(size_t length) {
 void ClearFronts() {
   Replay& rp = replay;
   rp.front.steps.clear();
-  for (int cell : rp.usedCells) rp.byChanges[size_t(cell)].steps.clear();
-  rp.usedCells.clear();
+  rp.front.lastValid = false;
+  for (Front& front : rp.byChanges) {
+    front.steps.clear();
+    front.lastValid = false;
+  }
   rp.frontLog.clear();
 }
 
 // What a deferred branch must stay within to matter to a visit: a delay and a
-// time bound no greater, and, when `changes` >= 0, changes and a changes
-// bound no greater than `changes` and `changesBound`.
+// time bound no greater, and, when `changes` >= 0, no more changes.
 struct Reach {
   int32_t delay, timeBound;
-  int32_t changes = -1, changesBound = 0;
+  int32_t changes = -1;
   bool Covers(const Deferred& d) const {
     if (d.delay > delay || d.timeBound > timeBound) return false;
-    return changes < 0 || (d.changes <= changes && d.changesBound <= changesBound);
+    return changes < 0 || d.changes <= changes;
   }
 };
 
@@ -771,13 +828,8 @@ bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
   if (!rp.front.Holds(reach.delay, reach.timeBound)) return false;
   if (changes < 0) return true;
   reach.changes = changes;
-  reach.changesBound = changes + std::min(t.boundChanges[v], kInfinity);
-  const int lastChanges = std::min(changes, kChangeCells - 1);
-  const int lastBound = std::min(reach.changesBound, kBoundCells - 1);
-  for (int cell : rp.usedCells) {
-    if (cell / kBoundCells > lastChanges || cell % kBoundCells > lastBound) continue;
+  for (int cell = 0; cell <= std::min(changes, kChangeCells - 1); ++cell)
     if (rp.byChanges[size_t(cell)].Holds(reach.delay, reach.timeBound)) return true;
-  }
   return false;
 }
 
@@ -802,8 +854,6 @@ int StartReplay(const Reach& reach, int level) {
     rp.paths.forced[size_t(node)] = 1;
   }
   const Deferred& d = rp.deferred[first];
-  static const bool debug = std::getenv("RUVEX_DEBUG_REPLAY");
-  if (debug) fprintf(stderr, "replay %ld: level %d first %zu/%zu delay %d tb %d c %d cb %d reach %d %d %d %d fastest %d/%d fewest %d/%d calls %ld\n", searchStatistics.replays, level, first, rp.deferred.size(), d.delay, d.timeBound, d.changes, d.changesBound, reach.delay, reach.timeBound, reach.changes, reach.changesBound, itineraries[0].time, itineraries[0].changes, itineraries[1].time, itineraries[1].changes, searchStatistics.extendCalls);
   // Up from the branch's loop to the first one still running.
   int32_t f = d.frame;
   Snapshot at = d.at;
@@ -849,7 +899,7 @@ void Defer(int32_t time, int changes, int32_t node, int level) {
   const int32_t bound = time + t.boundTime[size_t(node)];
   if (bound >= kInfinity) return;
   const int32_t delay = time - t.spentTime[size_t(node)];
-  rp.deferred.push_back(Deferred{uint32_t(rp.frontLog.size()), delay, bound, changes, changes + std::min(t.boundChanges[size_t(node)], kInfinity),
+  rp.deferred.push_back(Deferred{uint32_t(rp.frontLog.size()), delay, bound, changes,
                                  rp.frameAt[size_t(level)], rp.current[size_t(level)]});
   AddToFronts(rp.deferred.back());
 }
@@ -870,14 +920,13 @@ void MarkIteration(int level, uint32_t iteration) {
 // Whether a branch at line node `node` at `time` with `changes` could still
 // replace a slot: Fastest by the plain bounds, FewestChanges by the time
 // bound within the changes it may still make.
-long dbgFast = 0;
 bool MayReplace(int32_t node, int32_t time, int changes) {
   const SearchTables& t = tables;
   const int32_t bound = time + t.liveTime[size_t(node)];
   if (bound > kMaxRouteTime) return false;
   const int least = changes + t.liveChanges[size_t(node)];
   const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  if (bound < fastest.time || (bound == fastest.time && least <= fastest.changes)) { ++dbgFast; return true; }
+  if (bound < fastest.time || (bound == fastest.time && least <= fastest.changes)) return true;
   const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
   if (least > fewest.changes || (least == fewest.changes && bound >= fewest.time)) return false;
   const int fewer = fewest.changes - 1 - changes;
@@ -893,9 +942,8 @@ bool RunsAnyway(int32_t node, int32_t time, int changes) {
   const SearchTables& t = tables;
   const int32_t bound = time + t.boundTime[size_t(node)];
   if (bound > kMaxRouteTime) return false;
-  const int least = changes + t.boundChanges[size_t(node)];
   const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  return bound < fastest.time || (bound == fastest.time && least <= fastest.changes);
+  return bound < fastest.time || (bound == fastest.time && changes <= fastest.changes);
 }
 
 void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
@@ -1026,13 +1074,17 @@ void RunSearch() {
   SearchTables& t = tables;
   Replay& rp = replay;
   t.changeLimit = net.properties.changeLimit();
-  BuildLineTables();
-  BuildRelaxedGraph();
+  if (!StructureUnchanged()) {
+    BuildLineTables();
+    BuildRelaxedGraph();
+    BuildPositionGraph();
+    BuildExtensions();
+    RememberStructure();
+  }
+  BuildArrivals();
   ComputeBounds();
-  BuildPositionGraph();
   ComputeLiveBounds();
   ResetLayers();
-  BuildExtensions();
   ResetReplay();
   rp.active = true;
   const uint32_t places = uint32_t(LineTotal()) * 2;
@@ -1068,14 +1120,6 @@ void RunSearch() {
     }
   }
   rp.active = false;
-  if (std::getenv("RUVEX_DEBUG_LIVE")) { fprintf(stderr, "fastLive %ld\n", dbgFast); dbgFast = 0; }
-  if (std::getenv("RUVEX_DEBUG_BOUND")) {
-    int32_t best = kInfinity;
-    for (int b = 0; b < LineTotal(); ++b)
-      for (int e = 0; e < 2 && BoardingSlots[b].position[e] != kEmptyPosition; ++e)
-        best = std::min(best, BoardingSlots[b].extra[e] + t.lines[b].wait + t.boundTime[size_t(t.lines[b].node + BoardingSlots[b].position[e])]);
-    fprintf(stderr, "relaxed %d fastest %d/%d fewest %d/%d limit %d\n", best, itineraries[0].time, itineraries[0].changes, itineraries[1].time, itineraries[1].changes, t.changeLimit);
-  }
 }
 
 }  // namespace
