@@ -175,10 +175,11 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 // ---------------------------------------------------------------------------
 // The search proper.
 //
-// Once per query the lines in service get compact tables: per line its
-// riding and waiting times and two lists of its connections in their order,
-// those usable for an arrival (the target line has an alighting place) and
-// those usable for an extension (the target line is in service).
+// The lines get compact tables: per line its riding and waiting times and
+// its usable connections in their order (kept from query to query while the
+// lines and connections stay the same), and per query the lines in service
+// and the connections usable for an arrival (the target line has an
+// alighting place). An extension needs its target line in service.
 //
 // Bounds. Shortest-path passes over a relaxed graph give, for every line
 // position and every station, lower bounds of the time and (separately) of
@@ -277,6 +278,10 @@ struct SearchTables {
   // from each line's `node`), then one per station.
   int lineNodes = 0, nodes = 0;
   std::vector<uint8_t> nodeLine;  // the line of each line node
+  // Lines and nodes in service for the query: the tables above hold every
+  // line and connection, the search and the bounds skip the others.
+  std::array<uint8_t, kMaxLines> lineOpen{};
+  std::vector<uint8_t> nodeOpen;
   // Connection edges in both directions (riding edges are implicit).
   std::vector<int32_t> inStart, outStart;
   std::vector<Edge> inEdges, outEdges;
@@ -314,7 +319,6 @@ void BuildLineTables() {
     info.oneWay = IsOneWay(line.kind);
     info.stations = line.stations.data();
     info.extBegin = info.extEnd = uint32_t(t.ext.size());
-    if (!IsServed(k)) continue;
     const int first = std::clamp<int>(line.connFirst, 0, ConnectionTotal());
     const int end = std::clamp<int>(line.connEnd, first, ConnectionTotal());
     for (int i = first; i < end; ++i) {
@@ -322,7 +326,7 @@ void BuildLineTables() {
       if (!ConnectionUsable(c, line.stationCount)) continue;
       const FastConnection f{c.toLine.value, c.fromIndex, c.toIndex, c.walkTime, c.fromStation.value,
                              c.toStation.value};
-      if (IsServed(f.toLine)) t.ext.push_back(f);
+      t.ext.push_back(f);
     }
     info.extEnd = uint32_t(t.ext.size());
   }
@@ -333,10 +337,16 @@ void BuildLineTables() {
     std::fill_n(t.nodeLine.begin() + t.lines[k].node, t.lines[k].count, uint8_t(k));
 }
 
-// Per line the connections usable for an arrival: those of its extensions
-// whose target line has an alighting place (only lines in service have one).
+// Which lines (and their positions) are in service for this query, and per
+// line the connections usable for an arrival: those whose target line has an
+// alighting place (only lines in service have one).
 void BuildArrivals() {
   SearchTables& t = tables;
+  t.nodeOpen.assign(size_t(t.nodes), 1);
+  for (int k = 0; k < LineTotal(); ++k) {
+    t.lineOpen[size_t(k)] = IsServed(k);
+    std::fill_n(t.nodeOpen.begin() + t.lines[k].node, t.lines[k].count, t.lineOpen[size_t(k)]);
+  }
   t.arr.clear();
   for (int k = 0; k < LineTotal(); ++k) {
     LineInfo& info = t.lines[k];
@@ -370,7 +380,7 @@ bool StructureUnchanged() {
   for (int k = 0; k < LineTotal(); ++k) {
     const Line& line = net.lines[k];
     fields.insert(fields.end(), {line.stationCount, line.rideTime, line.waitTime, int32_t(IsOneWay(line.kind)),
-                                 line.connFirst, line.connEnd, int32_t(IsServed(k))});
+                                 line.connFirst, line.connEnd});
   }
   if (fields != old.lineFields || size_t(ConnectionTotal()) != old.connections.size()) return false;
   return std::memcmp(old.connections.data(), net.connections.data(), old.connections.size() * sizeof(Connection)) == 0;
@@ -385,8 +395,7 @@ void RememberStructure() {
   for (int k = 0; k < LineTotal(); ++k) {
     const Line& line = net.lines[k];
     key.lineFields.insert(key.lineFields.end(), {line.stationCount, line.rideTime, line.waitTime,
-                                                 int32_t(IsOneWay(line.kind)), line.connFirst, line.connEnd,
-                                                 int32_t(IsServed(k))});
+                                                 int32_t(IsOneWay(line.kind)), line.connFirst, line.connEnd});
   }
   key.connections.assign(net.connections.begin(), net.connections.begin() + ConnectionTotal());
 }
@@ -445,7 +454,7 @@ void ShortestPaths(bool forward, bool byTime, std::vector<int32_t>& dist) {
   dist.assign(size_t(t.nodes), kInfinity);
   long pending = 0;
   auto push = [&](int32_t v, int32_t d) {
-    if (d >= dist[size_t(v)]) return;
+    if (d >= dist[size_t(v)] || !t.nodeOpen[size_t(v)]) return;
     dist[size_t(v)] = d;
     t.buckets[size_t(d & (kRing - 1))].push_back(v);
     ++pending;
@@ -539,7 +548,7 @@ void PositionPass(int32_t* dist, bool byTime, bool onFoot, bool forward = false)
   std::fill_n(dist, t.lineNodes, kInfinity);
   long pending = 0;
   auto push = [&](int32_t v, int32_t d) {
-    if (d >= dist[size_t(v)]) return;
+    if (d >= dist[size_t(v)] || !t.nodeOpen[size_t(v)]) return;
     dist[size_t(v)] = d;
     t.buckets[size_t(d & (kRing - 1))].push_back(v);
     ++pending;
@@ -986,7 +995,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
   for (uint32_t i = r.extBegin; i < r.extEnd; ++i) {
     MarkIteration(level, i);
     const Extension& c = hot[i];
-    if (c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
+    if (!t.lineOpen[c.toLine] || c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
     const bool onFoot = c.flags & kOnFoot;
     if (onFoot && !onFootAllowed) continue;
     const int32_t o = time + std::abs(c.fromIndex - board) * r.ride;
