@@ -22,6 +22,7 @@ std::vector<StationBest> stationBestTable;
 std::array<Itinerary, 2> itineraries;
 std::function<void(int slot)> describeItinerary;
 SearchStatistics searchStatistics;
+SearchTuning searchTuning;
 std::array<Leg, kMaxLegs> currentPath;
 
 void RouteEndpoint::Clear() {
@@ -181,56 +182,65 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 // and the connections usable for an arrival (the target line has an
 // alighting place). An extension needs its target line in service.
 //
-// Bounds. Shortest-path passes over a relaxed graph give, for every line
-// position and every station, lower bounds of the time and (separately) of
-// the changes still to come before the arrival, and of the time already
-// spent since the departure. The relaxed graph: ride along a line (rideTime
-// a step; a one-way line only upwards); from a position where a connection
-// leaves, step onto that connection's station for free; from a station take
-// any line connection that leaves it, whatever line it belongs to, for its
-// walk plus, on foot, the new line's wait and one change; from an alighting
-// place reach the arrival for its access time. Every real step costs at least
-// its relaxed counterpart (a same-vehicle continuation costs the non-negative
-// excess of waits), so the bounds hold for every branch.
+// Bounds, computed once per query by shortest-path passes:
+// - Over the position graph (line positions; riding, a one-way line only
+//   upwards; each connection exactly as the search follows it, costing its
+//   walk plus the new line's wait on foot, or the excess of waits on the same
+//   vehicle): the least time and changes still to come before the arrival,
+//   and the least time within at most k more changes (a layer per k, made
+//   when the search first asks for it). Every route the search can still
+//   find from a position is a path of this graph, so a branch whose bounds
+//   cannot replace a slot never will: it is doomed. Slots only get better
+//   (Fastest by (time, changes), FewestChanges by (changes, time)).
+// - Over the relaxed station graph (riding; from a position where a
+//   connection leaves, onto that connection's station for free; from a
+//   station any connection that leaves it, whatever line it belongs to): the
+//   least time still to come (timeBound) and already spent since the
+//   departure (spentTime), at positions and at stations. They bound where a
+//   branch can be at a station, whichever line it comes on.
 //
 // Arrivals (step 1 of the extension) only record candidates, so they are
-// left out whenever the branch's bounds cannot replace a slot: slots only
-// get better (Fastest by (time, changes), FewestChanges by (changes, time)).
+// left out in a doomed branch.
 //
-// Deferred branches. A branch whose bounds cannot replace a slot (a doomed
-// branch) records no candidate, but it writes station records, and a record
-// does not only prune: a lower time with more changes drops an older record
-// of fewer changes and lets later branches through that the older one would
-// have stopped. So a doomed branch is not simply skipped; it is deferred, and
-// the search goes on as if it had run, checking that this makes no
-// difference. Everything a deferred branch S (start time t at node n) would
-// do at a station y happens at a time of at least
+// Deferred branches. A doomed branch records no candidate, but it writes
+// station records, and a record does not only prune: a lower time with more
+// changes drops an older record of fewer changes and lets later branches
+// through that the older one would have stopped. So a doomed branch is not
+// simply skipped; it is deferred, and the search goes on as if it had run,
+// checking that this makes no difference. Everything a deferred branch S
+// (start time t at node n, with c changes) would do at a station y happens
+// at a time of at least
 //   L_S(y) = t + dist(n, y) >= max(spentTime(y) + t - spentTime(n),
 //                                  t + timeBound(n) - timeBound(y))
-// (triangle inequalities through the departure and through the arrival).
-// Let L(y) be the least L_S(y) over the deferred branches. As long as every
-// other branch runs as it would have, the records seen by the search and the
-// records of the full search differ only by visits at times >= L(y): if
-// either record's time is below L(y), both are the same first visit at the
-// same least time. A visit at time o then meets the same record, or meets
-// two records both at or after L(y); in the second case it is treated alike
-// when o < L(y) (both records are lowered to the visit). So a visit is safe
-// unless min(o, record time) >= L(y); such a visit is a conflict. On a
-// conflict the search rolls back to the earliest deferred branch that could
-// cause it (records and slots through an undo journal, loops restarted at
-// the iteration where that branch's path left the running one) and replays
-// from there with that branch run for real; its own doomed branches are
-// deferred in turn, each bounded at least as tightly as their parent. The
-// replay is deterministic up to the forced branch, so a forced branch is
-// known by the number of deferral decisions before it. Forced branches only
-// accumulate in the order of the search, so the replays come to an end, and
-// the result is that of the search that runs every branch.
+// (triangle inequalities through the departure and through the arrival),
+// with at least c changes. As long as every branch that runs behaves as in
+// the full search, the full search's records differ from the ones seen here
+// only by the visits of deferred branches, and a record is the first visit
+// at the least time. So if the record here, or the visit, is earlier than
+// every L_S(y), both searches treat the visit alike (the same record, or
+// both lowered to the visit). Otherwise the outcome may differ: a child
+// pruned here may be let through there by a deferred visit at or before the
+// record's time, and a child let through here may be pruned there by a
+// deferred visit before this one with no more changes. When that child is
+// doomed too it is simply deferred (a branch the full search would prune
+// only widens what the deferred branches are taken to reach). When it must
+// run, the search rolls back to the earliest deferred branch that could
+// matter (records and slots through an undo journal, loops restarted at the
+// iteration where that branch's path left the running one), marks every
+// deferred branch that could matter to be run, by the iterations of its
+// path, and replays from there. A branch run for real defers its own doomed
+// branches, bounded at least as tightly as itself. Marks only accumulate, so
+// the replays come to an end, and the result is that of the search that
+// runs every branch.
 //
-// Stations from which the arrival cannot be reached at all are not checked:
-// nothing that passes through them reaches a station from which it can, and
-// no branch through them records a candidate. A doomed branch whose changes
-// already pass the change limit meets no record at all (changes on foot are
-// refused before the record is read) and is dropped.
+// Which doomed branches run anyway is free: a doomed branch that could
+// still beat the Fastest slot by the station bounds would often cause a
+// replay when deferred, so it runs. Stations from which the arrival cannot be
+// reached at all are not checked: nothing that passes through them reaches a
+// station from which it can, and no branch through them records a
+// candidate. A doomed branch whose changes already pass the change limit
+// meets no record at all (changes on foot are refused before the record is
+// read) and is dropped.
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -243,8 +253,7 @@ struct FastConnection {
 };
 
 // An extension connection as the search loop reads it, with what the
-// branch behind it needs precomputed: its start node, the wait it adds, and
-// the bounds there (a time bound past the largest route time is clamped).
+// branch behind it needs precomputed: its start node and the wait it adds.
 struct Extension {
   int32_t node;
   int16_t fromStation, toStation;  // as stored
@@ -444,10 +453,10 @@ void BuildRelaxedGraph() {
   });
 }
 
-// Shortest paths over the relaxed graph from `sources` (node, distance pairs
-// in t.sources), forwards or backwards, by time or by changes, into `dist`.
+// Shortest times over the relaxed graph from `sources` (node, distance pairs
+// in t.sources), forwards or backwards, into `dist`.
 // Dial's buckets: every edge costs at most 510.
-void ShortestPaths(bool forward, bool byTime, std::vector<int32_t>& dist) {
+void ShortestPaths(bool forward, std::vector<int32_t>& dist) {
   SearchTables& t = tables;
   constexpr int kRing = 1024;
   if (t.buckets.size() != kRing) t.buckets.assign(kRing, {});
@@ -471,13 +480,13 @@ void ShortestPaths(bool forward, bool byTime, std::vector<int32_t>& dist) {
       if (v < t.lineNodes) {
         // Riding: a one-way line only towards higher positions.
         const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
-        const int32_t ride = byTime ? line.ride : 0;
+        const int32_t ride = line.ride;
         const bool up = forward || !line.oneWay, down = !forward || !line.oneWay;
         if (down && v > line.node) push(v - 1, cur + ride);
         if (up && v + 1 < line.node + line.count) push(v + 1, cur + ride);
       }
       for (int32_t e = start[size_t(v)]; e < start[size_t(v) + 1]; ++e)
-        push(edges[size_t(e)].node, cur + (byTime ? edges[size_t(e)].time : edges[size_t(e)].change));
+        push(edges[size_t(e)].node, cur + edges[size_t(e)].time);
     }
     bucket.clear();
   }
@@ -491,14 +500,14 @@ void ComputeBounds() {
     for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
       t.sources.insert(t.sources.end(), {t.lines[k].node + slots.position[e], slots.extra[e]});
   }
-  ShortestPaths(false, true, t.boundTime);
+  ShortestPaths(false, t.boundTime);
   t.sources.clear();
   for (int k = 0; k < LineTotal(); ++k) {
     const EndpointSlots& slots = BoardingSlots[k];
     for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
       t.sources.insert(t.sources.end(), {t.lines[k].node + slots.position[e], slots.extra[e] + t.lines[k].wait});
   }
-  ShortestPaths(true, true, t.spentTime);
+  ShortestPaths(true, t.spentTime);
 }
 
 // Bounds for deciding whether a branch may still replace a slot, over the
@@ -539,10 +548,10 @@ void BuildPositionGraph() {
   }
 }
 
-// Shortest paths backwards (or forwards) over the position graph from
-// t.starts (sorted by distance), by time or by changes; without changes on
-// foot when `onFoot` is false.
-void PositionPass(int32_t* dist, bool byTime, bool onFoot, bool forward = false) {
+// Shortest paths backwards over the position graph from t.starts (sorted by
+// distance), by time or by changes; without changes on foot when `onFoot` is
+// false.
+void PositionPass(int32_t* dist, bool byTime, bool onFoot) {
   SearchTables& t = tables;
   constexpr int kRing = 1024;
   std::fill_n(dist, t.lineNodes, kInfinity);
@@ -565,12 +574,10 @@ void PositionPass(int32_t* dist, bool byTime, bool onFoot, bool forward = false)
       if (dist[size_t(v)] != cur) continue;
       const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
       const int32_t ride = byTime ? line.ride : 0;
-      if (v > line.node && (!forward || !line.oneWay)) push(v - 1, cur + ride);
-      if ((forward || !line.oneWay) && v + 1 < line.node + line.count) push(v + 1, cur + ride);
-      const std::vector<int32_t>& start = forward ? t.posOutStart : t.posInStart;
-      const std::vector<Edge>& edges = forward ? t.posOut : t.posIn;
-      for (int32_t e = start[size_t(v)]; e < start[size_t(v) + 1]; ++e) {
-        const Edge& edge = edges[size_t(e)];
+      if (v > line.node) push(v - 1, cur + ride);
+      if (!line.oneWay && v + 1 < line.node + line.count) push(v + 1, cur + ride);
+      for (int32_t e = t.posInStart[size_t(v)]; e < t.posInStart[size_t(v) + 1]; ++e) {
+        const Edge& edge = t.posIn[size_t(e)];
         if (onFoot || edge.change == 0) push(edge.node, cur + (byTime ? edge.time : edge.change));
       }
     }
@@ -948,6 +955,7 @@ bool MayReplace(int32_t node, int32_t time, int changes) {
 // still replace a slot: such a branch runs rather than being deferred, which
 // saves the replays it would cause. Either choice gives the same result.
 bool RunsAnyway(int32_t node, int32_t time, int changes) {
+  if (!searchTuning.runNearFastest) return false;
   const SearchTables& t = tables;
   const int32_t bound = time + t.boundTime[size_t(node)];
   if (bound > kMaxRouteTime) return false;

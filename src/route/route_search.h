@@ -96,6 +96,14 @@ struct SearchStatistics {
 };
 extern SearchStatistics searchStatistics;
 
+// How the search spends its effort; any setting gives the same itineraries.
+struct SearchTuning {
+  // Doomed branches near the Fastest slot run at once rather than waiting
+  // for a replay that may need them.
+  bool runNearFastest = true;
+};
+extern SearchTuning searchTuning;
+
 // A value >= 0 is a StationId and makes that endpoint a single station; a
 // negative one keeps the endpoint as filled. Returns what FindRoutes returns.
 int FindRoutesBetween(int departure, int arrival);
