@@ -55,10 +55,12 @@ void Run(benchmark::State& state, Implementation impl, const std::vector<Query>&
   silentMode = true;
   std::vector<double> ms;
   std::vector<long> calls;
+  long replays = 0;
   StationBestScope table;
   for (auto _ : state) {
     ms.clear();
     calls.clear();
+    replays = 0;
     for (const Query& q : queries) {
       departureEndpoint = q.departure;
       arrivalEndpoint = q.arrival;
@@ -69,6 +71,7 @@ void Run(benchmark::State& state, Implementation impl, const std::vector<Query>&
       if (impl == Implementation::Fast) {
         benchmark::DoNotOptimize(FindRoutes());
         extendCalls = searchStatistics.extendCalls;
+        replays += searchStatistics.replays;
       } else {
         const reference::Result r = reference::FindRoutes();
         benchmark::DoNotOptimize(r.code);
@@ -94,6 +97,7 @@ void Run(benchmark::State& state, Implementation impl, const std::vector<Query>&
   double sum = 0;
   for (long c : calls) sum += double(c);
   state.counters["calls_mean"] = sum / double(calls.size());
+  if (impl == Implementation::Fast) state.counters["replays_mean"] = double(replays) / double(calls.size());
 }
 
 void RegisterNetwork(const std::string& name, std::function<void()> install, int queries, uint64_t querySeed) {

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unordered_map>
 
 #include "route/service.h"
 #include "shell/texts.h"
@@ -19,6 +22,7 @@ std::vector<StationBest> stationBestTable;
 std::array<Itinerary, 2> itineraries;
 std::function<void(int slot)> describeItinerary;
 SearchStatistics searchStatistics;
+SearchTuning searchTuning;
 std::array<Leg, kMaxLegs> currentPath;
 
 void RouteEndpoint::Clear() {
@@ -147,11 +151,16 @@ int PrepareStationLinks(bool servedOnly) {
   return flags;
 }
 
+namespace {
+void JournalSlot(int slot);
+}
+
 void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
   // A sum past the largest slot time is no route at all: it can neither
   // wrap into a small number nor pose as "none".
   if (time > kMaxRouteTime) return;
   auto take = [&](Itinerary& slot) {
+    JournalSlot(int(&slot - itineraries.data()));
     std::copy_n(currentPath.begin(), lastLeg + 1, slot.legs.begin());
     slot.time = int16_t(time);
     slot.arrivalWalk = uint8_t(arrivalWalk);
@@ -167,57 +176,71 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 // ---------------------------------------------------------------------------
 // The search proper.
 //
-// Once per query the lines in service get compact tables: per line its
-// riding and waiting times and two lists of its connections in their order,
-// those usable for an arrival (the target line has an alighting place) and
-// those usable for an extension (the target line is in service).
+// The lines get compact tables: per line its riding and waiting times and
+// its usable connections in their order (kept from query to query while the
+// lines and connections stay the same), and per query the lines in service
+// and the connections usable for an arrival (the target line has an
+// alighting place). An extension needs its target line in service.
 //
-// Bounds. Shortest-path passes over a relaxed graph give, for every line
-// position and every station, lower bounds of the time and (separately) of
-// the changes still to come before the arrival, and of the time and changes
-// already spent since the departure. The relaxed graph: ride along a line
-// (rideTime a step; a one-way line only upwards); from a position where a
-// connection leaves, step onto that connection's station for free; from a
-// station take any line connection that leaves it, whatever line it belongs
-// to, for its walk plus, on foot, the new line's wait and one change; from an
-// alighting place reach the arrival for its access time. Every real step costs
-// at least its relaxed counterpart (a same-vehicle continuation costs the
-// non-negative excess of waits), so the bounds hold for every branch.
+// Bounds, computed once per query by shortest-path passes:
+// - Over the position graph (line positions; riding, a one-way line only
+//   upwards; each connection exactly as the search follows it, costing its
+//   walk plus the new line's wait on foot, or the excess of waits on the same
+//   vehicle): the least time and changes still to come before the arrival,
+//   and the least time within at most k more changes (a layer per k, made
+//   when the search first asks for it). Every route the search can still
+//   find from a position is a path of this graph, so a branch whose bounds
+//   cannot replace a slot never will: it is doomed. Slots only get better
+//   (Fastest by (time, changes), FewestChanges by (changes, time)).
+// - Over the relaxed station graph (riding; from a position where a
+//   connection leaves, onto that connection's station for free; from a
+//   station any connection that leaves it, whatever line it belongs to): the
+//   least time still to come (timeBound) and already spent since the
+//   departure (spentTime), at positions and at stations. They bound where a
+//   branch can be at a station, whichever line it comes on.
 //
 // Arrivals (step 1 of the extension) only record candidates, so they are
-// left out whenever the branch's bounds cannot replace a slot: slots only
-// get better (Fastest by (time, changes), FewestChanges by (changes, time)).
+// left out in a doomed branch.
 //
-// Skipping a whole branch is subtler, because the branch would also have
-// written station records, and a record does not only prune: writing a lower
-// time with more changes drops an older record of fewer changes and so lets
-// later branches through that the older record would have stopped. Skipping
-// on the bounds alone does change answers (the equivalence test replays such
-// queries). What can be argued is time. A record is only ever lowered in
-// time. Everything a skipped branch S (start time t, time bound tb) would do
-// at a station y happens at a time o >= t + dist(S, y), the relaxed distance,
-// and dist(S, y) is bounded below twice by the triangle inequality:
-// o >= tb - timeBound(y) (the arrival is no nearer from S than through y) and
-// o >= spentTime(y) + delay, delay = t - spentTime(S) (S is no nearer to the
-// departure than its own least time). A later branch whose treatment can
-// differ because of such a record meets y at a time above o, so everything
-// it does is bounded the same way from S; its candidates have time >= tb,
-// and its own records are of the same kind again. Such candidates can never
-// replace Fastest (tb above its time); they can replace FewestChanges only
-// with fewer changes (or equal changes, when tb is below its time), and only
-// through a change on foot at a station where a route with so few changes
-// can pass at all (a useful station). So a branch that cannot replace a slot
-// itself is skipped when its time bound is above the Fastest time and no
-// useful station y has a record S could still lower: record(y) >
-// max(tb - timeBound(y), spentTime(y) + delay), that is record(y) +
-// timeBound(y) > tb and record(y) - spentTime(y) > delay. With via(y) =
-// spentTime(y) + timeBound(y), the first implies the second when via(y) <
-// tb - delay and the second the first otherwise, so two range maxima over
-// the useful stations in order of via time decide it. A branch whose time
-// bound passes kMaxRouteTime is always skipped (nothing it or its followers
-// find is ever kept), and so is a hopeless branch whose changes already pass
-// the change limit: it meets no record at all (changes on foot are refused
-// before the record is read).
+// Deferred branches. A doomed branch records no candidate, but it writes
+// station records, and a record does not only prune: a lower time with more
+// changes drops an older record of fewer changes and lets later branches
+// through that the older one would have stopped. So a doomed branch is not
+// simply skipped; it is deferred, and the search goes on as if it had run,
+// checking that this makes no difference. Everything a deferred branch S
+// (start time t at node n, with c changes) would do at a station y happens
+// at a time of at least
+//   L_S(y) = t + dist(n, y) >= max(spentTime(y) + t - spentTime(n),
+//                                  t + timeBound(n) - timeBound(y))
+// (triangle inequalities through the departure and through the arrival),
+// with at least c changes. As long as every branch that runs behaves as in
+// the full search, the full search's records differ from the ones seen here
+// only by the visits of deferred branches, and a record is the first visit
+// at the least time. So if the record here, or the visit, is earlier than
+// every L_S(y), both searches treat the visit alike (the same record, or
+// both lowered to the visit). Otherwise the outcome may differ: a child
+// pruned here may be let through there by a deferred visit at or before the
+// record's time, and a child let through here may be pruned there by a
+// deferred visit before this one with no more changes. When that child is
+// doomed too it is simply deferred (a branch the full search would prune
+// only widens what the deferred branches are taken to reach). When it must
+// run, the search rolls back to the earliest deferred branch that could
+// matter (records and slots through an undo journal, loops restarted at the
+// iteration where that branch's path left the running one), marks every
+// deferred branch that could matter to be run, by the iterations of its
+// path, and replays from there. A branch run for real defers its own doomed
+// branches, bounded at least as tightly as itself. Marks only accumulate, so
+// the replays come to an end, and the result is that of the search that
+// runs every branch.
+//
+// Which doomed branches run anyway is free: a doomed branch that could
+// still beat the Fastest slot by the station bounds would often cause a
+// replay when deferred, so it runs. Stations from which the arrival cannot be
+// reached at all are not checked: nothing that passes through them reaches a
+// station from which it can, and no branch through them records a
+// candidate. A doomed branch whose changes already pass the change limit
+// meets no record at all (changes on foot are refused before the record is
+// read) and is dropped.
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -230,17 +253,13 @@ struct FastConnection {
 };
 
 // An extension connection as the search loop reads it, with what the
-// branch behind it needs precomputed: its start node, the wait it adds, and
-// the bounds there (a time bound past the largest route time is clamped).
+// branch behind it needs precomputed: its start node and the wait it adds.
 struct Extension {
   int32_t node;
   int16_t fromStation, toStation;  // as stored
   uint8_t fromIndex, toIndex, toLine, walk;
   uint8_t addedWait;     // the target's wait on foot, its excess over this line's otherwise
   uint8_t flags;         // kOnFoot, kHasRecord
-  int16_t boundTime;
-  uint8_t boundChanges;  // clamped to 127
-  uint8_t padding = 0;
 };
 constexpr uint8_t kOnFoot = 1, kHasRecord = 2;
 
@@ -268,67 +287,35 @@ struct SearchTables {
   // from each line's `node`), then one per station.
   int lineNodes = 0, nodes = 0;
   std::vector<uint8_t> nodeLine;  // the line of each line node
+  // Lines and nodes in service for the query: the tables above hold every
+  // line and connection, the search and the bounds skip the others.
+  std::array<uint8_t, kMaxLines> lineOpen{};
+  std::vector<uint8_t> nodeOpen;
   // Connection edges in both directions (riding edges are implicit).
   std::vector<int32_t> inStart, outStart;
   std::vector<Edge> inEdges, outEdges;
   // Lower bounds still to come (towards the arrival) and already spent (from
   // the departure) at every node.
-  std::vector<int32_t> boundTime, boundChanges, spentTime, spentChanges;
+  std::vector<int32_t> boundTime, spentTime;
+  // Time bounds towards the arrival with at most k more changes, layer k at
+  // [k * nodes, (k + 1) * nodes), computed for k < layers; from maxLayers
+  // changes on the plain boundTime.
+  std::vector<int32_t> layered;
+  int layers = 0, maxLayers = 0;
+  // The position graph and its bounds towards the arrival.
+  std::vector<int32_t> posInStart, posOutStart;
+  std::vector<Edge> posIn, posOut;
+  std::vector<int32_t> liveTime, liveChanges;
+  std::vector<std::pair<int32_t, int32_t>> starts;  // (distance, node)
   std::vector<std::vector<int32_t>> buckets;
   std::vector<int32_t> sources;
   int changeLimit = 0;
-  // Stations where a route could still beat the FewestChanges slot on
-  // changes (2) or only tie it (1), for the slot's changes `usefulFor`.
-  std::vector<uint8_t> useful;
-  int usefulFor = -1;
-  // The via times (spentTime + boundTime) of the stations in ascending
-  // order, and each station's place in that order.
-  std::vector<int32_t> viaSorted, viaRank;
-  std::vector<int64_t> viaKeyed;  // via time and station, for sorting
-  // A maximum tree over places in via order.
-  struct MaxTree {
-    int leaves = 1;
-    std::vector<int32_t> v;
-    void Reset(int n) {
-      leaves = 1;
-      while (leaves < n) leaves *= 2;
-      v.assign(size_t(2 * leaves), -kInfinity);
-    }
-    void Put(int i, int32_t x) { v[size_t(leaves + i)] = x; }
-    void Fix() {
-      for (int i = leaves - 1; i > 0; --i) v[size_t(i)] = std::max(v[size_t(2 * i)], v[size_t(2 * i + 1)]);
-    }
-    void Set(int i, int32_t x) {
-      Put(i, x);
-      for (size_t k = size_t(leaves + i) / 2; k > 0; k /= 2) {
-        const int32_t m = std::max(v[2 * k], v[2 * k + 1]);
-        if (m == v[k]) break;  // the ancestors keep their values
-        v[k] = m;
-      }
-    }
-    int32_t Max() const { return v[1]; }
-    // The largest value at places [l, r).
-    int32_t Max(int l, int r) const {
-      int32_t m = -kInfinity;
-      for (l += leaves, r += leaves; l < r; l /= 2, r /= 2) {
-        if (l & 1) m = std::max(m, v[size_t(l++)]);
-        if (r & 1) m = std::max(m, v[size_t(--r)]);
-      }
-      return m;
-    }
-  };
-  // Over the useful stations (beating, or at least tying), record time +
-  // time bound ("ahead") and record time - spent time ("slack").
-  MaxTree aheadBeating, aheadTying, slackBeating, slackTying;
-  // Per station the least changes still to make after a change on foot there.
-  std::vector<int32_t> footChanges;
 };
 SearchTables tables;
 
 void BuildLineTables() {
   SearchTables& t = tables;
   t.ext.clear();
-  t.arr.clear();
   int node = 0;
   for (int k = 0; k < LineTotal(); ++k) {
     const Line& line = net.lines[k];
@@ -341,8 +328,6 @@ void BuildLineTables() {
     info.oneWay = IsOneWay(line.kind);
     info.stations = line.stations.data();
     info.extBegin = info.extEnd = uint32_t(t.ext.size());
-    info.arrBegin = info.arrEnd = uint32_t(t.arr.size());
-    if (!IsServed(k)) continue;
     const int first = std::clamp<int>(line.connFirst, 0, ConnectionTotal());
     const int end = std::clamp<int>(line.connEnd, first, ConnectionTotal());
     for (int i = first; i < end; ++i) {
@@ -350,17 +335,78 @@ void BuildLineTables() {
       if (!ConnectionUsable(c, line.stationCount)) continue;
       const FastConnection f{c.toLine.value, c.fromIndex, c.toIndex, c.walkTime, c.fromStation.value,
                              c.toStation.value};
-      if (IsServed(f.toLine)) t.ext.push_back(f);
-      if (!AlightingSlots[f.toLine].empty()) t.arr.push_back(f);
+      t.ext.push_back(f);
     }
     info.extEnd = uint32_t(t.ext.size());
-    info.arrEnd = uint32_t(t.arr.size());
   }
   t.lineNodes = node;
   t.nodes = node + std::max(net.stationCount, 0);
   t.nodeLine.resize(size_t(node));
   for (int k = 0; k < LineTotal(); ++k)
     std::fill_n(t.nodeLine.begin() + t.lines[k].node, t.lines[k].count, uint8_t(k));
+}
+
+// Which lines (and their positions) are in service for this query, and per
+// line the connections usable for an arrival: those whose target line has an
+// alighting place (only lines in service have one).
+void BuildArrivals() {
+  SearchTables& t = tables;
+  t.nodeOpen.assign(size_t(t.nodes), 1);
+  for (int k = 0; k < LineTotal(); ++k) {
+    t.lineOpen[size_t(k)] = IsServed(k);
+    std::fill_n(t.nodeOpen.begin() + t.lines[k].node, t.lines[k].count, t.lineOpen[size_t(k)]);
+  }
+  t.arr.clear();
+  for (int k = 0; k < LineTotal(); ++k) {
+    LineInfo& info = t.lines[k];
+    info.stations = net.lines[k].stations.data();
+    info.arrBegin = uint32_t(t.arr.size());
+    for (uint32_t i = info.extBegin; i < info.extEnd; ++i)
+      if (!AlightingSlots[t.ext[i].toLine].empty()) t.arr.push_back(t.ext[i]);
+    info.arrEnd = uint32_t(t.arr.size());
+  }
+}
+
+// What the query-independent tables were built from: the lines' shapes and
+// states and every connection. The tables are built again only when that
+// changes.
+// Compared as bytes: a connection has no padding.
+static_assert(sizeof(Connection) == 8);
+struct StructureKey {
+  int lines = -1, stations = -1, recordTable = -1;
+  std::vector<int32_t> lineFields;
+  std::vector<Connection> connections;
+};
+StructureKey structureKey;
+
+bool StructureUnchanged() {
+  StructureKey now;
+  const StructureKey& old = structureKey;
+  if (old.lines != LineTotal() || old.stations != net.stationCount ||
+      old.recordTable != int(stationBestTable.size()))
+    return false;
+  std::vector<int32_t>& fields = now.lineFields;
+  for (int k = 0; k < LineTotal(); ++k) {
+    const Line& line = net.lines[k];
+    fields.insert(fields.end(), {line.stationCount, line.rideTime, line.waitTime, int32_t(IsOneWay(line.kind)),
+                                 line.connFirst, line.connEnd});
+  }
+  if (fields != old.lineFields || size_t(ConnectionTotal()) != old.connections.size()) return false;
+  return std::memcmp(old.connections.data(), net.connections.data(), old.connections.size() * sizeof(Connection)) == 0;
+}
+
+void RememberStructure() {
+  StructureKey& key = structureKey;
+  key.lines = LineTotal();
+  key.stations = net.stationCount;
+  key.recordTable = int(stationBestTable.size());
+  key.lineFields.clear();
+  for (int k = 0; k < LineTotal(); ++k) {
+    const Line& line = net.lines[k];
+    key.lineFields.insert(key.lineFields.end(), {line.stationCount, line.rideTime, line.waitTime,
+                                                 int32_t(IsOneWay(line.kind)), line.connFirst, line.connEnd});
+  }
+  key.connections.assign(net.connections.begin(), net.connections.begin() + ConnectionTotal());
 }
 
 // Every extension connection j of a line L gives the edges
@@ -407,17 +453,17 @@ void BuildRelaxedGraph() {
   });
 }
 
-// Shortest paths over the relaxed graph from `sources` (node, distance pairs
-// in t.sources), forwards or backwards, by time or by changes, into `dist`.
+// Shortest times over the relaxed graph from `sources` (node, distance pairs
+// in t.sources), forwards or backwards, into `dist`.
 // Dial's buckets: every edge costs at most 510.
-void ShortestPaths(bool forward, bool byTime, std::vector<int32_t>& dist) {
+void ShortestPaths(bool forward, std::vector<int32_t>& dist) {
   SearchTables& t = tables;
   constexpr int kRing = 1024;
   if (t.buckets.size() != kRing) t.buckets.assign(kRing, {});
   dist.assign(size_t(t.nodes), kInfinity);
   long pending = 0;
   auto push = [&](int32_t v, int32_t d) {
-    if (d >= dist[size_t(v)]) return;
+    if (d >= dist[size_t(v)] || !t.nodeOpen[size_t(v)]) return;
     dist[size_t(v)] = d;
     t.buckets[size_t(d & (kRing - 1))].push_back(v);
     ++pending;
@@ -434,13 +480,13 @@ void ShortestPaths(bool forward, bool byTime, std::vector<int32_t>& dist) {
       if (v < t.lineNodes) {
         // Riding: a one-way line only towards higher positions.
         const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
-        const int32_t ride = byTime ? line.ride : 0;
+        const int32_t ride = line.ride;
         const bool up = forward || !line.oneWay, down = !forward || !line.oneWay;
         if (down && v > line.node) push(v - 1, cur + ride);
         if (up && v + 1 < line.node + line.count) push(v + 1, cur + ride);
       }
       for (int32_t e = start[size_t(v)]; e < start[size_t(v) + 1]; ++e)
-        push(edges[size_t(e)].node, cur + (byTime ? edges[size_t(e)].time : edges[size_t(e)].change));
+        push(edges[size_t(e)].node, cur + edges[size_t(e)].time);
     }
     bucket.clear();
   }
@@ -454,18 +500,149 @@ void ComputeBounds() {
     for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
       t.sources.insert(t.sources.end(), {t.lines[k].node + slots.position[e], slots.extra[e]});
   }
-  ShortestPaths(false, true, t.boundTime);
-  for (size_t i = 1; i < t.sources.size(); i += 2) t.sources[i] = 0;
-  ShortestPaths(false, false, t.boundChanges);
+  ShortestPaths(false, t.boundTime);
   t.sources.clear();
   for (int k = 0; k < LineTotal(); ++k) {
     const EndpointSlots& slots = BoardingSlots[k];
     for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
       t.sources.insert(t.sources.end(), {t.lines[k].node + slots.position[e], slots.extra[e] + t.lines[k].wait});
   }
-  ShortestPaths(true, true, t.spentTime);
-  for (size_t i = 1; i < t.sources.size(); i += 2) t.sources[i] = 0;
-  ShortestPaths(true, false, t.spentChanges);
+  ShortestPaths(true, t.spentTime);
+}
+
+// Bounds for deciding whether a branch may still replace a slot, over the
+// position graph: the line positions only, riding along a line and following
+// exactly the connections of each position, at their true cost (walk plus
+// the new line's wait on foot, the excess of waits on the same vehicle).
+// Every route of the search from a position is a path of this graph.
+void BuildPositionGraph() {
+  SearchTables& t = tables;
+  const size_t nodes = size_t(t.lineNodes);
+  t.posInStart.assign(nodes + 1, 0);
+  t.posOutStart.assign(nodes + 1, 0);
+  for (int k = 0; k < LineTotal(); ++k) {
+    const LineInfo& from = t.lines[k];
+    for (uint32_t i = from.extBegin; i < from.extEnd; ++i) {
+      const FastConnection& c = t.ext[i];
+      ++t.posInStart[size_t(t.lines[c.toLine].node + c.toIndex)];
+      ++t.posOutStart[size_t(from.node + c.fromIndex)];
+    }
+  }
+  for (size_t v = 0; v < nodes; ++v) {
+    t.posInStart[v + 1] += t.posInStart[v];
+    t.posOutStart[v + 1] += t.posOutStart[v];
+  }
+  t.posIn.resize(size_t(t.posInStart[nodes]));
+  t.posOut.resize(size_t(t.posOutStart[nodes]));
+  for (int k = 0; k < LineTotal(); ++k) {
+    const LineInfo& from = t.lines[k];
+    for (uint32_t i = from.extBegin; i < from.extEnd; ++i) {
+      const FastConnection& c = t.ext[i];
+      const LineInfo& to = t.lines[c.toLine];
+      const int32_t u = from.node + c.fromIndex, w = to.node + c.toIndex;
+      const uint16_t cost = uint16_t(c.walk > 0 ? c.walk + to.wait : std::max(0, to.wait - from.wait));
+      const uint8_t change = c.walk > 0 ? 1 : 0;
+      t.posIn[size_t(--t.posInStart[size_t(w)])] = Edge{u, cost, change};
+      t.posOut[size_t(--t.posOutStart[size_t(u)])] = Edge{w, cost, change};
+    }
+  }
+}
+
+// Shortest paths backwards over the position graph from t.starts (sorted by
+// distance), by time or by changes; without changes on foot when `onFoot` is
+// false.
+void PositionPass(int32_t* dist, bool byTime, bool onFoot) {
+  SearchTables& t = tables;
+  constexpr int kRing = 1024;
+  std::fill_n(dist, t.lineNodes, kInfinity);
+  long pending = 0;
+  auto push = [&](int32_t v, int32_t d) {
+    if (d >= dist[size_t(v)] || !t.nodeOpen[size_t(v)]) return;
+    dist[size_t(v)] = d;
+    t.buckets[size_t(d & (kRing - 1))].push_back(v);
+    ++pending;
+  };
+  size_t next = 0;
+  const size_t count = t.starts.size();
+  for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
+    if (pending == 0) cur = std::max(cur, t.starts[next].first);
+    for (; next < count && t.starts[next].first == cur; ++next) push(t.starts[next].second, cur);
+    std::vector<int32_t>& bucket = t.buckets[size_t(cur & (kRing - 1))];
+    for (size_t i = 0; i < bucket.size(); ++i) {
+      const int32_t v = bucket[i];
+      --pending;
+      if (dist[size_t(v)] != cur) continue;
+      const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
+      const int32_t ride = byTime ? line.ride : 0;
+      if (v > line.node) push(v - 1, cur + ride);
+      if (!line.oneWay && v + 1 < line.node + line.count) push(v + 1, cur + ride);
+      for (int32_t e = t.posInStart[size_t(v)]; e < t.posInStart[size_t(v) + 1]; ++e) {
+        const Edge& edge = t.posIn[size_t(e)];
+        if (onFoot || edge.change == 0) push(edge.node, cur + (byTime ? edge.time : edge.change));
+      }
+    }
+    bucket.clear();
+  }
+}
+
+void ArrivalStarts(bool byTime) {
+  SearchTables& t = tables;
+  t.starts.clear();
+  for (int l = 0; l < LineTotal(); ++l) {
+    const EndpointSlots& slots = AlightingSlots[l];
+    for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
+      t.starts.emplace_back(byTime ? slots.extra[e] : 0, t.lines[l].node + slots.position[e]);
+  }
+  std::sort(t.starts.begin(), t.starts.end());
+}
+
+void ComputeLiveBounds() {
+  SearchTables& t = tables;
+  t.liveTime.resize(size_t(t.lineNodes));
+  t.liveChanges.resize(size_t(t.lineNodes));
+  ArrivalStarts(true);
+  PositionPass(t.liveTime.data(), true, true);
+  ArrivalStarts(false);
+  PositionPass(t.liveChanges.data(), false, true);
+}
+
+// Layer k of the time bounds within a number of changes: no change on foot,
+// starting from the arrival and from every change on foot into layer k - 1.
+void ComputeLayer(int k) {
+  SearchTables& t = tables;
+  const size_t nodes = size_t(t.lineNodes);
+  int32_t* dist = t.layered.data() + size_t(k) * nodes;
+  ArrivalStarts(true);
+  if (k > 0) {
+    const int32_t* below = dist - nodes;
+    for (int32_t u = 0; u < t.lineNodes; ++u) {
+      int32_t least = kInfinity;
+      for (int32_t e = t.posOutStart[size_t(u)]; e < t.posOutStart[size_t(u) + 1]; ++e) {
+        const Edge& edge = t.posOut[size_t(e)];
+        if (edge.change == 1) least = std::min(least, below[edge.node] + edge.time);
+      }
+      if (least < kInfinity) t.starts.emplace_back(least, u);
+    }
+    std::sort(t.starts.begin(), t.starts.end());
+  }
+  PositionPass(dist, true, false);
+}
+
+// No layer computed yet; up to the most changes a route can still make.
+void ResetLayers() {
+  SearchTables& t = tables;
+  constexpr int kMaxLayers = 10;
+  t.maxLayers = std::clamp(t.changeLimit + 3, 1, kMaxLayers);
+  t.layers = 0;
+  t.layered.resize(size_t(t.maxLayers) * size_t(t.lineNodes));
+}
+
+// The time bound at line node `node` with at most k more changes.
+int32_t LayerBound(int k, int32_t node) {
+  SearchTables& t = tables;
+  if (k >= t.maxLayers) return t.liveTime[size_t(node)];
+  while (t.layers <= k) ComputeLayer(t.layers++);
+  return t.layered[size_t(k) * size_t(t.lineNodes) + size_t(node)];
 }
 
 void BuildExtensions() {
@@ -486,119 +663,310 @@ void BuildExtensions() {
       e.walk = c.walk;
       e.addedWait = c.walk > 0 ? to.wait : uint8_t(std::max(0, to.wait - from.wait));
       e.flags = uint8_t((c.walk > 0 ? kOnFoot : 0) | (IsStationNumber(c.fromStation) ? kHasRecord : 0));
-      e.boundTime = int16_t(std::min(t.boundTime[size_t(e.node)], kMaxRouteTime + 1));
-      e.boundChanges = uint8_t(std::min(t.boundChanges[size_t(e.node)], int32_t(kNoChanges)));
     }
   }
 }
 
-void ComputeFootChanges() {
-  SearchTables& t = tables;
-  const int stations = std::max(net.stationCount, 0);
-  t.footChanges.assign(size_t(stations), kInfinity);
-  for (const FastConnection& c : t.ext) {
-    if (c.walk == 0 || c.fromStation < 0 || c.fromStation >= stations) continue;
-    int32_t& least = t.footChanges[size_t(c.fromStation)];
-    least = std::min(least, 1 + t.boundChanges[size_t(t.lines[c.toLine].node + c.toIndex)]);
+// ---------------------------------------------------------------------------
+// Deferred branches, the undo journal and replays.
+
+constexpr int kLevels = 9;  // the loop over the boarding places, then depths 0 .. 7
+
+// Where a loop of the search stood at the start of one of its iterations: the
+// iteration, the journal's length and the number of deferred branches.
+struct Snapshot {
+  uint32_t iteration = 0, journal = 0, deferred = 0;
+};
+
+// A running or finished loop: level 0 is the loop over the boarding places,
+// level d + 1 a call of ExtendRoute at depth d. `started` is the parent's
+// iteration that called it.
+struct Frame {
+  int32_t parent, level;
+  Snapshot started;
+};
+
+struct Deferred {
+  uint32_t frontLog;              // the length of the staircases' log before it
+  int32_t delay, timeBound;       // t - spentTime(n), t + timeBound(n)
+  int32_t changes;
+  int32_t frame;
+  Snapshot at;
+};
+
+// A change to a staircase, for undoing it: a step added (erased = false) or
+// erased, in staircase `front` (-1 the one of all branches).
+struct FrontChange {
+  int32_t front;
+  bool erased;
+  int32_t delay, timeBound;
+};
+
+// A staircase of (delay, time bound) pairs none of which dominates another:
+// the time bounds fall as the delays rise.
+struct Front {
+  std::map<int32_t, int32_t> steps;
+  // The step added last, while it stands: branches deferred one after the
+  // other are often dominated by it, which saves a search of the map.
+  bool lastValid = false;
+  int32_t lastDelay = 0, lastTimeBound = 0;
+  void Add(int32_t delay, int32_t timeBound, int32_t id, std::vector<FrontChange>& log) {
+    if (lastValid && lastDelay <= delay && lastTimeBound <= timeBound) return;
+    auto it = steps.upper_bound(delay);
+    if (it != steps.begin() && std::prev(it)->second <= timeBound) return;
+    it = steps.lower_bound(delay);
+    while (it != steps.end() && it->second >= timeBound) {
+      log.push_back(FrontChange{id, true, it->first, it->second});
+      it = steps.erase(it);
+    }
+    steps.emplace_hint(it, delay, timeBound);
+    log.push_back(FrontChange{id, false, delay, timeBound});
+    lastValid = true;
+    lastDelay = delay;
+    lastTimeBound = timeBound;
+  }
+  // Some pair has delay <= delay and time bound <= timeBound.
+  bool Holds(int32_t delay, int32_t timeBound) const {
+    auto it = steps.upper_bound(delay);
+    return it != steps.begin() && std::prev(it)->second <= timeBound;
+  }
+};
+constexpr int kChangeCells = 16;
+
+// A record or slot as it was before the search changed it; station < 0 names
+// slot -1 - station, whose old value is the last of oldSlots.
+struct JournalEntry {
+  int32_t station;
+  StationBest old;
+};
+
+// Branches that replays force to run, known by the iterations that lead to
+// them from the loop over the boarding places: a trie over those paths.
+struct ForcedPaths {
+  std::unordered_map<uint64_t, int32_t> child;  // (node, iteration) -> node
+  std::vector<uint8_t> forced{0};               // per node
+  void Clear() {
+    child.clear();
+    forced.assign(1, 0);
+  }
+  int32_t Find(int32_t node, uint32_t iteration) const {
+    if (node < 0) return -1;
+    auto it = child.find(uint64_t(uint32_t(node)) << 32 | iteration);
+    return it == child.end() ? -1 : it->second;
+  }
+  int32_t Make(int32_t node, uint32_t iteration) {
+    auto [it, made] = child.emplace(uint64_t(uint32_t(node)) << 32 | iteration, int32_t(forced.size()));
+    if (made) forced.push_back(0);
+    return it->second;
+  }
+};
+
+struct Replay {
+  std::vector<JournalEntry> journal;
+  std::vector<Itinerary> oldSlots;
+  std::vector<Frame> frames;
+  std::array<int32_t, kLevels> frameAt{};     // the running loop at each level
+  std::array<int32_t, kLevels> forcedNode{};  // its node in `paths`, or -1
+  std::array<Snapshot, kLevels> current{};
+  std::vector<Deferred> deferred;  // in the order of the search
+  Front front;
+  // The same per changes of the branch (more in the last cell).
+  std::vector<Front> byChanges = std::vector<Front>(kChangeCells);
+  std::vector<FrontChange> frontLog;
+  ForcedPaths paths;
+  int unwindLevel = -1;  // a replay restarts the loop at this level
+  uint32_t restartIteration = 0;
+  bool active = false;
+};
+Replay replay;
+
+void JournalSlot(int slot) {
+  if (!replay.active) return;
+  replay.journal.push_back(JournalEntry{-1 - slot, StationBest{}});
+  replay.oldSlots.push_back(itineraries[size_t(slot)]);
+}
+
+void AddToFronts(const Deferred& d) {
+  Replay& rp = replay;
+  rp.front.Add(d.delay, d.timeBound, -1, rp.frontLog);
+  const int cell = std::min(d.changes, kChangeCells - 1);
+  rp.byChanges[size_t(cell)].Add(d.delay, d.timeBound, cell, rp.frontLog);
+}
+
+// Undoes the staircases' changes back to the log length `length`.
+void UndoFronts(size_t length) {
+  Replay& rp = replay;
+  while (rp.frontLog.size() > length) {
+    const FrontChange& c = rp.frontLog.back();
+    Front& front = c.front < 0 ? rp.front : rp.byChanges[size_t(c.front)];
+    front.lastValid = false;
+    if (c.erased)
+      front.steps.emplace(c.delay, c.timeBound);
+    else
+      front.steps.erase(c.delay);
+    rp.frontLog.pop_back();
   }
 }
 
-// The stations in order of via time, once per query.
-void SortStations() {
-  SearchTables& t = tables;
-  const int stations = std::max(net.stationCount, 0);
-  t.viaKeyed.resize(size_t(stations));
-  for (int s = 0; s < stations; ++s) {
-    const size_t v = size_t(t.lineNodes + s);
-    t.viaKeyed[size_t(s)] = int64_t(t.spentTime[v] + t.boundTime[v]) << 32 | uint32_t(s);
+void ClearFronts() {
+  Replay& rp = replay;
+  rp.front.steps.clear();
+  rp.front.lastValid = false;
+  for (Front& front : rp.byChanges) {
+    front.steps.clear();
+    front.lastValid = false;
   }
-  std::sort(t.viaKeyed.begin(), t.viaKeyed.end());
-  t.viaSorted.resize(size_t(stations));
-  t.viaRank.resize(size_t(stations));
-  for (int i = 0; i < stations; ++i) {
-    t.viaSorted[size_t(i)] = int32_t(t.viaKeyed[size_t(i)] >> 32);
-    t.viaRank[size_t(uint32_t(t.viaKeyed[size_t(i)]))] = i;
-  }
+  rp.frontLog.clear();
 }
 
-// Puts station s's record into the trees of its kind.
-template <bool kFix>
-void PlaceRecord(int s) {
-  SearchTables& t = tables;
-  const uint8_t u = t.useful[size_t(s)];
-  if (u == 0) return;
+// What a deferred branch must stay within to matter to a visit: a delay and a
+// time bound no greater, and, when `changes` >= 0, no more changes.
+struct Reach {
+  int32_t delay, timeBound;
+  int32_t changes = -1;
+  bool Covers(const Deferred& d) const {
+    if (d.delay > delay || d.timeBound > timeBound) return false;
+    return changes < 0 || d.changes <= changes;
+  }
+};
+
+// Whether some deferred branch could have visited station s by time `by`
+// (with at most `changes` changes there, when that is >= 0). The full search
+// differs from this one only by the visits of the deferred branches, each at
+// a time and with changes no less than its bounds at s.
+bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
+  const Replay& rp = replay;
+  if (rp.front.steps.empty()) return false;
+  const SearchTables& t = tables;
   const size_t v = size_t(t.lineNodes + s);
-  const int32_t record = stationBestTable[size_t(s)].time;
-  const int32_t ahead = record + t.boundTime[v], slack = record - t.spentTime[v];
-  const int place = t.viaRank[size_t(s)];
-  auto put = [&](SearchTables::MaxTree& tree, int32_t x) {
-    if constexpr (kFix) tree.Put(place, x); else tree.Set(place, x);
-  };
-  put(t.aheadTying, ahead);
-  put(t.slackTying, slack);
-  if (u == 2) {
-    put(t.aheadBeating, ahead);
-    put(t.slackBeating, slack);
+  if (t.boundTime[v] >= kInfinity) return false;
+  reach = Reach{by - t.spentTime[v], by + t.boundTime[v]};
+  if (!rp.front.Holds(reach.delay, reach.timeBound)) return false;
+  if (changes < 0) return true;
+  reach.changes = changes;
+  for (int cell = 0; cell <= std::min(changes, kChangeCells - 1); ++cell)
+    if (rp.byChanges[size_t(cell)].Holds(reach.delay, reach.timeBound)) return true;
+  return false;
+}
+
+// Marks every deferred branch within `reach` to be run, rolls back to the
+// earliest of them and arranges the replay: returns the level whose loop
+// restarts (at replay.restartIteration).
+int StartReplay(const Reach& reach, int level) {
+  Replay& rp = replay;
+  size_t first = rp.deferred.size();
+  for (size_t k = 0; k < rp.deferred.size(); ++k) {
+    const Deferred& d = rp.deferred[k];
+    if (!reach.Covers(d)) continue;
+    if (first == rp.deferred.size()) first = k;
+    // Its path: the iterations of the loops above it, then its own.
+    std::array<uint32_t, kLevels> path;
+    int depth = 0;
+    path[size_t(depth++)] = d.at.iteration;
+    for (int32_t f = d.frame; rp.frames[size_t(f)].parent >= 0; f = rp.frames[size_t(f)].parent)
+      path[size_t(depth++)] = rp.frames[size_t(f)].started.iteration;
+    int32_t node = 0;
+    while (depth > 0) node = rp.paths.Make(node, path[size_t(--depth)]);
+    rp.paths.forced[size_t(node)] = 1;
   }
-}
-
-void RebuildUseful(int fewestChanges) {
-  SearchTables& t = tables;
-  const int stations = std::max(net.stationCount, 0);
-  t.usefulFor = fewestChanges;
-  t.useful.assign(size_t(stations), 0);
-  for (SearchTables::MaxTree* tree : {&t.aheadBeating, &t.aheadTying, &t.slackBeating, &t.slackTying})
-    tree->Reset(stations);
-  for (int s = 0; s < stations; ++s) {
-    const int32_t least = t.spentChanges[size_t(t.lineNodes + s)] + t.footChanges[size_t(s)];
-    if (least > fewestChanges) continue;
-    t.useful[size_t(s)] = least < fewestChanges ? 2 : 1;
-    PlaceRecord<true>(s);
+  const Deferred& d = rp.deferred[first];
+  // Up from the branch's loop to the first one still running.
+  int32_t f = d.frame;
+  Snapshot at = d.at;
+  while (rp.frames[size_t(f)].level > level || rp.frameAt[size_t(rp.frames[size_t(f)].level)] != f) {
+    at = rp.frames[size_t(f)].started;
+    f = rp.frames[size_t(f)].parent;
   }
-  for (SearchTables::MaxTree* tree : {&t.aheadBeating, &t.aheadTying, &t.slackBeating, &t.slackTying}) tree->Fix();
+  while (rp.journal.size() > at.journal) {
+    const JournalEntry& e = rp.journal.back();
+    if (e.station >= 0) {
+      stationBestTable[size_t(e.station)] = e.old;
+    } else {
+      itineraries[size_t(-1 - e.station)] = rp.oldSlots.back();
+      rp.oldSlots.pop_back();
+    }
+    rp.journal.pop_back();
+  }
+  if (at.deferred < rp.deferred.size()) UndoFronts(rp.deferred[at.deferred].frontLog);
+  rp.deferred.resize(at.deferred);
+  rp.unwindLevel = rp.frames[size_t(f)].level;
+  rp.restartIteration = at.iteration;
+  // The running loops learn their places among the new paths.
+  for (int l = 1; l <= rp.unwindLevel; ++l)
+    rp.forcedNode[size_t(l)] =
+        rp.paths.Find(rp.forcedNode[size_t(l) - 1], rp.frames[size_t(rp.frameAt[size_t(l)])].started.iteration);
+  ++searchStatistics.replays;
+  return rp.unwindLevel;
 }
 
-// A station's record was lowered.
-void NoteRecord(int s) { PlaceRecord<false>(s); }
-
-bool MayReplace(int32_t time, int32_t changes) {
-  if (time > kMaxRouteTime) return false;
-  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
-  if (time < fastest.time || (time == fastest.time && changes <= fastest.changes)) return true;
-  return changes < fewest.changes || (changes == fewest.changes && time < fewest.time);
+// Whether a replay forces the doomed branch of iteration `iteration` of the
+// loop at `level` to run.
+bool IsForced(int level, uint32_t iteration) {
+  const Replay& rp = replay;
+  const int32_t node = rp.paths.Find(rp.forcedNode[size_t(level)], iteration);
+  return node >= 0 && rp.paths.forced[size_t(node)];
 }
 
-// True when a branch that cannot replace a slot by its bounds, about to
-// start at line node `node` at `time` with `changes`, can be left out
-// without changing any result (see above).
-bool SkipDoomed(int32_t time, int changes, int32_t node, int32_t bound) {
-  SearchTables& t = tables;
-  if (bound > kMaxRouteTime || changes > t.changeLimit) return true;
-  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  if (bound <= fastest.time) return false;
-  const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
-  if (fewest.changes != t.usefulFor) RebuildUseful(fewest.changes);
-  const bool beating = bound >= fewest.time;
-  const SearchTables::MaxTree& ahead = beating ? t.aheadBeating : t.aheadTying;
-  const SearchTables::MaxTree& slack = beating ? t.slackBeating : t.slackTying;
-  const int32_t delay = time - t.spentTime[size_t(node)];
-  if (ahead.Max() <= bound || slack.Max() <= delay) return true;
-  const int split = int(std::lower_bound(t.viaSorted.begin(), t.viaSorted.end(), bound - delay) - t.viaSorted.begin());
-  return ahead.Max(0, split) <= bound && slack.Max(split, int(t.viaSorted.size())) <= delay;
-}
-
-// The same for any branch.
-bool SkipBranch(int32_t time, int changes, int32_t node) {
+// Defers the doomed branch of the current iteration of the loop at `level`,
+// starting at line node `node` at `time` with `changes`.
+void Defer(int32_t time, int changes, int32_t node, int level) {
+  Replay& rp = replay;
   const SearchTables& t = tables;
   const int32_t bound = time + t.boundTime[size_t(node)];
-  if (MayReplace(bound, changes + t.boundChanges[size_t(node)])) return false;
-  return SkipDoomed(time, changes, node, bound);
+  if (bound >= kInfinity) return;
+  const int32_t delay = time - t.spentTime[size_t(node)];
+  rp.deferred.push_back(Deferred{uint32_t(rp.frontLog.size()), delay, bound, changes,
+                                 rp.frameAt[size_t(level)], rp.current[size_t(level)]});
+  AddToFronts(rp.deferred.back());
+}
+
+void EnterFrame(int level) {
+  Replay& rp = replay;
+  const Snapshot& at = rp.current[size_t(level)];
+  rp.frames.push_back(Frame{rp.frameAt[size_t(level)], level + 1, at});
+  rp.frameAt[size_t(level) + 1] = int32_t(rp.frames.size() - 1);
+  rp.forcedNode[size_t(level) + 1] = rp.paths.Find(rp.forcedNode[size_t(level)], at.iteration);
+}
+
+void MarkIteration(int level, uint32_t iteration) {
+  Replay& rp = replay;
+  rp.current[size_t(level)] = Snapshot{iteration, uint32_t(rp.journal.size()), uint32_t(rp.deferred.size())};
+}
+
+// Whether a branch at line node `node` at `time` with `changes` could still
+// replace a slot: Fastest by the plain bounds, FewestChanges by the time
+// bound within the changes it may still make.
+bool MayReplace(int32_t node, int32_t time, int changes) {
+  const SearchTables& t = tables;
+  const int32_t bound = time + t.liveTime[size_t(node)];
+  if (bound > kMaxRouteTime) return false;
+  const int least = changes + t.liveChanges[size_t(node)];
+  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
+  if (bound < fastest.time || (bound == fastest.time && least <= fastest.changes)) return true;
+  const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
+  if (least > fewest.changes || (least == fewest.changes && bound >= fewest.time)) return false;
+  const int fewer = fewest.changes - 1 - changes;
+  if (fewer >= 0 && time + LayerBound(fewer, node) <= kMaxRouteTime) return true;
+  return time + LayerBound(fewer + 1, node) < fewest.time;
+}
+
+// Whether a doomed branch is near enough to the Fastest slot by the
+// station-level bounds that its records are likely to matter to the branches that can
+// still replace a slot: such a branch runs rather than being deferred, which
+// saves the replays it would cause. Either choice gives the same result.
+bool RunsAnyway(int32_t node, int32_t time, int changes) {
+  if (!searchTuning.runNearFastest) return false;
+  const SearchTables& t = tables;
+  const int32_t bound = time + t.boundTime[size_t(node)];
+  if (bound > kMaxRouteTime) return false;
+  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
+  return bound < fastest.time || (bound == fastest.time && changes <= fastest.changes);
 }
 
 void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
   ++searchStatistics.extendCalls;
   SearchTables& t = tables;
+  Replay& rp = replay;
   Leg* path = currentPath.data();
   const int lineR = path[depth].line.value;
   const int board = path[depth].boardIndex;
@@ -607,7 +975,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
 
   // Arrivals through one more connection; left out when even the bounds of
   // this branch cannot replace a slot (they only record candidates).
-  if (MayReplace(time + t.boundTime[size_t(here)], changes + t.boundChanges[size_t(here)])) {
+  if (MayReplace(here, time, changes)) {
     for (uint32_t i = r.arrBegin; i < r.arrEnd; ++i) {
       const FastConnection& c = t.arr[i];
       if (c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
@@ -629,65 +997,146 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
   }
   if (depth > 6) return;
 
+  const int level = depth + 1;
   const Extension* hot = t.hot.data();
   const bool onFootAllowed = changes <= t.changeLimit;
   for (uint32_t i = r.extBegin; i < r.extEnd; ++i) {
+    MarkIteration(level, i);
     const Extension& c = hot[i];
-    if (c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
+    if (!t.lineOpen[c.toLine] || c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
     const bool onFoot = c.flags & kOnFoot;
     if (onFoot && !onFootAllowed) continue;
-    int32_t o = time + std::abs(c.fromIndex - board) * r.ride;
-    if (onFoot && (c.flags & kHasRecord)) {
-      StationBest& best = stationBestTable[size_t(c.fromStation)];
-      if (o > best.time && changes >= best.changes) continue;
-      if (o < best.time) {
-        best = StationBest{uint8_t(changes), int16_t(o)};
-        NoteRecord(c.fromStation);
-      }
-    }
-    o += c.addedWait + c.walk;
+    const int32_t o = time + std::abs(c.fromIndex - board) * r.ride;
+    const int32_t arrive = o + c.addedWait + c.walk;
     const int next = changes + (onFoot ? 1 : 0);
     const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
     const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
-    if (o > fastest.time && (next > fewest.changes || (next == fewest.changes && o > fewest.time))) continue;
-    const int32_t bound = o + c.boundTime;
-    if (!MayReplace(bound, next + c.boundChanges) && SkipDoomed(o, next, c.node, bound)) continue;
+    // The child branch is left out by the slots, live (it may replace a
+    // slot) or doomed; a doomed one is dropped past the change limit, else
+    // deferred unless a replay forces it.
+    const bool slotPruned =
+        arrive > fastest.time && (next > fewest.changes || (next == fewest.changes && arrive > fewest.time));
+    const bool live = !slotPruned && MayReplace(c.node, arrive, next);
+    const bool dropped = !slotPruned && !live && next > t.changeLimit;
+    const bool forced =
+        !slotPruned && !live && !dropped && (RunsAnyway(c.node, arrive, next) || IsForced(level, i));
+    const bool runs = live || forced;
+    if (onFoot && (c.flags & kHasRecord)) {
+      // The record: lowered by an earlier visit, and pruning the child when
+      // an earlier visit was faster with no more changes.
+      StationBest& best = stationBestTable[size_t(c.fromStation)];
+      const StationBest before = best;
+      if (o < best.time) {
+        rp.journal.push_back(JournalEntry{c.fromStation, best});
+        best = StationBest{uint8_t(changes), int16_t(o)};
+      }
+      if (slotPruned || dropped) continue;
+      const bool pruned = o > before.time && changes >= before.changes;
+      // The full search's record may also hold a visit of a deferred branch.
+      // Pruned here, the child is let through there only by such a visit at
+      // or before the record's time; let through here, it is pruned there
+      // only by such a visit before this one, with no more changes.
+      Reach reach;
+      const bool uncertain =
+          pruned ? MayHaveVisited(c.fromStation, before.time, -1, reach)
+                 : runs && MayHaveVisited(c.fromStation, std::min<int32_t>(before.time, o - 1), changes, reach);
+      if (uncertain) {
+        if (runs) {
+          // The child's fate must be known exactly: replay.
+          if (StartReplay(reach, level) < level) return;
+          i = rp.restartIteration - 1;
+          rp.unwindLevel = -1;
+          continue;
+        }
+        // Deferred whatever the record says: a branch the full search prunes
+        // only widens what the deferred branches are taken to reach.
+        Defer(arrive, next, c.node, level);
+        continue;
+      }
+      if (pruned) continue;
+    } else if (slotPruned || dropped) {
+      continue;
+    }
+    if (!runs) {
+      Defer(arrive, next, c.node, level);
+      continue;
+    }
     path[depth].alightIndex = c.fromIndex;
     path[depth + 1] = Leg{LineId(c.toLine), c.toIndex, 0, c.walk};
-    ExtendRoute(c.toStation, next, depth + 1, o);
+    EnterFrame(level);
+    ExtendRoute(c.toStation, next, depth + 1, arrive);
+    if (rp.unwindLevel >= 0) {
+      if (rp.unwindLevel < level) return;
+      i = rp.restartIteration - 1;
+      rp.unwindLevel = -1;
+    }
   }
+}
+
+void ResetReplay() {
+  Replay& rp = replay;
+  rp.journal.clear();
+  rp.oldSlots.clear();
+  rp.frames.assign(1, Frame{-1, 0, Snapshot{}});
+  rp.frameAt.fill(0);
+  rp.forcedNode.fill(-1);
+  rp.forcedNode[0] = 0;
+  rp.deferred.clear();
+  ClearFronts();
+  rp.paths.Clear();
+  rp.unwindLevel = -1;
 }
 
 void RunSearch() {
   SearchTables& t = tables;
+  Replay& rp = replay;
   t.changeLimit = net.properties.changeLimit();
-  BuildLineTables();
-  BuildRelaxedGraph();
+  if (!StructureUnchanged()) {
+    BuildLineTables();
+    BuildRelaxedGraph();
+    BuildPositionGraph();
+    BuildExtensions();
+    RememberStructure();
+  }
+  BuildArrivals();
   ComputeBounds();
-  ComputeFootChanges();
-  BuildExtensions();
-  SortStations();
-  RebuildUseful(itineraries[int(RouteCriterion::FewestChanges)].changes);
-  for (int b = 0; b < LineTotal(); ++b) {
+  ComputeLiveBounds();
+  ResetLayers();
+  ResetReplay();
+  rp.active = true;
+  const uint32_t places = uint32_t(LineTotal()) * 2;
+  for (uint32_t it = 0; it < places; ++it) {
+    const int b = int(it / 2), e = int(it % 2);
     const EndpointSlots& boarding = BoardingSlots[b];
+    if (boarding.position[e] == kEmptyPosition) continue;
+    MarkIteration(0, it);
     const EndpointSlots& alighting = AlightingSlots[b];
     const LineInfo& line = t.lines[b];
-    for (int e = 0; e < 2 && boarding.position[e] != kEmptyPosition; ++e) {
-      const int p = boarding.position[e];
-      const uint8_t extra = boarding.extra[e];
-      currentPath[0] = Leg{LineId(uint8_t(b)), uint8_t(p), 0, extra};
-      for (int a = 0; a < 2 && alighting.position[a] != kEmptyPosition; ++a) {
-        const int q = alighting.position[a];
-        if (line.oneWay && q < p) continue;
-        currentPath[0].alightIndex = uint8_t(q);
-        RecordCandidate(0, 0, std::abs(q - p) * line.ride + extra + line.wait + alighting.extra[a],
-                        alighting.extra[a]);
-      }
-      const int32_t start = extra + line.wait;
-      if (SkipBranch(start, 0, line.node + p)) continue;
-      ExtendRoute(line.stations[p], 0, 0, start);
+    const int p = boarding.position[e];
+    const uint8_t extra = boarding.extra[e];
+    currentPath[0] = Leg{LineId(uint8_t(b)), uint8_t(p), 0, extra};
+    for (int a = 0; a < 2 && alighting.position[a] != kEmptyPosition; ++a) {
+      const int q = alighting.position[a];
+      if (line.oneWay && q < p) continue;
+      currentPath[0].alightIndex = uint8_t(q);
+      RecordCandidate(0, 0, std::abs(q - p) * line.ride + extra + line.wait + alighting.extra[a],
+                      alighting.extra[a]);
+    }
+    const int32_t start = extra + line.wait;
+    const int32_t node = line.node + p;
+    if (!MayReplace(node, start, 0) && !RunsAnyway(node, start, 0) && t.changeLimit >= 0 &&
+        !IsForced(0, it)) {
+      Defer(start, 0, node, 0);
+      continue;
+    }
+    EnterFrame(0);
+    ExtendRoute(line.stations[p], 0, 0, start);
+    if (rp.unwindLevel >= 0) {
+      it = rp.restartIteration - 1;
+      rp.unwindLevel = -1;
     }
   }
+  rp.active = false;
 }
 
 }  // namespace

@@ -92,8 +92,17 @@ extern std::function<void(int slot)> describeItinerary;
 // Statistics of the last search.
 struct SearchStatistics {
   long extendCalls = 0;  // calls of ExtendRoute
+  long replays = 0;      // rollbacks to a deferred branch
 };
 extern SearchStatistics searchStatistics;
+
+// How the search spends its effort; any setting gives the same itineraries.
+struct SearchTuning {
+  // Doomed branches near the Fastest slot run at once rather than waiting
+  // for a replay that may need them.
+  bool runNearFastest = true;
+};
+extern SearchTuning searchTuning;
 
 // A value >= 0 is a StationId and makes that endpoint a single station; a
 // negative one keeps the endpoint as filled. Returns what FindRoutes returns.

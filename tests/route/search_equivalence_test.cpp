@@ -160,7 +160,14 @@ TEST(SearchEquivalence, QueriesWhereRecordsOfSkippedBranchesMatter) {
   SetMessageHandler({});
 }
 
-TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsOnRandomNetworks) {
+struct Tally {
+  long compared = 0, networks = 0, withRoute = 0, refCalls = 0, fastCalls = 0, replays = 0, mismatches = 0;
+};
+
+// Compares the two searches on `budget` queries over the families' networks.
+Tally CompareOnRandomNetworks(long budget) {
+  Tally tally;
+  auto& [compared, networks, withRoute, refCalls, fastCalls, replays, mismatches] = tally;
   std::string lastMessage;
   SetMessageHandler([&](const MessageRequest& request) {
     lastMessage = ToUtf8(request.text);
@@ -169,8 +176,6 @@ TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsOnRandomNetworks) {
   const std::string departureMessage = ToUtf8(ErrorMessageText(10, GetText(9), GetText(12)));
   const std::string arrivalMessage = ToUtf8(ErrorMessageText(10, GetText(9), GetText(13)));
 
-  const long budget = QueryBudget();
-  long compared = 0, networks = 0, withRoute = 0, refCalls = 0, fastCalls = 0, mismatches = 0;
   RandomQueryOptions queryOptions;
   for (const Family& family : kFamilies) {
     const long queries = std::max(1L, budget * family.share / 100);
@@ -193,6 +198,7 @@ TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsOnRandomNetworks) {
         ++compared;
         refCalls += expected.extendCalls;
         fastCalls += searchStatistics.extendCalls;
+        replays += searchStatistics.replays;
         if (expected.slots[0].found()) ++withRoute;
         const std::string wantMessage =
             expected.message == 12 ? departureMessage : expected.message == 13 ? arrivalMessage : "";
@@ -210,12 +216,34 @@ TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsOnRandomNetworks) {
     }
   }
   SetMessageHandler({});
-  EXPECT_EQ(mismatches, 0);
-  // The comparison must have covered real searches, not only unserved ends.
-  EXPECT_GT(withRoute, compared / 3);
+  return tally;
+}
+
+void Report(const Tally& t) {
   std::printf("[ equivalence ] %ld queries on %ld networks, %ld with a route, %ld mismatches; ExtendRoute calls: "
-              "reference %ld, fast %ld\n",
-              compared, networks, withRoute, mismatches, refCalls, fastCalls);
+              "reference %ld, fast %ld; replays %ld\n",
+              t.compared, t.networks, t.withRoute, t.mismatches, t.refCalls, t.fastCalls, t.replays);
+}
+
+TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsOnRandomNetworks) {
+  const Tally t = CompareOnRandomNetworks(QueryBudget());
+  Report(t);
+  EXPECT_EQ(t.mismatches, 0);
+  // The comparison must have covered real searches, not only unserved ends,
+  // and searches that rolled back to deferred branches.
+  EXPECT_GT(t.withRoute, t.compared / 3);
+  if (t.compared >= 10000) EXPECT_GT(t.replays, 0);
+}
+
+// With every doomed branch deferred, the search rolls back far more often;
+// the answers stay the same.
+TEST(SearchEquivalence, ResultsStayTheSameWhenEveryDoomedBranchWaits) {
+  searchTuning.runNearFastest = false;
+  const Tally t = CompareOnRandomNetworks(std::max(1L, QueryBudget() / 5));
+  searchTuning = SearchTuning{};
+  Report(t);
+  EXPECT_EQ(t.mismatches, 0);
+  if (t.compared >= 5000) EXPECT_GT(t.replays, t.compared / 50);
 }
 
 }  // namespace
