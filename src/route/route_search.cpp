@@ -944,7 +944,12 @@ bool MayReplace(int32_t node, int32_t time, int changes) {
   if (bound > kMaxRouteTime) return false;
   const int least = changes + t.liveChanges[size_t(node)];
   const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  if (bound < fastest.time || (bound == fastest.time && least <= fastest.changes)) return true;
+  // Past the change limit a branch can change only once more, on the final
+  // arrival (changes on foot need the count within the limit): then the
+  // bound within one change holds for Fastest too.
+  const int most = t.changeLimit + 2 - changes;
+  const int32_t fast = most >= 0 && most <= 1 ? time + LayerBound(most, node) : bound;
+  if (fast < fastest.time || (fast == fastest.time && least <= fastest.changes)) return true;
   const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
   if (least > fewest.changes || (least == fewest.changes && bound >= fewest.time)) return false;
   const int fewer = fewest.changes - 1 - changes;
