@@ -393,7 +393,8 @@ bool StructureUnchanged() {
                                  line.connFirst, line.connEnd});
   }
   if (fields != old.lineFields || size_t(ConnectionTotal()) != old.connections.size()) return false;
-  return std::memcmp(old.connections.data(), net.connections.data(), old.connections.size() * sizeof(Connection)) == 0;
+  return old.connections.empty() ||
+         std::memcmp(old.connections.data(), net.connections.data(), old.connections.size() * sizeof(Connection)) == 0;
 }
 
 void RememberStructure() {
