@@ -192,12 +192,13 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 //   find from a position is a path of this graph, so a branch whose bounds
 //   cannot replace a slot never will: it is doomed. Slots only get better
 //   (Fastest by (time, changes), FewestChanges by (changes, time)).
-// - Over the relaxed station graph (riding; from a position where a
-//   connection leaves, onto that connection's station for free; from a
-//   station any connection that leaves it, whatever line it belongs to): the
-//   least time still to come (timeBound) and already spent since the
-//   departure (spentTime), at positions and at stations. They bound where a
-//   branch can be at a station, whichever line it comes on.
+// - Over the relaxed station graph (the position graph, but a change on foot
+//   passes through a node of its station: from a position where one leaves,
+//   onto the station for free; from a station any change on foot that
+//   leaves it, whatever line it belongs to): the least time still to come
+//   (timeBound) and already spent since the departure (spentTime), at
+//   positions and at stations. They bound where a branch can be when it
+//   changes on foot at a station, whichever line it comes on.
 //
 // Arrivals (step 1 of the extension) only record candidates, so they are
 // left out in a doomed branch.
@@ -392,7 +393,8 @@ bool StructureUnchanged() {
                                  line.connFirst, line.connEnd});
   }
   if (fields != old.lineFields || size_t(ConnectionTotal()) != old.connections.size()) return false;
-  return std::memcmp(old.connections.data(), net.connections.data(), old.connections.size() * sizeof(Connection)) == 0;
+  return old.connections.empty() ||
+         std::memcmp(old.connections.data(), net.connections.data(), old.connections.size() * sizeof(Connection)) == 0;
 }
 
 void RememberStructure() {
@@ -409,10 +411,11 @@ void RememberStructure() {
   key.connections.assign(net.connections.begin(), net.connections.begin() + ConnectionTotal());
 }
 
-// Every extension connection j of a line L gives the edges
+// Every change on foot j of a line L at a station gives the edges
 //   (L, fromIndex) -> station fromStation, free, and
-//   station fromStation -> (toLine, toIndex), walk (+ wait and a change on foot);
-// a connection without a valid station joins the two positions directly.
+//   station fromStation -> (toLine, toIndex), walk + wait, one change;
+// any other connection (the same vehicle running on, or no valid station)
+// joins the two positions directly at its true cost.
 void BuildRelaxedGraph() {
   SearchTables& t = tables;
   const int stations = std::max(net.stationCount, 0);
@@ -425,9 +428,9 @@ void BuildRelaxedGraph() {
         const FastConnection& c = t.ext[i];
         const LineInfo& to = t.lines[c.toLine];
         const int32_t position = from.node + c.fromIndex, target = to.node + c.toIndex;
-        const uint16_t cost = uint16_t(c.walk + (c.walk > 0 ? to.wait : 0));
+        const uint16_t cost = uint16_t(c.walk > 0 ? c.walk + to.wait : std::max(0, to.wait - from.wait));
         const uint8_t change = c.walk > 0 ? 1 : 0;
-        if (c.fromStation >= 0 && c.fromStation < stations) {
+        if (c.walk > 0 && c.fromStation >= 0 && c.fromStation < stations) {
           const int32_t station = t.lineNodes + c.fromStation;
           f(position, station, uint16_t(0), uint8_t(0));
           f(station, target, cost, change);
@@ -942,7 +945,12 @@ bool MayReplace(int32_t node, int32_t time, int changes) {
   if (bound > kMaxRouteTime) return false;
   const int least = changes + t.liveChanges[size_t(node)];
   const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  if (bound < fastest.time || (bound == fastest.time && least <= fastest.changes)) return true;
+  // Past the change limit a branch can change only once more, on the final
+  // arrival (changes on foot need the count within the limit): then the
+  // bound within one change holds for Fastest too.
+  const int most = t.changeLimit + 2 - changes;
+  const int32_t fast = most >= 0 && most <= 1 ? time + LayerBound(most, node) : bound;
+  if (fast < fastest.time || (fast == fastest.time && least <= fastest.changes)) return true;
   const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
   if (least > fewest.changes || (least == fewest.changes && bound >= fewest.time)) return false;
   const int fewer = fewest.changes - 1 - changes;
