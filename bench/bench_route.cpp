@@ -1,10 +1,10 @@
 // Route queries on synthetic networks (a dense 500-station metro and one at
 // the file format's limits), for the product's search and the plain
-// reference side by side: median, 99th percentile and maximum time per query
-// and the calls of ExtendRoute. RUVEX_BENCH_QUERIES sets the number of queries
-// (default 400; the reference runs at most RUVEX_BENCH_REFERENCE_QUERIES of
-// them, default 100). RUVEX_BENCH_NETWORK names a network file to benchmark
-// as well.
+// reference side by side: median, 99th percentile and maximum time per query,
+// the calls of ExtendRoute and the product's replays per query.
+// RUVEX_BENCH_QUERIES sets the number of queries (default 400; the reference
+// runs at most RUVEX_BENCH_REFERENCE_QUERIES of them, default 100).
+// RUVEX_BENCH_NETWORK names a network file to benchmark as well.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
