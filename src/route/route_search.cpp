@@ -958,10 +958,10 @@ bool MayReplace(int32_t node, int32_t time, int changes) {
   return time + LayerBound(fewer + 1, node) < fewest.time;
 }
 
-// Whether a doomed branch is near enough to the Fastest slot by the
-// station-level bounds that its records are likely to matter to the branches that can
-// still replace a slot: such a branch runs rather than being deferred, which
-// saves the replays it would cause. Either choice gives the same result.
+// Whether a doomed branch is near enough to the Fastest slot by the station
+// bounds that its records are likely to matter to the branches that can still
+// replace a slot: such a branch runs rather than being deferred, which saves
+// the replays it would cause. Either choice gives the same result.
 bool RunsAnyway(int32_t node, int32_t time, int changes) {
   if (!searchTuning.runNearFastest) return false;
   const SearchTables& t = tables;
