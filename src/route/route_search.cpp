@@ -280,6 +280,35 @@ struct Edge {
   uint8_t change;
 };
 
+// Adjacency lists both ways: the edges ending at node v (in) and leaving it
+// (out) start at inStart[v] and outStart[v]. Riding edges are implicit.
+struct Graph {
+  std::vector<int32_t> inStart, outStart;
+  std::vector<Edge> in, out;
+};
+
+// Fills `g` over `nodes` nodes from forEachEdge(f), which calls
+// f(from, to, time, change) once per edge, twice in the same order.
+template <class ForEachEdge>
+void BuildGraph(Graph& g, int nodes, ForEachEdge forEachEdge) {
+  g.inStart.assign(size_t(nodes) + 1, 0);
+  g.outStart.assign(size_t(nodes) + 1, 0);
+  forEachEdge([&](int32_t from, int32_t to, uint16_t, uint8_t) {
+    ++g.inStart[size_t(to)];
+    ++g.outStart[size_t(from)];
+  });
+  for (size_t v = 0; v < size_t(nodes); ++v) {
+    g.inStart[v + 1] += g.inStart[v];
+    g.outStart[v + 1] += g.outStart[v];
+  }
+  g.in.resize(size_t(g.inStart[size_t(nodes)]));
+  g.out.resize(size_t(g.outStart[size_t(nodes)]));
+  forEachEdge([&](int32_t from, int32_t to, uint16_t time, uint8_t change) {
+    g.in[size_t(--g.inStart[size_t(to)])] = Edge{from, time, change};
+    g.out[size_t(--g.outStart[size_t(from)])] = Edge{to, time, change};
+  });
+}
+
 struct SearchTables {
   std::array<LineInfo, kMaxLines> lines;
   std::vector<FastConnection> ext, arr;
@@ -292,9 +321,7 @@ struct SearchTables {
   // line and connection, the search and the bounds skip the others.
   std::array<uint8_t, kMaxLines> lineOpen{};
   std::vector<uint8_t> nodeOpen;
-  // Connection edges in both directions (riding edges are implicit).
-  std::vector<int32_t> inStart, outStart;
-  std::vector<Edge> inEdges, outEdges;
+  Graph relaxed;  // the station graph: line nodes, then one node per station
   // Lower bounds still to come (towards the arrival) and already spent (from
   // the departure) at every node.
   std::vector<int32_t> boundTime, spentTime;
@@ -303,13 +330,11 @@ struct SearchTables {
   // changes on the plain boundTime.
   std::vector<int32_t> layered;
   int layers = 0, maxLayers = 0;
-  // The position graph and its bounds towards the arrival.
-  std::vector<int32_t> posInStart, posOutStart;
-  std::vector<Edge> posIn, posOut;
+  // The position graph (the line nodes) and its bounds towards the arrival.
+  Graph positions;
   std::vector<int32_t> liveTime, liveChanges;
   std::vector<std::pair<int32_t, int32_t>> starts;  // (distance, node)
   std::vector<std::vector<int32_t>> buckets;
-  std::vector<int32_t> sources;
   int changeLimit = 0;
 };
 SearchTables tables;
@@ -377,24 +402,29 @@ struct StructureKey {
   int lines = -1, stations = -1, recordTable = -1;
   std::vector<int32_t> lineFields;
   std::vector<Connection> connections;
+  std::vector<int32_t> scratch;  // the line fields of the present network
 };
 StructureKey structureKey;
 
-bool StructureUnchanged() {
-  StructureKey now;
-  const StructureKey& old = structureKey;
-  if (old.lines != LineTotal() || old.stations != net.stationCount ||
-      old.recordTable != int(stationBestTable.size()))
-    return false;
-  std::vector<int32_t>& fields = now.lineFields;
+// The fields of every line that the tables depend on.
+void LineFields(std::vector<int32_t>& fields) {
+  fields.clear();
   for (int k = 0; k < LineTotal(); ++k) {
     const Line& line = net.lines[k];
     fields.insert(fields.end(), {line.stationCount, line.rideTime, line.waitTime, int32_t(IsOneWay(line.kind)),
                                  line.connFirst, line.connEnd});
   }
-  if (fields != old.lineFields || size_t(ConnectionTotal()) != old.connections.size()) return false;
-  return old.connections.empty() ||
-         std::memcmp(old.connections.data(), net.connections.data(), old.connections.size() * sizeof(Connection)) == 0;
+}
+
+bool StructureUnchanged() {
+  StructureKey& key = structureKey;
+  if (key.lines != LineTotal() || key.stations != net.stationCount ||
+      key.recordTable != int(stationBestTable.size()) || size_t(ConnectionTotal()) != key.connections.size())
+    return false;
+  LineFields(key.scratch);
+  if (key.scratch != key.lineFields) return false;
+  return key.connections.empty() ||
+         std::memcmp(key.connections.data(), net.connections.data(), key.connections.size() * sizeof(Connection)) == 0;
 }
 
 void RememberStructure() {
@@ -402,12 +432,7 @@ void RememberStructure() {
   key.lines = LineTotal();
   key.stations = net.stationCount;
   key.recordTable = int(stationBestTable.size());
-  key.lineFields.clear();
-  for (int k = 0; k < LineTotal(); ++k) {
-    const Line& line = net.lines[k];
-    key.lineFields.insert(key.lineFields.end(), {line.stationCount, line.rideTime, line.waitTime,
-                                                 int32_t(IsOneWay(line.kind)), line.connFirst, line.connEnd});
-  }
+  LineFields(key.lineFields);
   key.connections.assign(net.connections.begin(), net.connections.begin() + ConnectionTotal());
 }
 
@@ -419,9 +444,7 @@ void RememberStructure() {
 void BuildRelaxedGraph() {
   SearchTables& t = tables;
   const int stations = std::max(net.stationCount, 0);
-  t.inStart.assign(size_t(t.nodes) + 1, 0);
-  t.outStart.assign(size_t(t.nodes) + 1, 0);
-  auto forEachEdge = [&](auto f) {
+  BuildGraph(t.relaxed, t.nodes, [&](auto f) {
     for (int k = 0; k < LineTotal(); ++k) {
       const LineInfo& from = t.lines[k];
       for (uint32_t i = from.extBegin; i < from.extEnd; ++i) {
@@ -439,31 +462,19 @@ void BuildRelaxedGraph() {
         }
       }
     }
-  };
-  forEachEdge([&](int32_t from, int32_t to, uint16_t, uint8_t) {
-    ++t.inStart[size_t(to)];
-    ++t.outStart[size_t(from)];
-  });
-  for (int v = 0; v < t.nodes; ++v) {
-    t.inStart[size_t(v) + 1] += t.inStart[size_t(v)];
-    t.outStart[size_t(v) + 1] += t.outStart[size_t(v)];
-  }
-  t.inEdges.resize(size_t(t.inStart[size_t(t.nodes)]));
-  t.outEdges.resize(size_t(t.outStart[size_t(t.nodes)]));
-  forEachEdge([&](int32_t from, int32_t to, uint16_t time, uint8_t change) {
-    t.inEdges[size_t(--t.inStart[size_t(to)])] = Edge{from, time, change};
-    t.outEdges[size_t(--t.outStart[size_t(from)])] = Edge{to, time, change};
   });
 }
 
-// Shortest times over the relaxed graph from `sources` (node, distance pairs
-// in t.sources), forwards or backwards, into `dist`.
-// Dial's buckets: every edge costs at most 510.
-void ShortestPaths(bool forward, std::vector<int32_t>& dist) {
+// Shortest paths over graph `g` from t.starts ((distance, node) pairs sorted
+// by distance), forwards or backwards, by time or by changes, without changes
+// on foot when `onFoot` is false, into dist (t.nodes entries for the station
+// graph, t.lineNodes for the position graph). Dial's buckets: every edge
+// costs at most 510; the starts join when the search reaches their distance.
+void ShortestPaths(const Graph& g, int nodes, bool forward, bool byTime, bool onFoot, int32_t* dist) {
   SearchTables& t = tables;
   constexpr int kRing = 1024;
   if (t.buckets.size() != kRing) t.buckets.assign(kRing, {});
-  dist.assign(size_t(t.nodes), kInfinity);
+  std::fill_n(dist, nodes, kInfinity);
   long pending = 0;
   auto push = [&](int32_t v, int32_t d) {
     if (d >= dist[size_t(v)] || !t.nodeOpen[size_t(v)]) return;
@@ -471,10 +482,13 @@ void ShortestPaths(bool forward, std::vector<int32_t>& dist) {
     t.buckets[size_t(d & (kRing - 1))].push_back(v);
     ++pending;
   };
-  for (size_t i = 0; i + 1 < t.sources.size(); i += 2) push(t.sources[i], t.sources[i + 1]);
-  const std::vector<int32_t>& start = forward ? t.outStart : t.inStart;
-  const std::vector<Edge>& edges = forward ? t.outEdges : t.inEdges;
-  for (int32_t cur = 0; pending > 0; ++cur) {
+  const std::vector<int32_t>& start = forward ? g.outStart : g.inStart;
+  const std::vector<Edge>& edges = forward ? g.out : g.in;
+  size_t next = 0;
+  const size_t count = t.starts.size();
+  for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
+    if (pending == 0) cur = std::max(cur, t.starts[next].first);
+    for (; next < count && t.starts[next].first == cur; ++next) push(t.starts[next].second, cur);
     std::vector<int32_t>& bucket = t.buckets[size_t(cur & (kRing - 1))];
     for (size_t i = 0; i < bucket.size(); ++i) {  // free edges add to this bucket
       const int32_t v = bucket[i];
@@ -483,104 +497,13 @@ void ShortestPaths(bool forward, std::vector<int32_t>& dist) {
       if (v < t.lineNodes) {
         // Riding: a one-way line only towards higher positions.
         const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
-        const int32_t ride = line.ride;
+        const int32_t ride = byTime ? line.ride : 0;
         const bool up = forward || !line.oneWay, down = !forward || !line.oneWay;
         if (down && v > line.node) push(v - 1, cur + ride);
         if (up && v + 1 < line.node + line.count) push(v + 1, cur + ride);
       }
-      for (int32_t e = start[size_t(v)]; e < start[size_t(v) + 1]; ++e)
-        push(edges[size_t(e)].node, cur + edges[size_t(e)].time);
-    }
-    bucket.clear();
-  }
-}
-
-void ComputeBounds() {
-  SearchTables& t = tables;
-  t.sources.clear();
-  for (int k = 0; k < LineTotal(); ++k) {
-    const EndpointSlots& slots = AlightingSlots[k];
-    for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
-      t.sources.insert(t.sources.end(), {t.lines[k].node + slots.position[e], slots.extra[e]});
-  }
-  ShortestPaths(false, t.boundTime);
-  t.sources.clear();
-  for (int k = 0; k < LineTotal(); ++k) {
-    const EndpointSlots& slots = BoardingSlots[k];
-    for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
-      t.sources.insert(t.sources.end(), {t.lines[k].node + slots.position[e], slots.extra[e] + t.lines[k].wait});
-  }
-  ShortestPaths(true, t.spentTime);
-}
-
-// Bounds for deciding whether a branch may still replace a slot, over the
-// position graph: the line positions only, riding along a line and following
-// exactly the connections of each position, at their true cost (walk plus
-// the new line's wait on foot, the excess of waits on the same vehicle).
-// Every route of the search from a position is a path of this graph.
-void BuildPositionGraph() {
-  SearchTables& t = tables;
-  const size_t nodes = size_t(t.lineNodes);
-  t.posInStart.assign(nodes + 1, 0);
-  t.posOutStart.assign(nodes + 1, 0);
-  for (int k = 0; k < LineTotal(); ++k) {
-    const LineInfo& from = t.lines[k];
-    for (uint32_t i = from.extBegin; i < from.extEnd; ++i) {
-      const FastConnection& c = t.ext[i];
-      ++t.posInStart[size_t(t.lines[c.toLine].node + c.toIndex)];
-      ++t.posOutStart[size_t(from.node + c.fromIndex)];
-    }
-  }
-  for (size_t v = 0; v < nodes; ++v) {
-    t.posInStart[v + 1] += t.posInStart[v];
-    t.posOutStart[v + 1] += t.posOutStart[v];
-  }
-  t.posIn.resize(size_t(t.posInStart[nodes]));
-  t.posOut.resize(size_t(t.posOutStart[nodes]));
-  for (int k = 0; k < LineTotal(); ++k) {
-    const LineInfo& from = t.lines[k];
-    for (uint32_t i = from.extBegin; i < from.extEnd; ++i) {
-      const FastConnection& c = t.ext[i];
-      const LineInfo& to = t.lines[c.toLine];
-      const int32_t u = from.node + c.fromIndex, w = to.node + c.toIndex;
-      const uint16_t cost = uint16_t(c.walk > 0 ? c.walk + to.wait : std::max(0, to.wait - from.wait));
-      const uint8_t change = c.walk > 0 ? 1 : 0;
-      t.posIn[size_t(--t.posInStart[size_t(w)])] = Edge{u, cost, change};
-      t.posOut[size_t(--t.posOutStart[size_t(u)])] = Edge{w, cost, change};
-    }
-  }
-}
-
-// Shortest paths backwards over the position graph from t.starts (sorted by
-// distance), by time or by changes; without changes on foot when `onFoot` is
-// false.
-void PositionPass(int32_t* dist, bool byTime, bool onFoot) {
-  SearchTables& t = tables;
-  constexpr int kRing = 1024;
-  std::fill_n(dist, t.lineNodes, kInfinity);
-  long pending = 0;
-  auto push = [&](int32_t v, int32_t d) {
-    if (d >= dist[size_t(v)] || !t.nodeOpen[size_t(v)]) return;
-    dist[size_t(v)] = d;
-    t.buckets[size_t(d & (kRing - 1))].push_back(v);
-    ++pending;
-  };
-  size_t next = 0;
-  const size_t count = t.starts.size();
-  for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
-    if (pending == 0) cur = std::max(cur, t.starts[next].first);
-    for (; next < count && t.starts[next].first == cur; ++next) push(t.starts[next].second, cur);
-    std::vector<int32_t>& bucket = t.buckets[size_t(cur & (kRing - 1))];
-    for (size_t i = 0; i < bucket.size(); ++i) {
-      const int32_t v = bucket[i];
-      --pending;
-      if (dist[size_t(v)] != cur) continue;
-      const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
-      const int32_t ride = byTime ? line.ride : 0;
-      if (v > line.node) push(v - 1, cur + ride);
-      if (!line.oneWay && v + 1 < line.node + line.count) push(v + 1, cur + ride);
-      for (int32_t e = t.posInStart[size_t(v)]; e < t.posInStart[size_t(v) + 1]; ++e) {
-        const Edge& edge = t.posIn[size_t(e)];
+      for (int32_t e = start[size_t(v)]; e < start[size_t(v) + 1]; ++e) {
+        const Edge& edge = edges[size_t(e)];
         if (onFoot || edge.change == 0) push(edge.node, cur + (byTime ? edge.time : edge.change));
       }
     }
@@ -588,6 +511,7 @@ void PositionPass(int32_t* dist, bool byTime, bool onFoot) {
   }
 }
 
+// The alighting places as starts, at their access times (byTime) or 0.
 void ArrivalStarts(bool byTime) {
   SearchTables& t = tables;
   t.starts.clear();
@@ -599,14 +523,50 @@ void ArrivalStarts(bool byTime) {
   std::sort(t.starts.begin(), t.starts.end());
 }
 
+void ComputeBounds() {
+  SearchTables& t = tables;
+  t.boundTime.resize(size_t(t.nodes));
+  t.spentTime.resize(size_t(t.nodes));
+  ArrivalStarts(true);
+  ShortestPaths(t.relaxed, t.nodes, false, true, true, t.boundTime.data());
+  t.starts.clear();
+  for (int k = 0; k < LineTotal(); ++k) {
+    const EndpointSlots& slots = BoardingSlots[k];
+    for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
+      t.starts.emplace_back(slots.extra[e] + t.lines[k].wait, t.lines[k].node + slots.position[e]);
+  }
+  std::sort(t.starts.begin(), t.starts.end());
+  ShortestPaths(t.relaxed, t.nodes, true, true, true, t.spentTime.data());
+}
+
+// Bounds for deciding whether a branch may still replace a slot, over the
+// position graph: the line positions only, riding along a line and following
+// exactly the connections of each position, at their true cost (walk plus
+// the new line's wait on foot, the excess of waits on the same vehicle).
+// Every route of the search from a position is a path of this graph.
+void BuildPositionGraph() {
+  SearchTables& t = tables;
+  BuildGraph(t.positions, t.lineNodes, [&](auto f) {
+    for (int k = 0; k < LineTotal(); ++k) {
+      const LineInfo& from = t.lines[k];
+      for (uint32_t i = from.extBegin; i < from.extEnd; ++i) {
+        const FastConnection& c = t.ext[i];
+        const LineInfo& to = t.lines[c.toLine];
+        const uint16_t cost = uint16_t(c.walk > 0 ? c.walk + to.wait : std::max(0, to.wait - from.wait));
+        f(from.node + c.fromIndex, to.node + c.toIndex, cost, uint8_t(c.walk > 0 ? 1 : 0));
+      }
+    }
+  });
+}
+
 void ComputeLiveBounds() {
   SearchTables& t = tables;
   t.liveTime.resize(size_t(t.lineNodes));
   t.liveChanges.resize(size_t(t.lineNodes));
   ArrivalStarts(true);
-  PositionPass(t.liveTime.data(), true, true);
+  ShortestPaths(t.positions, t.lineNodes, false, true, true, t.liveTime.data());
   ArrivalStarts(false);
-  PositionPass(t.liveChanges.data(), false, true);
+  ShortestPaths(t.positions, t.lineNodes, false, false, true, t.liveChanges.data());
 }
 
 // Layer k of the time bounds within a number of changes: no change on foot,
@@ -620,15 +580,15 @@ void ComputeLayer(int k) {
     const int32_t* below = dist - nodes;
     for (int32_t u = 0; u < t.lineNodes; ++u) {
       int32_t least = kInfinity;
-      for (int32_t e = t.posOutStart[size_t(u)]; e < t.posOutStart[size_t(u) + 1]; ++e) {
-        const Edge& edge = t.posOut[size_t(e)];
+      for (int32_t e = t.positions.outStart[size_t(u)]; e < t.positions.outStart[size_t(u) + 1]; ++e) {
+        const Edge& edge = t.positions.out[size_t(e)];
         if (edge.change == 1) least = std::min(least, below[edge.node] + edge.time);
       }
       if (least < kInfinity) t.starts.emplace_back(least, u);
     }
     std::sort(t.starts.begin(), t.starts.end());
   }
-  PositionPass(dist, true, false);
+  ShortestPaths(t.positions, t.lineNodes, false, true, false, dist);
 }
 
 // No layer computed yet; up to the most changes a route can still make.
@@ -853,9 +813,9 @@ bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
 }
 
 // Marks every deferred branch within `reach` to be run, rolls back to the
-// earliest of them and arranges the replay: returns the level whose loop
-// restarts (at replay.restartIteration).
-int StartReplay(const Reach& reach, int level) {
+// earliest of them and arranges the replay: the loop at replay.unwindLevel
+// restarts at replay.restartIteration.
+void StartReplay(const Reach& reach, int level) {
   Replay& rp = replay;
   size_t first = rp.deferred.size();
   for (size_t k = 0; k < rp.deferred.size(); ++k) {
@@ -899,7 +859,6 @@ int StartReplay(const Reach& reach, int level) {
     rp.forcedNode[size_t(l)] =
         rp.paths.Find(rp.forcedNode[size_t(l) - 1], rp.frames[size_t(rp.frameAt[size_t(l)])].started.iteration);
   ++searchStatistics.replays;
-  return rp.unwindLevel;
 }
 
 // Whether a replay forces the doomed branch of iteration `iteration` of the
@@ -969,6 +928,17 @@ bool RunsAnyway(int32_t node, int32_t time, int changes) {
   if (bound > kMaxRouteTime) return false;
   const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
   return bound < fastest.time || (bound == fastest.time && changes <= fastest.changes);
+}
+
+// After a replay was arranged: false when a loop further out restarts (the
+// loop at `level` returns); else sets `i` so that the loop at `level` goes on
+// with the restart iteration.
+bool ResumeHere(int level, uint32_t& i) {
+  Replay& rp = replay;
+  if (rp.unwindLevel < level) return false;
+  i = rp.restartIteration - 1;
+  rp.unwindLevel = -1;
+  return true;
 }
 
 void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
@@ -1051,9 +1021,8 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
       if (uncertain) {
         if (runs) {
           // The child's fate must be known exactly: replay.
-          if (StartReplay(reach, level) < level) return;
-          i = rp.restartIteration - 1;
-          rp.unwindLevel = -1;
+          StartReplay(reach, level);
+          if (!ResumeHere(level, i)) return;
           continue;
         }
         // Deferred whatever the record says: a branch the full search prunes
@@ -1073,11 +1042,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
     path[depth + 1] = Leg{LineId(c.toLine), c.toIndex, 0, c.walk};
     EnterFrame(level);
     ExtendRoute(c.toStation, next, depth + 1, arrive);
-    if (rp.unwindLevel >= 0) {
-      if (rp.unwindLevel < level) return;
-      i = rp.restartIteration - 1;
-      rp.unwindLevel = -1;
-    }
+    if (rp.unwindLevel >= 0 && !ResumeHere(level, i)) return;
   }
 }
 
@@ -1139,10 +1104,7 @@ void RunSearch() {
     }
     EnterFrame(0);
     ExtendRoute(line.stations[p], 0, 0, start);
-    if (rp.unwindLevel >= 0) {
-      it = rp.restartIteration - 1;
-      rp.unwindLevel = -1;
-    }
+    if (rp.unwindLevel >= 0) ResumeHere(0, it);  // the outermost loop always resumes
   }
   rp.active = false;
 }

@@ -2,24 +2,19 @@
 // real feed slice: its report, the repeatable draw, every pair listed, and
 // the refusals.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "run_ruvex.h"
 
 namespace {
 
 const std::string kSlice = std::string(RUVEX_TEST_DATA) + "/gtfs/lirr-port-washington";
 
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
+using ruvex::cli_test::RunResult;
 
 class GtfsAccuracyCommand : public ::testing::Test {
  protected:
@@ -32,24 +27,7 @@ class GtfsAccuracyCommand : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(root); }
 
-  RunResult Run(const std::string& arguments) const {
-    RunResult result;
-    const std::string errPath = root + "/stderr.txt";
-    const std::string command =
-        "RUVEX_DEVICE_ROOT='" + root + "' '" + RUVEX_BINARY + "' " + arguments + " 2>'" + errPath + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath, std::ios::binary);
-    std::stringstream text;
-    text << err.rdbuf();
-    result.err = text.str();
-    return result;
-  }
+  RunResult Run(const std::string& arguments) const { return ruvex::cli_test::RunRuvex(arguments, root); }
   RunResult Check(const std::string& options) const {
     return Run("gtfs-accuracy '" + kSlice + "' '" + network + "' " + options);
   }

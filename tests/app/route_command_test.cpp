@@ -1,22 +1,17 @@
 // "ruvex route" run as a program on the bundled sample network.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "run_ruvex.h"
 
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using ruvex::cli_test::RunResult;
 
 class RouteCommand : public ::testing::Test {
  protected:
@@ -29,24 +24,7 @@ class RouteCommand : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(root); }
 
   // Runs the built binary with `arguments` (already quoted for the shell).
-  RunResult Run(const std::string& arguments) const {
-    RunResult result;
-    const std::string errPath = root + "/stderr.txt";
-    const std::string command = "RUVEX_DEVICE_ROOT='" + root + "' '" + RUVEX_BINARY + "' " + arguments + " 2>'" +
-                                errPath + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath, std::ios::binary);
-    std::stringstream text;
-    text << err.rdbuf();
-    result.err = text.str();
-    return result;
-  }
+  RunResult Run(const std::string& arguments) const { return ruvex::cli_test::RunRuvex(arguments, root); }
   RunResult Route(const std::string& arguments) const {
     return Run(std::string("route --network '") + RUVEX_SAMPLE_FILE + "' " + arguments);
   }

@@ -1,35 +1,17 @@
 // "ruvex texts" run as a program: its lines against GetText in the same language.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "run_ruvex.h"
 #include "shell/texts.h"
 
 namespace ruvex {
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-};
-
-// Runs the built binary with `arguments` (already quoted for the shell);
-// stderr is discarded.
-RunResult RunRuvex(const std::string& arguments) {
-  RunResult result;
-  const std::string command = std::string("'") + RUVEX_BINARY + "' " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using cli_test::RunResult;
+using cli_test::RunRuvex;
 
 std::string Escaped(const WideText& text) {
   std::string out;
