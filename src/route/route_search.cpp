@@ -270,6 +270,7 @@ struct LineInfo {
   bool oneWay = false;
   const int16_t* stations = nullptr;
   uint32_t extBegin = 0, extEnd = 0, arrBegin = 0, arrEnd = 0;
+  uint32_t openBegin = 0, openEnd = 0;  // its extensions to lines in service, in `open`
 };
 
 // An edge of the relaxed graph in adjacency lists: the node at its other end
@@ -313,6 +314,7 @@ struct SearchTables {
   std::array<LineInfo, kMaxLines> lines;
   std::vector<FastConnection> ext, arr;
   std::vector<Extension> hot;  // ext as the search loop reads it
+  std::vector<Extension> open;  // hot without the lines out of service, per query
   // Nodes of the relaxed graph: one per line position (line nodes, numbered
   // from each line's `node`), then one per station.
   int lineNodes = 0, nodes = 0;
@@ -390,6 +392,14 @@ void BuildArrivals() {
     for (uint32_t i = info.extBegin; i < info.extEnd; ++i)
       if (!AlightingSlots[t.ext[i].toLine].empty()) t.arr.push_back(t.ext[i]);
     info.arrEnd = uint32_t(t.arr.size());
+  }
+  t.open.clear();
+  for (int k = 0; k < LineTotal(); ++k) {
+    LineInfo& info = t.lines[k];
+    info.openBegin = uint32_t(t.open.size());
+    for (uint32_t i = info.extBegin; i < info.extEnd; ++i)
+      if (t.lineOpen[t.hot[i].toLine]) t.open.push_back(t.hot[i]);
+    info.openEnd = uint32_t(t.open.size());
   }
 }
 
@@ -917,6 +927,22 @@ bool MayReplace(int32_t node, int32_t time, int changes) {
   return time + LayerBound(fewer + 1, node) < fewest.time;
 }
 
+// Whether no branch that leaves line node `node` (reached at `time` with
+// `changes`) by a connection can replace a slot. The position graph's bounds
+// hold along its edges (a child's bounds are at least its parent's, plus the
+// edge's cost), so a parent whose plain bounds fail both slot tests has only
+// doomed children, whatever the slots become later (they only get better).
+bool ChildrenDoomed(int32_t node, int32_t time, int changes) {
+  const SearchTables& t = tables;
+  const int32_t bound = time + t.liveTime[size_t(node)];
+  if (bound > kMaxRouteTime) return true;
+  const int least = changes + t.liveChanges[size_t(node)];
+  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
+  if (bound < fastest.time || (bound == fastest.time && least <= fastest.changes)) return false;
+  const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
+  return least > fewest.changes || (least == fewest.changes && bound >= fewest.time);
+}
+
 // Whether a doomed branch is near enough to the Fastest slot by the station
 // bounds that its records are likely to matter to the branches that can still
 // replace a slot: such a branch runs rather than being deferred, which saves
@@ -976,15 +1002,30 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
   if (depth > 6) return;
 
   const int level = depth + 1;
-  const Extension* hot = t.hot.data();
+  const Extension* hot = t.open.data();
   const bool onFootAllowed = changes <= t.changeLimit;
-  for (uint32_t i = r.extBegin; i < r.extEnd; ++i) {
-    MarkIteration(level, i);
+  const bool childrenDoomed = ChildrenDoomed(here, time, changes);
+  // At the change limit with only doomed children, a change on foot passes
+  // the limit and is dropped: it only lowers its station's record.
+  const bool recordsOnly = childrenDoomed && changes == t.changeLimit;
+  for (uint32_t i = r.openBegin; i < r.openEnd; ++i) {
     const Extension& c = hot[i];
-    if (!t.lineOpen[c.toLine] || c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
+    if (c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
     const bool onFoot = c.flags & kOnFoot;
     if (onFoot && !onFootAllowed) continue;
     const int32_t o = time + std::abs(c.fromIndex - board) * r.ride;
+    if (recordsOnly && onFoot) {
+      if (c.flags & kHasRecord) {
+        StationBest& best = stationBestTable[size_t(c.fromStation)];
+        if (o < best.time) {
+          rp.journal.push_back(JournalEntry{c.fromStation, best});
+          best = StationBest{uint8_t(changes), int16_t(o)};
+        }
+      }
+      continue;
+    }
+    // Nothing above changes the journal: the iteration starts here.
+    MarkIteration(level, i);
     const int32_t arrive = o + c.addedWait + c.walk;
     const int next = changes + (onFoot ? 1 : 0);
     const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
@@ -994,7 +1035,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
     // deferred unless a replay forces it.
     const bool slotPruned =
         arrive > fastest.time && (next > fewest.changes || (next == fewest.changes && arrive > fewest.time));
-    const bool live = !slotPruned && MayReplace(c.node, arrive, next);
+    const bool live = !slotPruned && !childrenDoomed && MayReplace(c.node, arrive, next);
     const bool dropped = !slotPruned && !live && next > t.changeLimit;
     const bool forced =
         !slotPruned && !live && !dropped && (RunsAnyway(c.node, arrive, next) || IsForced(level, i));
