@@ -335,6 +335,7 @@ struct SearchTables {
   // The position graph (the line nodes) and its bounds towards the arrival.
   Graph positions;
   std::vector<int32_t> liveTime, liveChanges;
+  std::vector<int32_t> probe;  // distances to one station, for ConfirmReach
   std::vector<std::pair<int32_t, int32_t>> starts;  // (distance, node)
   std::vector<std::vector<int32_t>> buckets;
   int changeLimit = 0;
@@ -480,7 +481,8 @@ void BuildRelaxedGraph() {
 // on foot when `onFoot` is false, into dist (t.nodes entries for the station
 // graph, t.lineNodes for the position graph). Dial's buckets: every edge
 // costs at most 510; the starts join when the search reaches their distance.
-void ShortestPaths(const Graph& g, int nodes, bool forward, bool byTime, bool onFoot, int32_t* dist) {
+void ShortestPaths(const Graph& g, int nodes, bool forward, bool byTime, bool onFoot, int32_t* dist,
+                   int32_t limit = kInfinity, const int32_t* beyond = nullptr) {
   SearchTables& t = tables;
   constexpr int kRing = 1024;
   if (t.buckets.size() != kRing) t.buckets.assign(kRing, {});
@@ -488,6 +490,7 @@ void ShortestPaths(const Graph& g, int nodes, bool forward, bool byTime, bool on
   long pending = 0;
   auto push = [&](int32_t v, int32_t d) {
     if (d >= dist[size_t(v)] || !t.nodeOpen[size_t(v)]) return;
+    if (beyond && d + beyond[size_t(v)] > limit) return;
     dist[size_t(v)] = d;
     t.buckets[size_t(d & (kRing - 1))].push_back(v);
     ++pending;
@@ -498,6 +501,11 @@ void ShortestPaths(const Graph& g, int nodes, bool forward, bool byTime, bool on
   const size_t count = t.starts.size();
   for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
     if (pending == 0) cur = std::max(cur, t.starts[next].first);
+    if (cur > limit) {
+      // Nodes beyond the limit keep their tentative distances, all above it.
+      for (std::vector<int32_t>& b : t.buckets) b.clear();
+      break;
+    }
     for (; next < count && t.starts[next].first == cur; ++next) push(t.starts[next].second, cur);
     std::vector<int32_t>& bucket = t.buckets[size_t(cur & (kRing - 1))];
     for (size_t i = 0; i < bucket.size(); ++i) {  // free edges add to this bucket
@@ -665,6 +673,7 @@ struct Deferred {
   int32_t changes;
   int32_t frame;
   Snapshot at;
+  int32_t time, node;             // t and n
 };
 
 // A change to a staircase, for undoing it: a step added (erased = false) or
@@ -794,12 +803,19 @@ void ClearFronts() {
 
 // What a deferred branch must stay within to matter to a visit: a delay and a
 // time bound no greater, and, when `changes` >= 0, no more changes.
+// When `distance` is set it holds, at every node, the least time to the
+// station of the visit over the station graph (kInfinity beyond `by`), and
+// the branch must also reach the station by `by` along it.
 struct Reach {
   int32_t delay, timeBound;
   int32_t changes = -1;
+  int32_t by = 0;
+  int32_t station = 0;
+  const int32_t* distance = nullptr;
   bool Covers(const Deferred& d) const {
     if (d.delay > delay || d.timeBound > timeBound) return false;
-    return changes < 0 || d.changes <= changes;
+    if (changes >= 0 && d.changes > changes) return false;
+    return !distance || d.time + distance[size_t(d.node)] <= by;
   }
 };
 
@@ -814,11 +830,32 @@ bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
   const size_t v = size_t(t.lineNodes + s);
   if (t.boundTime[v] >= kInfinity) return false;
   reach = Reach{by - t.spentTime[v], by + t.boundTime[v]};
+  reach.by = by;
+  reach.station = s;
   if (!rp.front.Holds(reach.delay, reach.timeBound)) return false;
   if (changes < 0) return true;
   reach.changes = changes;
   for (int cell = 0; cell <= std::min(changes, kChangeCells - 1); ++cell)
     if (rp.byChanges[size_t(cell)].Holds(reach.delay, reach.timeBound)) return true;
+  return false;
+}
+
+// Narrows `reach` to the deferred branches that can reach its station by its
+// time along the station graph (a shortest-path pass from the station,
+// backwards, up to that time); false when there is none.
+bool ConfirmReach(Reach& reach) {
+  SearchTables& t = tables;
+  const Replay& rp = replay;
+  t.probe.resize(size_t(t.nodes));
+  t.starts.assign(1, {0, t.lineNodes + reach.station});
+  // A branch deferred at node n starts there no earlier than spentTime(n)
+  // plus the least delay of all: nodes that cannot be passed by `by` that way
+  // are left out.
+  const int32_t leastDelay = rp.front.steps.begin()->first;
+  ShortestPaths(t.relaxed, t.nodes, false, true, true, t.probe.data(), reach.by - leastDelay, t.spentTime.data());
+  reach.distance = t.probe.data();
+  for (const Deferred& d : rp.deferred)
+    if (reach.Covers(d)) return true;
   return false;
 }
 
@@ -888,7 +925,7 @@ void Defer(int32_t time, int changes, int32_t node, int level) {
   if (bound >= kInfinity) return;
   const int32_t delay = time - t.spentTime[size_t(node)];
   rp.deferred.push_back(Deferred{uint32_t(rp.frontLog.size()), delay, bound, changes,
-                                 rp.frameAt[size_t(level)], rp.current[size_t(level)]});
+                                 rp.frameAt[size_t(level)], rp.current[size_t(level)], time, node});
   AddToFronts(rp.deferred.back());
 }
 
@@ -1056,9 +1093,10 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
       // or before the record's time; let through here, it is pruned there
       // only by such a visit before this one, with no more changes.
       Reach reach;
-      const bool uncertain =
+      bool uncertain =
           pruned ? MayHaveVisited(c.fromStation, before.time, -1, reach)
                  : runs && MayHaveVisited(c.fromStation, std::min<int32_t>(before.time, o - 1), changes, reach);
+      if (uncertain && runs && searchTuning.confirmReach && !ConfirmReach(reach)) uncertain = false;
       if (uncertain) {
         if (runs) {
           // The child's fate must be known exactly: replay.
