@@ -261,8 +261,18 @@ struct Extension {
   uint8_t fromIndex, toIndex, toLine, walk;
   uint8_t addedWait;     // the target's wait on foot, its excess over this line's otherwise
   uint8_t flags;         // kOnFoot, kHasRecord
+  // The station-graph bounds at `node` for the query (in the per-query
+  // copy only): read for every child, and far cheaper here than at random.
+  int32_t boundTime, spentTime;
 };
 constexpr uint8_t kOnFoot = 1, kHasRecord = 2;
+
+// What the search loop reads of every extension before it knows whether it
+// needs the rest: a quarter of the memory to stream through.
+struct ExtensionKey {
+  int16_t fromStation;
+  uint8_t fromIndex, flags;
+};
 
 struct LineInfo {
   int32_t node = 0;  // bound index of position 0
@@ -315,6 +325,7 @@ struct SearchTables {
   std::vector<FastConnection> ext, arr;
   std::vector<Extension> hot;  // ext as the search loop reads it
   std::vector<Extension> open;  // hot without the lines out of service, per query
+  std::vector<ExtensionKey> openKeys;  // the key of each of them
   // Nodes of the relaxed graph: one per line position (line nodes, numbered
   // from each line's `node`), then one per station.
   int lineNodes = 0, nodes = 0;
@@ -402,6 +413,9 @@ void BuildArrivals() {
       if (t.lineOpen[t.hot[i].toLine]) t.open.push_back(t.hot[i]);
     info.openEnd = uint32_t(t.open.size());
   }
+  t.openKeys.resize(t.open.size());
+  for (size_t i = 0; i < t.open.size(); ++i)
+    t.openKeys[i] = ExtensionKey{t.open[i].fromStation, t.open[i].fromIndex, t.open[i].flags};
 }
 
 // What the query-independent tables were built from: the lines' shapes and
@@ -918,12 +932,12 @@ bool IsForced(int level, uint32_t iteration) {
 
 // Defers the doomed branch of the current iteration of the loop at `level`,
 // starting at line node `node` at `time` with `changes`.
-void Defer(int32_t time, int changes, int32_t node, int level) {
+// boundHere and spentHere are the station-graph bounds at the node.
+void Defer(int32_t time, int changes, int32_t node, int32_t boundHere, int32_t spentHere, int level) {
   Replay& rp = replay;
-  const SearchTables& t = tables;
-  const int32_t bound = time + t.boundTime[size_t(node)];
+  const int32_t bound = time + boundHere;
   if (bound >= kInfinity) return;
-  const int32_t delay = time - t.spentTime[size_t(node)];
+  const int32_t delay = time - spentHere;
   rp.deferred.push_back(Deferred{uint32_t(rp.frontLog.size()), delay, bound, changes,
                                  rp.frameAt[size_t(level)], rp.current[size_t(level)], time, node});
   AddToFronts(rp.deferred.back());
@@ -984,10 +998,10 @@ bool ChildrenDoomed(int32_t node, int32_t time, int changes) {
 // bounds that its records are likely to matter to the branches that can still
 // replace a slot: such a branch runs rather than being deferred, which saves
 // the replays it would cause. Either choice gives the same result.
-bool RunsAnyway(int32_t node, int32_t time, int changes) {
+// boundHere is the station-graph time bound at the branch's node.
+bool RunsAnyway(int32_t boundHere, int32_t time, int changes) {
   if (!searchTuning.runNearFastest) return false;
-  const SearchTables& t = tables;
-  const int32_t bound = time + t.boundTime[size_t(node)];
+  const int32_t bound = time + boundHere;
   if (bound > kMaxRouteTime) return false;
   const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
   return bound < fastest.time || (bound == fastest.time && changes <= fastest.changes);
@@ -1040,27 +1054,29 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
 
   const int level = depth + 1;
   const Extension* hot = t.open.data();
+  const ExtensionKey* keys = t.openKeys.data();
   const bool onFootAllowed = changes <= t.changeLimit;
   const bool childrenDoomed = ChildrenDoomed(here, time, changes);
   // At the change limit with only doomed children, a change on foot passes
   // the limit and is dropped: it only lowers its station's record.
   const bool recordsOnly = childrenDoomed && changes == t.changeLimit;
   for (uint32_t i = r.openBegin; i < r.openEnd; ++i) {
-    const Extension& c = hot[i];
-    if (c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
-    const bool onFoot = c.flags & kOnFoot;
+    const ExtensionKey key = keys[i];
+    if (key.fromStation == boardStation || (r.oneWay && board > key.fromIndex)) continue;
+    const bool onFoot = key.flags & kOnFoot;
     if (onFoot && !onFootAllowed) continue;
-    const int32_t o = time + std::abs(c.fromIndex - board) * r.ride;
+    const int32_t o = time + std::abs(key.fromIndex - board) * r.ride;
     if (recordsOnly && onFoot) {
-      if (c.flags & kHasRecord) {
-        StationBest& best = stationBestTable[size_t(c.fromStation)];
+      if (key.flags & kHasRecord) {
+        StationBest& best = stationBestTable[size_t(key.fromStation)];
         if (o < best.time) {
-          rp.journal.push_back(JournalEntry{c.fromStation, best});
+          rp.journal.push_back(JournalEntry{key.fromStation, best});
           best = StationBest{uint8_t(changes), int16_t(o)};
         }
       }
       continue;
     }
+    const Extension& c = hot[i];
     // Nothing above changes the journal: the iteration starts here.
     MarkIteration(level, i);
     const int32_t arrive = o + c.addedWait + c.walk;
@@ -1075,7 +1091,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
     const bool live = !slotPruned && !childrenDoomed && MayReplace(c.node, arrive, next);
     const bool dropped = !slotPruned && !live && next > t.changeLimit;
     const bool forced =
-        !slotPruned && !live && !dropped && (RunsAnyway(c.node, arrive, next) || IsForced(level, i));
+        !slotPruned && !live && !dropped && (RunsAnyway(c.boundTime, arrive, next) || IsForced(level, i));
     const bool runs = live || forced;
     if (onFoot && (c.flags & kHasRecord)) {
       // The record: lowered by an earlier visit, and pruning the child when
@@ -1106,7 +1122,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
         }
         // Deferred whatever the record says: a branch the full search prunes
         // only widens what the deferred branches are taken to reach.
-        Defer(arrive, next, c.node, level);
+        Defer(arrive, next, c.node, c.boundTime, c.spentTime, level);
         continue;
       }
       if (pruned) continue;
@@ -1114,7 +1130,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
       continue;
     }
     if (!runs) {
-      Defer(arrive, next, c.node, level);
+      Defer(arrive, next, c.node, c.boundTime, c.spentTime, level);
       continue;
     }
     path[depth].alightIndex = c.fromIndex;
@@ -1152,6 +1168,10 @@ void RunSearch() {
   }
   BuildArrivals();
   ComputeBounds();
+  for (Extension& e : t.open) {
+    e.boundTime = t.boundTime[size_t(e.node)];
+    e.spentTime = t.spentTime[size_t(e.node)];
+  }
   ComputeLiveBounds();
   ResetLayers();
   ResetReplay();
@@ -1176,9 +1196,9 @@ void RunSearch() {
     }
     const int32_t start = extra + line.wait;
     const int32_t node = line.node + p;
-    if (!MayReplace(node, start, 0) && !RunsAnyway(node, start, 0) && t.changeLimit >= 0 &&
+    if (!MayReplace(node, start, 0) && !RunsAnyway(t.boundTime[size_t(node)], start, 0) && t.changeLimit >= 0 &&
         !IsForced(0, it)) {
-      Defer(start, 0, node, 0);
+      Defer(start, 0, node, t.boundTime[size_t(node)], t.spentTime[size_t(node)], 0);
       continue;
     }
     EnterFrame(0);
