@@ -492,25 +492,30 @@ void BuildRelaxedGraph() {
 
 // Shortest paths over graph `g` from t.starts ((distance, node) pairs sorted
 // by distance), forwards or backwards, by time or by changes, without changes
-// on foot when `onFoot` is false, into dist (t.nodes entries for the station
-// graph, t.lineNodes for the position graph). Dial's buckets: every edge
-// costs at most 510; the starts join when the search reaches their distance.
-void ShortestPaths(const Graph& g, int nodes, bool forward, bool byTime, bool onFoot, int32_t* dist,
-                   int32_t limit = kInfinity, const int32_t* beyond = nullptr) {
+// on foot unless kOnFoot, into dist (t.nodes entries for the station graph,
+// t.lineNodes for the position graph). Dial's buckets: every edge costs at
+// most 510; the starts join when the search reaches their distance. With a
+// `limit`, nodes v with distance + beyond[v] past it are not entered (when
+// `beyond` is given), and the pass stops at the limit.
+template <bool kForward, bool kByTime, bool kOnFoot>
+void ShortestPaths(const Graph& g, int nodes, int32_t* dist, int32_t limit = kInfinity,
+                   const int32_t* beyond = nullptr) {
   SearchTables& t = tables;
   constexpr int kRing = 1024;
+  constexpr int32_t kClosed = -1;  // a line out of service: below every distance, never entered
   if (t.buckets.size() != kRing) t.buckets.assign(kRing, {});
-  std::fill_n(dist, nodes, kInfinity);
+  const uint8_t* open = t.nodeOpen.data();
+  for (int v = 0; v < nodes; ++v) dist[v] = open[v] ? kInfinity : kClosed;
   long pending = 0;
   auto push = [&](int32_t v, int32_t d) {
-    if (d >= dist[size_t(v)] || !t.nodeOpen[size_t(v)]) return;
+    if (d >= dist[size_t(v)]) return;
     if (beyond && d + beyond[size_t(v)] > limit) return;
     dist[size_t(v)] = d;
     t.buckets[size_t(d & (kRing - 1))].push_back(v);
     ++pending;
   };
-  const std::vector<int32_t>& start = forward ? g.outStart : g.inStart;
-  const std::vector<Edge>& edges = forward ? g.out : g.in;
+  const std::vector<int32_t>& start = kForward ? g.outStart : g.inStart;
+  const std::vector<Edge>& edges = kForward ? g.out : g.in;
   size_t next = 0;
   const size_t count = t.starts.size();
   for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
@@ -529,18 +534,19 @@ void ShortestPaths(const Graph& g, int nodes, bool forward, bool byTime, bool on
       if (v < t.lineNodes) {
         // Riding: a one-way line only towards higher positions.
         const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
-        const int32_t ride = byTime ? line.ride : 0;
-        const bool up = forward || !line.oneWay, down = !forward || !line.oneWay;
+        const int32_t ride = kByTime ? line.ride : 0;
+        const bool up = kForward || !line.oneWay, down = !kForward || !line.oneWay;
         if (down && v > line.node) push(v - 1, cur + ride);
         if (up && v + 1 < line.node + line.count) push(v + 1, cur + ride);
       }
       for (int32_t e = start[size_t(v)]; e < start[size_t(v) + 1]; ++e) {
         const Edge& edge = edges[size_t(e)];
-        if (onFoot || edge.change == 0) push(edge.node, cur + (byTime ? edge.time : edge.change));
+        if (kOnFoot || edge.change == 0) push(edge.node, cur + (kByTime ? edge.time : edge.change));
       }
     }
     bucket.clear();
   }
+  for (int v = 0; v < nodes; ++v) dist[v] = dist[v] == kClosed ? kInfinity : dist[v];
 }
 
 // The alighting places as starts, at their access times (byTime) or 0.
@@ -560,7 +566,7 @@ void ComputeBounds() {
   t.boundTime.resize(size_t(t.nodes));
   t.spentTime.resize(size_t(t.nodes));
   ArrivalStarts(true);
-  ShortestPaths(t.relaxed, t.nodes, false, true, true, t.boundTime.data());
+  ShortestPaths<false, true, true>(t.relaxed, t.nodes, t.boundTime.data());
   t.starts.clear();
   for (int k = 0; k < LineTotal(); ++k) {
     const EndpointSlots& slots = BoardingSlots[k];
@@ -568,7 +574,7 @@ void ComputeBounds() {
       t.starts.emplace_back(slots.extra[e] + t.lines[k].wait, t.lines[k].node + slots.position[e]);
   }
   std::sort(t.starts.begin(), t.starts.end());
-  ShortestPaths(t.relaxed, t.nodes, true, true, true, t.spentTime.data());
+  ShortestPaths<true, true, true>(t.relaxed, t.nodes, t.spentTime.data());
 }
 
 // Bounds for deciding whether a branch may still replace a slot, over the
@@ -596,9 +602,9 @@ void ComputeLiveBounds() {
   t.liveTime.resize(size_t(t.lineNodes));
   t.liveChanges.resize(size_t(t.lineNodes));
   ArrivalStarts(true);
-  ShortestPaths(t.positions, t.lineNodes, false, true, true, t.liveTime.data());
+  ShortestPaths<false, true, true>(t.positions, t.lineNodes, t.liveTime.data());
   ArrivalStarts(false);
-  ShortestPaths(t.positions, t.lineNodes, false, false, true, t.liveChanges.data());
+  ShortestPaths<false, false, true>(t.positions, t.lineNodes, t.liveChanges.data());
 }
 
 // Layer k of the time bounds within a number of changes: no change on foot,
@@ -620,7 +626,7 @@ void ComputeLayer(int k) {
     }
     std::sort(t.starts.begin(), t.starts.end());
   }
-  ShortestPaths(t.positions, t.lineNodes, false, true, false, dist);
+  ShortestPaths<false, true, false>(t.positions, t.lineNodes, dist);
 }
 
 // No layer computed yet; up to the most changes a route can still make.
@@ -866,7 +872,8 @@ bool ConfirmReach(Reach& reach) {
   // plus the least delay of all: nodes that cannot be passed by `by` that way
   // are left out.
   const int32_t leastDelay = rp.front.steps.begin()->first;
-  ShortestPaths(t.relaxed, t.nodes, false, true, true, t.probe.data(), reach.by - leastDelay, t.spentTime.data());
+  ShortestPaths<false, true, true>(t.relaxed, t.nodes, t.probe.data(), reach.by - leastDelay,
+                                   t.spentTime.data());
   reach.distance = t.probe.data();
   for (const Deferred& d : rp.deferred)
     if (reach.Covers(d)) return true;
