@@ -734,6 +734,7 @@ struct Front {
   }
 };
 constexpr int kChangeCells = 16;
+constexpr size_t kBlock = 64;
 
 // A record or slot as it was before the search changed it; station < 0 names
 // slot -1 - station, whose old value is the last of oldSlots.
@@ -771,6 +772,10 @@ struct Replay {
   std::array<int32_t, kLevels> forcedNode{};  // its node in `paths`, or -1
   std::array<Snapshot, kLevels> current{};
   std::vector<Deferred> deferred;  // in the order of the search
+  // Per block of kBlock deferred branches in a row the least delay, time
+  // bound and changes: scans for the branches within a reach skip a block
+  // that no branch of it can be in.
+  std::vector<Deferred> blocks;
   Front front;
   // The same per changes of the branch (more in the last cell).
   std::vector<Front> byChanges = std::vector<Front>(kChangeCells);
@@ -843,6 +848,35 @@ struct Reach {
 // (with at most `changes` changes there, when that is >= 0). The full search
 // differs from this one only by the visits of the deferred branches, each at
 // a time and with changes no less than its bounds at s.
+// Calls f(k) for every deferred branch k that may lie within `reach`, in order.
+template <class F>
+void ForEachWithin(const Reach& reach, F f) {
+  const Replay& rp = replay;
+  for (size_t b = 0; b < rp.blocks.size(); ++b) {
+    const Deferred& least = rp.blocks[b];
+    if (least.delay > reach.delay || least.timeBound > reach.timeBound) continue;
+    if (reach.changes >= 0 && least.changes > reach.changes) continue;
+    const size_t end = std::min(rp.deferred.size(), (b + 1) * kBlock);
+    for (size_t k = b * kBlock; k < end; ++k)
+      if (reach.Covers(rp.deferred[k]) && !f(k)) return;
+  }
+}
+
+// Keeps the first `count` deferred branches, and their blocks.
+void KeepDeferred(size_t count) {
+  Replay& rp = replay;
+  rp.deferred.resize(count);
+  rp.blocks.resize((count + kBlock - 1) / kBlock);
+  if (count % kBlock == 0) return;
+  Deferred& least = rp.blocks.back();
+  least = rp.deferred[count / kBlock * kBlock];
+  for (size_t k = count / kBlock * kBlock; k < count; ++k) {
+    least.delay = std::min(least.delay, rp.deferred[k].delay);
+    least.timeBound = std::min(least.timeBound, rp.deferred[k].timeBound);
+    least.changes = std::min(least.changes, rp.deferred[k].changes);
+  }
+}
+
 bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
   const Replay& rp = replay;
   if (rp.front.steps.empty()) return false;
@@ -875,9 +909,12 @@ bool ConfirmReach(Reach& reach) {
   ShortestPaths<false, true, true>(t.relaxed, t.nodes, t.probe.data(), reach.by - leastDelay,
                                    t.spentTime.data());
   reach.distance = t.probe.data();
-  for (const Deferred& d : rp.deferred)
-    if (reach.Covers(d)) return true;
-  return false;
+  bool any = false;
+  ForEachWithin(reach, [&](size_t) {
+    any = true;
+    return false;
+  });
+  return any;
 }
 
 // Marks every deferred branch within `reach` to be run, rolls back to the
@@ -886,9 +923,8 @@ bool ConfirmReach(Reach& reach) {
 void StartReplay(const Reach& reach, int level) {
   Replay& rp = replay;
   size_t first = rp.deferred.size();
-  for (size_t k = 0; k < rp.deferred.size(); ++k) {
+  ForEachWithin(reach, [&](size_t k) {
     const Deferred& d = rp.deferred[k];
-    if (!reach.Covers(d)) continue;
     if (first == rp.deferred.size()) first = k;
     // Its path: the iterations of the loops above it, then its own.
     std::array<uint32_t, kLevels> path;
@@ -899,7 +935,8 @@ void StartReplay(const Reach& reach, int level) {
     int32_t node = 0;
     while (depth > 0) node = rp.paths.Make(node, path[size_t(--depth)]);
     rp.paths.forced[size_t(node)] = 1;
-  }
+    return true;
+  });
   const Deferred& d = rp.deferred[first];
   // Up from the branch's loop to the first one still running.
   int32_t f = d.frame;
@@ -919,7 +956,7 @@ void StartReplay(const Reach& reach, int level) {
     rp.journal.pop_back();
   }
   if (at.deferred < rp.deferred.size()) UndoFronts(rp.deferred[at.deferred].frontLog);
-  rp.deferred.resize(at.deferred);
+  KeepDeferred(at.deferred);
   rp.unwindLevel = rp.frames[size_t(f)].level;
   rp.restartIteration = at.iteration;
   // The running loops learn their places among the new paths.
@@ -948,6 +985,15 @@ void Defer(int32_t time, int changes, int32_t node, int32_t boundHere, int32_t s
   rp.deferred.push_back(Deferred{uint32_t(rp.frontLog.size()), delay, bound, changes,
                                  rp.frameAt[size_t(level)], rp.current[size_t(level)], time, node});
   AddToFronts(rp.deferred.back());
+  const Deferred& d = rp.deferred.back();
+  if ((rp.deferred.size() - 1) % kBlock == 0) {
+    rp.blocks.push_back(d);
+  } else {
+    Deferred& least = rp.blocks.back();
+    least.delay = std::min(least.delay, d.delay);
+    least.timeBound = std::min(least.timeBound, d.timeBound);
+    least.changes = std::min(least.changes, d.changes);
+  }
 }
 
 void EnterFrame(int level) {
@@ -1157,6 +1203,7 @@ void ResetReplay() {
   rp.forcedNode.fill(-1);
   rp.forcedNode[0] = 0;
   rp.deferred.clear();
+  rp.blocks.clear();
   ClearFronts();
   rp.paths.Clear();
   rp.unwindLevel = -1;
