@@ -347,6 +347,8 @@ struct SearchTables {
   Graph positions;
   std::vector<int32_t> liveTime, liveChanges;
   std::vector<int32_t> probe;  // distances to one station, for ConfirmReach
+  std::vector<uint32_t> candidates;  // the deferred branches it checks
+  std::vector<int32_t> probed;       // the nodes whose probe distance is set
   std::vector<std::pair<int32_t, int32_t>> starts;  // (distance, node)
   std::vector<std::vector<int32_t>> buckets;
   int changeLimit = 0;
@@ -494,22 +496,31 @@ void BuildRelaxedGraph() {
 // by distance), forwards or backwards, by time or by changes, without changes
 // on foot unless kOnFoot, into dist (t.nodes entries for the station graph,
 // t.lineNodes for the position graph). Dial's buckets: every edge costs at
-// most 510; the starts join when the search reaches their distance. With a
-// `limit`, nodes v with distance + beyond[v] past it are not entered (when
-// `beyond` is given), and the pass stops at the limit.
+// most 510; the starts join when the search reaches their distance. The pass
+// stops past distance `stop`; with `beyond`, a node v is not entered at a
+// distance past beyondLimit - beyond[v]. With `touched` (a short pass), dist
+// must come in all kInfinity, and the nodes the pass sets are added to it.
 template <bool kForward, bool kByTime, bool kOnFoot>
-void ShortestPaths(const Graph& g, int nodes, int32_t* dist, int32_t limit = kInfinity,
-                   const int32_t* beyond = nullptr) {
+void ShortestPaths(const Graph& g, int nodes, int32_t* dist, int32_t stop = kInfinity,
+                   const int32_t* beyond = nullptr, int32_t beyondLimit = kInfinity,
+                   std::vector<int32_t>* touched = nullptr, const int32_t* behind = nullptr,
+                   int32_t behindLimit = kInfinity) {
   SearchTables& t = tables;
   constexpr int kRing = 1024;
   constexpr int32_t kClosed = -1;  // a line out of service: below every distance, never entered
   if (t.buckets.size() != kRing) t.buckets.assign(kRing, {});
   const uint8_t* open = t.nodeOpen.data();
-  for (int v = 0; v < nodes; ++v) dist[v] = open[v] ? kInfinity : kClosed;
+  if (!touched)
+    for (int v = 0; v < nodes; ++v) dist[v] = open[v] ? kInfinity : kClosed;
   long pending = 0;
   auto push = [&](int32_t v, int32_t d) {
     if (d >= dist[size_t(v)]) return;
-    if (beyond && d + beyond[size_t(v)] > limit) return;
+    if (beyond && d + beyond[size_t(v)] > beyondLimit) return;
+    if (behind && d - behind[size_t(v)] > behindLimit) return;
+    if (touched) {
+      if (!open[size_t(v)]) return;
+      if (dist[size_t(v)] == kInfinity) touched->push_back(v);
+    }
     dist[size_t(v)] = d;
     t.buckets[size_t(d & (kRing - 1))].push_back(v);
     ++pending;
@@ -520,8 +531,8 @@ void ShortestPaths(const Graph& g, int nodes, int32_t* dist, int32_t limit = kIn
   const size_t count = t.starts.size();
   for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
     if (pending == 0) cur = std::max(cur, t.starts[next].first);
-    if (cur > limit) {
-      // Nodes beyond the limit keep their tentative distances, all above it.
+    if (cur > stop) {
+      // Nodes not reached by then keep their tentative distances, all above it.
       for (std::vector<int32_t>& b : t.buckets) b.clear();
       break;
     }
@@ -546,7 +557,8 @@ void ShortestPaths(const Graph& g, int nodes, int32_t* dist, int32_t limit = kIn
     }
     bucket.clear();
   }
-  for (int v = 0; v < nodes; ++v) dist[v] = dist[v] == kClosed ? kInfinity : dist[v];
+  if (!touched)
+    for (int v = 0; v < nodes; ++v) dist[v] = dist[v] == kClosed ? kInfinity : dist[v];
 }
 
 // The alighting places as starts, at their access times (byTime) or 0.
@@ -900,21 +912,33 @@ bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
 bool ConfirmReach(Reach& reach) {
   SearchTables& t = tables;
   const Replay& rp = replay;
-  t.probe.resize(size_t(t.nodes));
-  t.starts.assign(1, {0, t.lineNodes + reach.station});
-  // A branch deferred at node n starts there no earlier than spentTime(n)
-  // plus the least delay of all: nodes that cannot be passed by `by` that way
-  // are left out.
-  const int32_t leastDelay = rp.front.steps.begin()->first;
-  ShortestPaths<false, true, true>(t.relaxed, t.nodes, t.probe.data(), reach.by - leastDelay,
-                                   t.spentTime.data());
-  reach.distance = t.probe.data();
-  bool any = false;
-  ForEachWithin(reach, [&](size_t) {
-    any = true;
-    return false;
+  // The branches within the bounds of the reach, and the least delay among them.
+  t.candidates.clear();
+  int32_t leastDelay = kInfinity, earliest = kInfinity, leastBound = kInfinity;
+  ForEachWithin(reach, [&](size_t k) {
+    t.candidates.push_back(uint32_t(k));
+    leastDelay = std::min(leastDelay, rp.deferred[k].delay);
+    earliest = std::min(earliest, rp.deferred[k].time);
+    leastBound = std::min(leastBound, rp.deferred[k].timeBound);
+    return true;
   });
-  return any;
+  if (t.candidates.empty()) return false;
+  // Such a branch at node n starts there no earlier than spentTime(n) plus
+  // that delay: nodes that cannot be passed by `by` that way are left out;
+  // and none needs a distance past `by` less the earliest start.
+  if (t.probe.size() != size_t(t.nodes)) {
+    t.probe.assign(size_t(t.nodes), kInfinity);
+    t.probed.clear();
+  }
+  for (const int32_t v : t.probed) t.probe[size_t(v)] = kInfinity;
+  t.probed.clear();
+  t.starts.assign(1, {0, t.lineNodes + reach.station});
+  ShortestPaths<false, true, true>(t.relaxed, t.nodes, t.probe.data(), reach.by - earliest, t.spentTime.data(),
+                                   reach.by - leastDelay, &t.probed, t.boundTime.data(), reach.by - leastBound);
+  reach.distance = t.probe.data();
+  for (const uint32_t k : t.candidates)
+    if (reach.Covers(rp.deferred[k])) return true;
+  return false;
 }
 
 // Marks every deferred branch within `reach` to be run, rolls back to the
