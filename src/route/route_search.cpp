@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <unordered_map>
 
 #include "route/service.h"
@@ -320,6 +321,15 @@ void BuildGraph(Graph& g, int nodes, ForEachEdge forEachEdge) {
   });
 }
 
+// What one shortest-path pass works in: its starts, (distance, node) pairs
+// sorted by distance, and its buckets.
+struct PassScratch {
+  std::vector<std::pair<int32_t, int32_t>> starts;
+  std::vector<std::vector<int32_t>> buckets;
+};
+// The passes made at the start of a query, each in a scratch of its own.
+enum Pass { kBoundPass, kSpentPass, kLivePass, kChangesPass, kLayerPass, kPasses };
+
 struct SearchTables {
   std::array<LineInfo, kMaxLines> lines;
   std::vector<FastConnection> ext, arr;
@@ -349,8 +359,8 @@ struct SearchTables {
   std::vector<int32_t> probe;  // distances to one station, for ConfirmReach
   std::vector<uint32_t> candidates;  // the deferred branches it checks
   std::vector<int32_t> probed;       // the nodes whose probe distance is set
-  std::vector<std::pair<int32_t, int32_t>> starts;  // (distance, node)
-  std::vector<std::vector<int32_t>> buckets;
+  // Per shortest-path pass that may run at the same time as others.
+  std::array<PassScratch, kPasses> scratch;
   int changeLimit = 0;
 };
 SearchTables tables;
@@ -492,8 +502,7 @@ void BuildRelaxedGraph() {
   });
 }
 
-// Shortest paths over graph `g` from t.starts ((distance, node) pairs sorted
-// by distance), forwards or backwards, by time or by changes, without changes
+// Shortest paths over graph `g` from the starts of scratch `s`, forwards or backwards, by time or by changes, without changes
 // on foot unless kOnFoot, into dist (t.nodes entries for the station graph,
 // t.lineNodes for the position graph). Dial's buckets: every edge costs at
 // most 510; the starts join when the search reaches their distance. The pass
@@ -501,14 +510,14 @@ void BuildRelaxedGraph() {
 // distance past beyondLimit - beyond[v]. With `touched` (a short pass), dist
 // must come in all kInfinity, and the nodes the pass sets are added to it.
 template <bool kForward, bool kByTime, bool kOnFoot>
-void ShortestPaths(const Graph& g, int nodes, int32_t* dist, int32_t stop = kInfinity,
+void ShortestPaths(PassScratch& s, const Graph& g, int nodes, int32_t* dist, int32_t stop = kInfinity,
                    const int32_t* beyond = nullptr, int32_t beyondLimit = kInfinity,
                    std::vector<int32_t>* touched = nullptr, const int32_t* behind = nullptr,
                    int32_t behindLimit = kInfinity) {
-  SearchTables& t = tables;
+  const SearchTables& t = tables;
   constexpr int kRing = 1024;
   constexpr int32_t kClosed = -1;  // a line out of service: below every distance, never entered
-  if (t.buckets.size() != kRing) t.buckets.assign(kRing, {});
+  if (s.buckets.size() != kRing) s.buckets.assign(kRing, {});
   const uint8_t* open = t.nodeOpen.data();
   if (!touched)
     for (int v = 0; v < nodes; ++v) dist[v] = open[v] ? kInfinity : kClosed;
@@ -522,22 +531,22 @@ void ShortestPaths(const Graph& g, int nodes, int32_t* dist, int32_t stop = kInf
       if (dist[size_t(v)] == kInfinity) touched->push_back(v);
     }
     dist[size_t(v)] = d;
-    t.buckets[size_t(d & (kRing - 1))].push_back(v);
+    s.buckets[size_t(d & (kRing - 1))].push_back(v);
     ++pending;
   };
   const std::vector<int32_t>& start = kForward ? g.outStart : g.inStart;
   const std::vector<Edge>& edges = kForward ? g.out : g.in;
   size_t next = 0;
-  const size_t count = t.starts.size();
+  const size_t count = s.starts.size();
   for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
-    if (pending == 0) cur = std::max(cur, t.starts[next].first);
+    if (pending == 0) cur = std::max(cur, s.starts[next].first);
     if (cur > stop) {
       // Nodes not reached by then keep their tentative distances, all above it.
-      for (std::vector<int32_t>& b : t.buckets) b.clear();
+      for (std::vector<int32_t>& b : s.buckets) b.clear();
       break;
     }
-    for (; next < count && t.starts[next].first == cur; ++next) push(t.starts[next].second, cur);
-    std::vector<int32_t>& bucket = t.buckets[size_t(cur & (kRing - 1))];
+    for (; next < count && s.starts[next].first == cur; ++next) push(s.starts[next].second, cur);
+    std::vector<int32_t>& bucket = s.buckets[size_t(cur & (kRing - 1))];
     for (size_t i = 0; i < bucket.size(); ++i) {  // free edges add to this bucket
       const int32_t v = bucket[i];
       --pending;
@@ -562,31 +571,35 @@ void ShortestPaths(const Graph& g, int nodes, int32_t* dist, int32_t stop = kInf
 }
 
 // The alighting places as starts, at their access times (byTime) or 0.
-void ArrivalStarts(bool byTime) {
-  SearchTables& t = tables;
-  t.starts.clear();
+void ArrivalStarts(PassScratch& s, bool byTime) {
+  const SearchTables& t = tables;
+  s.starts.clear();
   for (int l = 0; l < LineTotal(); ++l) {
     const EndpointSlots& slots = AlightingSlots[l];
     for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
-      t.starts.emplace_back(byTime ? slots.extra[e] : 0, t.lines[l].node + slots.position[e]);
+      s.starts.emplace_back(byTime ? slots.extra[e] : 0, t.lines[l].node + slots.position[e]);
   }
-  std::sort(t.starts.begin(), t.starts.end());
+  std::sort(s.starts.begin(), s.starts.end());
 }
 
-void ComputeBounds() {
+void ComputeBoundTime() {
   SearchTables& t = tables;
-  t.boundTime.resize(size_t(t.nodes));
-  t.spentTime.resize(size_t(t.nodes));
-  ArrivalStarts(true);
-  ShortestPaths<false, true, true>(t.relaxed, t.nodes, t.boundTime.data());
-  t.starts.clear();
+  PassScratch& s = t.scratch[kBoundPass];
+  ArrivalStarts(s, true);
+  ShortestPaths<false, true, true>(s, t.relaxed, t.nodes, t.boundTime.data());
+}
+
+void ComputeSpentTime() {
+  SearchTables& t = tables;
+  PassScratch& s = t.scratch[kSpentPass];
+  s.starts.clear();
   for (int k = 0; k < LineTotal(); ++k) {
     const EndpointSlots& slots = BoardingSlots[k];
     for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
-      t.starts.emplace_back(slots.extra[e] + t.lines[k].wait, t.lines[k].node + slots.position[e]);
+      s.starts.emplace_back(slots.extra[e] + t.lines[k].wait, t.lines[k].node + slots.position[e]);
   }
-  std::sort(t.starts.begin(), t.starts.end());
-  ShortestPaths<true, true, true>(t.relaxed, t.nodes, t.spentTime.data());
+  std::sort(s.starts.begin(), s.starts.end());
+  ShortestPaths<true, true, true>(s, t.relaxed, t.nodes, t.spentTime.data());
 }
 
 // Bounds for deciding whether a branch may still replace a slot, over the
@@ -609,23 +622,28 @@ void BuildPositionGraph() {
   });
 }
 
-void ComputeLiveBounds() {
+void ComputeLiveTime() {
   SearchTables& t = tables;
-  t.liveTime.resize(size_t(t.lineNodes));
-  t.liveChanges.resize(size_t(t.lineNodes));
-  ArrivalStarts(true);
-  ShortestPaths<false, true, true>(t.positions, t.lineNodes, t.liveTime.data());
-  ArrivalStarts(false);
-  ShortestPaths<false, false, true>(t.positions, t.lineNodes, t.liveChanges.data());
+  PassScratch& s = t.scratch[kLivePass];
+  ArrivalStarts(s, true);
+  ShortestPaths<false, true, true>(s, t.positions, t.lineNodes, t.liveTime.data());
+}
+
+void ComputeLiveChanges() {
+  SearchTables& t = tables;
+  PassScratch& s = t.scratch[kChangesPass];
+  ArrivalStarts(s, false);
+  ShortestPaths<false, false, true>(s, t.positions, t.lineNodes, t.liveChanges.data());
 }
 
 // Layer k of the time bounds within a number of changes: no change on foot,
 // starting from the arrival and from every change on foot into layer k - 1.
 void ComputeLayer(int k) {
   SearchTables& t = tables;
+  PassScratch& s = t.scratch[kLayerPass];
   const size_t nodes = size_t(t.lineNodes);
   int32_t* dist = t.layered.data() + size_t(k) * nodes;
-  ArrivalStarts(true);
+  ArrivalStarts(s, true);
   if (k > 0) {
     const int32_t* below = dist - nodes;
     for (int32_t u = 0; u < t.lineNodes; ++u) {
@@ -634,11 +652,11 @@ void ComputeLayer(int k) {
         const Edge& edge = t.positions.out[size_t(e)];
         if (edge.change == 1) least = std::min(least, below[edge.node] + edge.time);
       }
-      if (least < kInfinity) t.starts.emplace_back(least, u);
+      if (least < kInfinity) s.starts.emplace_back(least, u);
     }
-    std::sort(t.starts.begin(), t.starts.end());
+    std::sort(s.starts.begin(), s.starts.end());
   }
-  ShortestPaths<false, true, false>(t.positions, t.lineNodes, dist);
+  ShortestPaths<false, true, false>(s, t.positions, t.lineNodes, dist);
 }
 
 // No layer computed yet; up to the most changes a route can still make.
@@ -649,6 +667,39 @@ void ResetLayers() {
   t.layers = 0;
   t.layered.resize(size_t(t.maxLayers) * size_t(t.lineNodes));
 }
+
+// The bounds of a query: four independent shortest-path passes and the first
+// layers, side by side on a large network when the machine has the cores
+// (each pass writes its own table; the results are the same either way).
+void ComputeBounds() {
+  SearchTables& t = tables;
+  t.boundTime.resize(size_t(t.nodes));
+  t.spentTime.resize(size_t(t.nodes));
+  t.liveTime.resize(size_t(t.lineNodes));
+  t.liveChanges.resize(size_t(t.lineNodes));
+  ResetLayers();
+  constexpr int kParallelNodes = 8192;  // below this, starting threads costs more than it saves
+  static const unsigned cores = std::thread::hardware_concurrency();
+  if (t.nodes < kParallelNodes || cores < 2) {
+    ComputeBoundTime();
+    ComputeSpentTime();
+    ComputeLiveTime();
+    ComputeLiveChanges();
+    return;  // layers when the search first asks for them
+  }
+  const int early = std::min(2, t.maxLayers);
+  std::thread bound(ComputeBoundTime), spent(ComputeSpentTime), live(ComputeLiveTime);
+  std::thread layers([early] {
+    for (int k = 0; k < early; ++k) ComputeLayer(k);
+  });
+  ComputeLiveChanges();
+  bound.join();
+  spent.join();
+  live.join();
+  layers.join();
+  t.layers = early;
+}
+
 
 // The time bound at line node `node` with at most k more changes.
 int32_t LayerBound(int k, int32_t node) {
@@ -932,8 +983,9 @@ bool ConfirmReach(Reach& reach) {
   }
   for (const int32_t v : t.probed) t.probe[size_t(v)] = kInfinity;
   t.probed.clear();
-  t.starts.assign(1, {0, t.lineNodes + reach.station});
-  ShortestPaths<false, true, true>(t.relaxed, t.nodes, t.probe.data(), reach.by - earliest, t.spentTime.data(),
+  PassScratch& s = t.scratch[kBoundPass];
+  s.starts.assign(1, {0, t.lineNodes + reach.station});
+  ShortestPaths<false, true, true>(s, t.relaxed, t.nodes, t.probe.data(), reach.by - earliest, t.spentTime.data(),
                                    reach.by - leastDelay, &t.probed, t.boundTime.data(), reach.by - leastBound);
   reach.distance = t.probe.data();
   for (const uint32_t k : t.candidates)
@@ -1250,8 +1302,6 @@ void RunSearch() {
     e.boundTime = t.boundTime[size_t(e.node)];
     e.spentTime = t.spentTime[size_t(e.node)];
   }
-  ComputeLiveBounds();
-  ResetLayers();
   ResetReplay();
   rp.active = true;
   const uint32_t places = uint32_t(LineTotal()) * 2;
