@@ -4,12 +4,15 @@
 #include "route/route_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
+#include "platform/worker_pool.h"
 #include "route/service.h"
 #include "shell/texts.h"
 
@@ -300,25 +303,44 @@ struct Graph {
 };
 
 // Fills `g` over `nodes` nodes from forEachEdge(f), which calls
-// f(from, to, time, change) once per edge, twice in the same order.
+// f(from, to, time, change) once per edge. Of the edges between the same
+// two nodes with the same change only the quickest is kept: at a station
+// where many lines meet, every line's changes on foot lead through the
+// station node to the same places, so most are repeats.
 template <class ForEachEdge>
 void BuildGraph(Graph& g, int nodes, ForEachEdge forEachEdge) {
+  struct Full {
+    int32_t from, to;
+    uint8_t change;
+    uint16_t time;
+    auto key() const { return std::tuple(from, to, change, time); }
+  };
+  std::vector<Full> all;
+  forEachEdge([&](int32_t from, int32_t to, uint16_t time, uint8_t change) {
+    all.push_back(Full{from, to, change, time});
+  });
+  std::sort(all.begin(), all.end(), [](const Full& a, const Full& b) { return a.key() < b.key(); });
+  all.erase(std::unique(all.begin(), all.end(),
+                        [](const Full& a, const Full& b) {
+                          return a.from == b.from && a.to == b.to && a.change == b.change;
+                        }),
+            all.end());
   g.inStart.assign(size_t(nodes) + 1, 0);
   g.outStart.assign(size_t(nodes) + 1, 0);
-  forEachEdge([&](int32_t from, int32_t to, uint16_t, uint8_t) {
-    ++g.inStart[size_t(to)];
-    ++g.outStart[size_t(from)];
-  });
+  for (const Full& e : all) {
+    ++g.inStart[size_t(e.to)];
+    ++g.outStart[size_t(e.from)];
+  }
   for (size_t v = 0; v < size_t(nodes); ++v) {
     g.inStart[v + 1] += g.inStart[v];
     g.outStart[v + 1] += g.outStart[v];
   }
-  g.in.resize(size_t(g.inStart[size_t(nodes)]));
-  g.out.resize(size_t(g.outStart[size_t(nodes)]));
-  forEachEdge([&](int32_t from, int32_t to, uint16_t time, uint8_t change) {
-    g.in[size_t(--g.inStart[size_t(to)])] = Edge{from, time, change};
-    g.out[size_t(--g.outStart[size_t(from)])] = Edge{to, time, change};
-  });
+  g.in.resize(all.size());
+  g.out.resize(all.size());
+  for (auto e = all.rbegin(); e != all.rend(); ++e) {
+    g.in[size_t(--g.inStart[size_t(e->to)])] = Edge{e->from, e->time, e->change};
+    g.out[size_t(--g.outStart[size_t(e->from)])] = Edge{e->to, e->time, e->change};
+  }
 }
 
 // What one shortest-path pass works in: its starts, (distance, node) pairs
@@ -522,6 +544,9 @@ void ShortestPaths(PassScratch& s, const Graph& g, int nodes, int32_t* dist, int
   if (!touched)
     for (int v = 0; v < nodes; ++v) dist[v] = open[v] ? kInfinity : kClosed;
   long pending = 0;
+  // The buckets holding entries: distances can run far beyond the ring (long
+  // rides), so the pass jumps from one filled bucket to the next.
+  std::array<uint64_t, kRing / 64> filled{};
   auto push = [&](int32_t v, int32_t d) {
     if (d >= dist[size_t(v)]) return;
     if (beyond && d + beyond[size_t(v)] > beyondLimit) return;
@@ -531,15 +556,32 @@ void ShortestPaths(PassScratch& s, const Graph& g, int nodes, int32_t* dist, int
       if (dist[size_t(v)] == kInfinity) touched->push_back(v);
     }
     dist[size_t(v)] = d;
-    s.buckets[size_t(d & (kRing - 1))].push_back(v);
+    const size_t b = size_t(d & (kRing - 1));
+    s.buckets[b].push_back(v);
+    filled[b >> 6] |= uint64_t(1) << (b & 63);
     ++pending;
+  };
+  // The distance of the first filled bucket after `cur`; every entry lies
+  // within kRing of it.
+  auto nextFilled = [&](int32_t cur) {
+    const int32_t from = cur + 1;
+    const size_t b = size_t(from & (kRing - 1));
+    size_t word = b >> 6;
+    uint64_t bits = filled[word] & (~uint64_t(0) << (b & 63));
+    int32_t base = from - int32_t(b & 63);  // the distance of bit 0 of `word`
+    for (size_t k = 0; k <= kRing / 64; ++k) {
+      if (bits) return base + std::countr_zero(bits);
+      base += 64;
+      word = (word + 1) % (kRing / 64);
+      bits = filled[word];
+    }
+    return kInfinity;
   };
   const std::vector<int32_t>& start = kForward ? g.outStart : g.inStart;
   const std::vector<Edge>& edges = kForward ? g.out : g.in;
   size_t next = 0;
   const size_t count = s.starts.size();
-  for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
-    if (pending == 0) cur = std::max(cur, s.starts[next].first);
+  for (int32_t cur = count > 0 ? s.starts[0].first : 0; pending > 0 || next < count;) {
     if (cur > stop) {
       // Nodes not reached by then keep their tentative distances, all above it.
       for (std::vector<int32_t>& b : s.buckets) b.clear();
@@ -565,6 +607,11 @@ void ShortestPaths(PassScratch& s, const Graph& g, int nodes, int32_t* dist, int
       }
     }
     bucket.clear();
+    const size_t b = size_t(cur & (kRing - 1));
+    filled[b >> 6] &= ~(uint64_t(1) << (b & 63));
+    int32_t after = pending > 0 ? nextFilled(cur) : kInfinity;
+    if (next < count) after = std::min(after, s.starts[next].first);
+    cur = after;
   }
   if (!touched)
     for (int v = 0; v < nodes; ++v) dist[v] = dist[v] == kClosed ? kInfinity : dist[v];
@@ -688,15 +735,11 @@ void ComputeBounds() {
     return;  // layers when the search first asks for them
   }
   const int early = std::min(2, t.maxLayers);
-  std::thread bound(ComputeBoundTime), spent(ComputeSpentTime), live(ComputeLiveTime);
-  std::thread layers([early] {
-    for (int k = 0; k < early; ++k) ComputeLayer(k);
-  });
-  ComputeLiveChanges();
-  bound.join();
-  spent.join();
-  live.join();
-  layers.join();
+  static const std::vector<std::function<void()>> passes = {
+      ComputeLiveChanges, ComputeBoundTime, ComputeSpentTime, ComputeLiveTime, [] {
+        for (int k = 0; k < std::min(2, tables.maxLayers); ++k) ComputeLayer(k);
+      }};
+  RunSideBySide(passes);
   t.layers = early;
 }
 
