@@ -793,14 +793,18 @@ struct Frame {
   Snapshot started;
 };
 
+// Kept small: a long search defers hundreds of thousands of branches.
 struct Deferred {
-  uint32_t frontLog;              // the length of the staircases' log before it
   int32_t delay, timeBound;       // t - spentTime(n), t + timeBound(n)
-  int32_t changes;
   int32_t frame;
-  Snapshot at;
-  int32_t time, node;             // t and n
+  uint32_t iteration, journal;    // its iteration and the journal's length when it began
+  uint32_t frontLog;              // the length of the staircases' log before it
+  uint16_t node;                  // n
+  uint8_t changes;
+  // The start time t, from the delay.
+  int32_t Time() const { return delay + tables.spentTime[node]; }
 };
+static_assert(kMaxLines * 255 <= 65536, "line nodes fit a Deferred's node");
 
 // A change to a staircase, for undoing it: a step added (erased = false) or
 // erased, in staircase `front` (-1 the one of all branches).
@@ -813,30 +817,55 @@ struct FrontChange {
 // A staircase of (delay, time bound) pairs none of which dominates another:
 // the time bounds fall as the delays rise.
 struct Front {
-  std::map<int32_t, int32_t> steps;
+  struct Step {
+    int32_t delay, timeBound;
+  };
+  std::vector<Step> steps;  // by rising delay; a dozen at most in practice
   // The step added last, while it stands: branches deferred one after the
-  // other are often dominated by it, which saves a search of the map.
+  // other are often dominated by it, which saves a search.
   bool lastValid = false;
   int32_t lastDelay = 0, lastTimeBound = 0;
+  // The first step with a delay above `delay`.
+  std::vector<Step>::const_iterator After(int32_t delay) const {
+    return std::upper_bound(steps.begin(), steps.end(), delay,
+                            [](int32_t d, const Step& step) { return d < step.delay; });
+  }
+  std::vector<Step>::iterator From(int32_t delay) {
+    return std::lower_bound(steps.begin(), steps.end(), delay,
+                            [](const Step& step, int32_t d) { return step.delay < d; });
+  }
   void Add(int32_t delay, int32_t timeBound, int32_t id, std::vector<FrontChange>& log) {
     if (lastValid && lastDelay <= delay && lastTimeBound <= timeBound) return;
-    auto it = steps.upper_bound(delay);
-    if (it != steps.begin() && std::prev(it)->second <= timeBound) return;
-    it = steps.lower_bound(delay);
-    while (it != steps.end() && it->second >= timeBound) {
-      log.push_back(FrontChange{id, true, it->first, it->second});
-      it = steps.erase(it);
+    if (Holds(delay, timeBound)) return;
+    // The steps it dominates follow one another from its delay on.
+    const auto it = From(delay);
+    auto end = it;
+    for (; end != steps.end() && end->timeBound >= timeBound; ++end)
+      log.push_back(FrontChange{id, true, end->delay, end->timeBound});
+    if (end != it) {
+      *it = Step{delay, timeBound};
+      steps.erase(it + 1, end);
+    } else {
+      steps.insert(it, Step{delay, timeBound});
     }
-    steps.emplace_hint(it, delay, timeBound);
     log.push_back(FrontChange{id, false, delay, timeBound});
     lastValid = true;
     lastDelay = delay;
     lastTimeBound = timeBound;
   }
+  // Undoes a change logged by Add.
+  void Undo(const FrontChange& c) {
+    lastValid = false;
+    const auto it = From(c.delay);
+    if (c.erased)
+      steps.insert(it, Step{c.delay, c.timeBound});
+    else
+      steps.erase(it);
+  }
   // Some pair has delay <= delay and time bound <= timeBound.
   bool Holds(int32_t delay, int32_t timeBound) const {
-    auto it = steps.upper_bound(delay);
-    return it != steps.begin() && std::prev(it)->second <= timeBound;
+    const auto it = After(delay);
+    return it != steps.begin() && std::prev(it)->timeBound <= timeBound;
   }
 };
 constexpr int kChangeCells = 16;
@@ -902,7 +931,7 @@ void JournalSlot(int slot) {
 void AddToFronts(const Deferred& d) {
   Replay& rp = replay;
   rp.front.Add(d.delay, d.timeBound, -1, rp.frontLog);
-  const int cell = std::min(d.changes, kChangeCells - 1);
+  const int cell = std::min<int>(d.changes, kChangeCells - 1);
   rp.byChanges[size_t(cell)].Add(d.delay, d.timeBound, cell, rp.frontLog);
 }
 
@@ -912,11 +941,7 @@ void UndoFronts(size_t length) {
   while (rp.frontLog.size() > length) {
     const FrontChange& c = rp.frontLog.back();
     Front& front = c.front < 0 ? rp.front : rp.byChanges[size_t(c.front)];
-    front.lastValid = false;
-    if (c.erased)
-      front.steps.emplace(c.delay, c.timeBound);
-    else
-      front.steps.erase(c.delay);
+    front.Undo(c);
     rp.frontLog.pop_back();
   }
 }
@@ -946,7 +971,7 @@ struct Reach {
   bool Covers(const Deferred& d) const {
     if (d.delay > delay || d.timeBound > timeBound) return false;
     if (changes >= 0 && d.changes > changes) return false;
-    return !distance || d.time + distance[size_t(d.node)] <= by;
+    return !distance || d.Time() + distance[size_t(d.node)] <= by;
   }
 };
 
@@ -1012,7 +1037,7 @@ bool ConfirmReach(Reach& reach) {
   ForEachWithin(reach, [&](size_t k) {
     t.candidates.push_back(uint32_t(k));
     leastDelay = std::min(leastDelay, rp.deferred[k].delay);
-    earliest = std::min(earliest, rp.deferred[k].time);
+    earliest = std::min(earliest, rp.deferred[k].Time());
     leastBound = std::min(leastBound, rp.deferred[k].timeBound);
     return true;
   });
@@ -1048,7 +1073,7 @@ void StartReplay(const Reach& reach, int level) {
     // Its path: the iterations of the loops above it, then its own.
     std::array<uint32_t, kLevels> path;
     int depth = 0;
-    path[size_t(depth++)] = d.at.iteration;
+    path[size_t(depth++)] = d.iteration;
     for (int32_t f = d.frame; rp.frames[size_t(f)].parent >= 0; f = rp.frames[size_t(f)].parent)
       path[size_t(depth++)] = rp.frames[size_t(f)].started.iteration;
     int32_t node = 0;
@@ -1059,7 +1084,7 @@ void StartReplay(const Reach& reach, int level) {
   const Deferred& d = rp.deferred[first];
   // Up from the branch's loop to the first one still running.
   int32_t f = d.frame;
-  Snapshot at = d.at;
+  Snapshot at{d.iteration, d.journal, uint32_t(first)};
   while (rp.frames[size_t(f)].level > level || rp.frameAt[size_t(rp.frames[size_t(f)].level)] != f) {
     at = rp.frames[size_t(f)].started;
     f = rp.frames[size_t(f)].parent;
@@ -1101,8 +1126,9 @@ void Defer(int32_t time, int changes, int32_t node, int32_t boundHere, int32_t s
   const int32_t bound = time + boundHere;
   if (bound >= kInfinity) return;
   const int32_t delay = time - spentHere;
-  rp.deferred.push_back(Deferred{uint32_t(rp.frontLog.size()), delay, bound, changes,
-                                 rp.frameAt[size_t(level)], rp.current[size_t(level)], time, node});
+  const Snapshot& at = rp.current[size_t(level)];
+  rp.deferred.push_back(Deferred{delay, bound, rp.frameAt[size_t(level)], at.iteration, at.journal,
+                                 uint32_t(rp.frontLog.size()), uint16_t(node), uint8_t(changes)});
   AddToFronts(rp.deferred.back());
   const Deferred& d = rp.deferred.back();
   if ((rp.deferred.size() - 1) % kBlock == 0) {
