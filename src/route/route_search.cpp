@@ -1149,9 +1149,11 @@ void EnterFrame(int level) {
   rp.forcedNode[size_t(level) + 1] = rp.paths.Find(rp.forcedNode[size_t(level)], at.iteration);
 }
 
-void MarkIteration(int level, uint32_t iteration) {
+// Where the current iteration of the loop at `level` began; `journal` is the
+// journal's length then. Set before the iteration defers its branch or runs it.
+void MarkIteration(int level, uint32_t iteration, uint32_t journal) {
   Replay& rp = replay;
-  rp.current[size_t(level)] = Snapshot{iteration, uint32_t(rp.journal.size()), uint32_t(rp.deferred.size())};
+  rp.current[size_t(level)] = Snapshot{iteration, journal, uint32_t(rp.deferred.size())};
 }
 
 // Whether a branch at line node `node` at `time` with `changes` could still
@@ -1275,8 +1277,8 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
       continue;
     }
     const Extension& c = hot[i];
-    // Nothing above changes the journal: the iteration starts here.
-    MarkIteration(level, i);
+    // Nothing above changes the journal.
+    const uint32_t journalBefore = uint32_t(rp.journal.size());
     const int32_t arrive = o + c.addedWait + c.walk;
     const int next = changes + (onFoot ? 1 : 0);
     const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
@@ -1320,6 +1322,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
         }
         // Deferred whatever the record says: a branch the full search prunes
         // only widens what the deferred branches are taken to reach.
+        MarkIteration(level, i, journalBefore);
         Defer(arrive, next, c.node, c.boundTime, c.spentTime, level);
         continue;
       }
@@ -1328,11 +1331,13 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
       continue;
     }
     if (!runs) {
+      MarkIteration(level, i, journalBefore);
       Defer(arrive, next, c.node, c.boundTime, c.spentTime, level);
       continue;
     }
     path[depth].alightIndex = c.fromIndex;
     path[depth + 1] = Leg{LineId(c.toLine), c.toIndex, 0, c.walk};
+    MarkIteration(level, i, journalBefore);
     EnterFrame(level);
     ExtendRoute(c.toStation, next, depth + 1, arrive);
     if (rp.unwindLevel >= 0 && !ResumeHere(level, i)) return;
@@ -1378,7 +1383,7 @@ void RunSearch() {
     const int b = int(it / 2), e = int(it % 2);
     const EndpointSlots& boarding = BoardingSlots[b];
     if (boarding.position[e] == kEmptyPosition) continue;
-    MarkIteration(0, it);
+    MarkIteration(0, it, uint32_t(rp.journal.size()));
     const EndpointSlots& alighting = AlightingSlots[b];
     const LineInfo& line = t.lines[b];
     const int p = boarding.position[e];
