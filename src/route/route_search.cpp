@@ -203,6 +203,10 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 //   (timeBound) and already spent since the departure (spentTime), at
 //   positions and at stations. They bound where a branch can be when it
 //   changes on foot at a station, whichever line it comes on.
+// On a large network the passes (and the first two layers) run side by side.
+// A branch whose plain bounds fail both slot tests has only doomed children
+// (the bounds hold along every edge); at the change limit such a branch's
+// changes on foot only lower their stations' records.
 //
 // Arrivals (step 1 of the extension) only record candidates, so they are
 // left out in a doomed branch.
@@ -229,7 +233,12 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 // deferred visit before this one with no more changes. When that child is
 // doomed too it is simply deferred (a branch the full search would prune
 // only widens what the deferred branches are taken to reach). When it must
-// run, the search rolls back to the earliest deferred branch that could
+// run, the bounds are first confirmed: L_S(y) <= t + dist(n, y), so a
+// shortest-path pass backwards from y over the station graph (only as far
+// as a branch that passes the bounds could come from, given its start time
+// and its delay and time bound) tells which deferred branches really could
+// have visited y in time; when none could, the child's fate is certain.
+// Otherwise the search rolls back to the earliest deferred branch that could
 // matter (records and slots through an undo journal, loops restarted at the
 // iteration where that branch's path left the running one), marks every
 // deferred branch that could matter to be run, by the iterations of its
