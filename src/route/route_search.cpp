@@ -1,6 +1,7 @@
 // The route search: endpoint preparation, the two itinerary slots and the
 // bounded depth-first search, with per-query lower bounds that let it skip
-// branches whose outcome cannot matter (see SkipBranch).
+// branches whose outcome cannot matter (the argument is written out above
+// the search proper).
 #include "route/route_search.h"
 
 #include <algorithm>
