@@ -803,18 +803,18 @@ struct Frame {
   Snapshot started;
 };
 
-// Kept small: a long search defers hundreds of thousands of branches.
+// Kept small (24 bytes): a long search defers hundreds of thousands of branches.
 struct Deferred {
   int32_t delay, timeBound;       // t - spentTime(n), t + timeBound(n)
   int32_t frame;
   uint32_t iteration, journal;    // its iteration and the journal's length when it began
-  uint32_t frontLog;              // the length of the staircases' log before it
   uint16_t node;                  // n
   uint8_t changes;
   // The start time t, from the delay.
   int32_t Time() const { return delay + tables.spentTime[node]; }
 };
 static_assert(kMaxLines * 255 <= 65536, "line nodes fit a Deferred's node");
+static_assert(sizeof(Deferred) == 24);
 
 // A change to a staircase, for undoing it: a step added (erased = false) or
 // erased, in staircase `front` (-1 the one of all branches).
@@ -822,6 +822,7 @@ struct FrontChange {
   int32_t front;
   bool erased;
   int32_t delay, timeBound;
+  uint32_t deferred;  // the deferred branch whose step it is
 };
 
 // A staircase of (delay, time bound) pairs none of which dominates another:
@@ -844,21 +845,22 @@ struct Front {
     return std::lower_bound(steps.begin(), steps.end(), delay,
                             [](const Step& step, int32_t d) { return step.delay < d; });
   }
-  void Add(int32_t delay, int32_t timeBound, int32_t id, std::vector<FrontChange>& log) {
+  // `id` names this staircase in the log, `deferred` the branch.
+  void Add(int32_t delay, int32_t timeBound, int32_t id, uint32_t deferred, std::vector<FrontChange>& log) {
     if (lastValid && lastDelay <= delay && lastTimeBound <= timeBound) return;
     if (Holds(delay, timeBound)) return;
     // The steps it dominates follow one another from its delay on.
     const auto it = From(delay);
     auto end = it;
     for (; end != steps.end() && end->timeBound >= timeBound; ++end)
-      log.push_back(FrontChange{id, true, end->delay, end->timeBound});
+      log.push_back(FrontChange{id, true, end->delay, end->timeBound, deferred});
     if (end != it) {
       *it = Step{delay, timeBound};
       steps.erase(it + 1, end);
     } else {
       steps.insert(it, Step{delay, timeBound});
     }
-    log.push_back(FrontChange{id, false, delay, timeBound});
+    log.push_back(FrontChange{id, false, delay, timeBound, deferred});
     lastValid = true;
     lastDelay = delay;
     lastTimeBound = timeBound;
@@ -938,17 +940,20 @@ void JournalSlot(int slot) {
   replay.oldSlots.push_back(itineraries[size_t(slot)]);
 }
 
-void AddToFronts(const Deferred& d) {
+// Adds deferred branch number k to the staircases.
+void AddToFronts(uint32_t k) {
   Replay& rp = replay;
-  rp.front.Add(d.delay, d.timeBound, -1, rp.frontLog);
+  const Deferred& d = rp.deferred[k];
+  rp.front.Add(d.delay, d.timeBound, -1, k, rp.frontLog);
   const int cell = std::min<int>(d.changes, kChangeCells - 1);
-  rp.byChanges[size_t(cell)].Add(d.delay, d.timeBound, cell, rp.frontLog);
+  rp.byChanges[size_t(cell)].Add(d.delay, d.timeBound, cell, k, rp.frontLog);
 }
 
 // Undoes the staircases' changes back to the log length `length`.
-void UndoFronts(size_t length) {
+// Undoes the staircases' steps of the deferred branches from number `count` on.
+void UndoFronts(size_t count) {
   Replay& rp = replay;
-  while (rp.frontLog.size() > length) {
+  while (!rp.frontLog.empty() && rp.frontLog.back().deferred >= count) {
     const FrontChange& c = rp.frontLog.back();
     Front& front = c.front < 0 ? rp.front : rp.byChanges[size_t(c.front)];
     front.Undo(c);
@@ -1109,7 +1114,7 @@ void StartReplay(const Reach& reach, int level) {
     }
     rp.journal.pop_back();
   }
-  if (at.deferred < rp.deferred.size()) UndoFronts(rp.deferred[at.deferred].frontLog);
+  UndoFronts(at.deferred);
   KeepDeferred(at.deferred);
   rp.unwindLevel = rp.frames[size_t(f)].level;
   rp.restartIteration = at.iteration;
@@ -1137,9 +1142,9 @@ void Defer(int32_t time, int changes, int32_t node, int32_t boundHere, int32_t s
   if (bound >= kInfinity) return;
   const int32_t delay = time - spentHere;
   const Snapshot& at = rp.current[size_t(level)];
-  rp.deferred.push_back(Deferred{delay, bound, rp.frameAt[size_t(level)], at.iteration, at.journal,
-                                 uint32_t(rp.frontLog.size()), uint16_t(node), uint8_t(changes)});
-  AddToFronts(rp.deferred.back());
+  rp.deferred.push_back(Deferred{delay, bound, rp.frameAt[size_t(level)], at.iteration, at.journal, uint16_t(node),
+                                 uint8_t(changes)});
+  AddToFronts(uint32_t(rp.deferred.size() - 1));
   const Deferred& d = rp.deferred.back();
   if ((rp.deferred.size() - 1) % kBlock == 0) {
     rp.blocks.push_back(d);
