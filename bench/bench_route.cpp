@@ -3,10 +3,11 @@
 // reference side by side: median, 99th percentile and maximum time per query,
 // the calls of ExtendRoute and the product's replays per query.
 // RUVEX_BENCH_QUERIES sets the number of queries (default 400; the reference
-// runs at most RUVEX_BENCH_REFERENCE_QUERIES of them, default 100). Each query
-// runs RUVEX_BENCH_REPEAT times in a row (default 3) and counts with its
-// least time, which keeps a shared machine's hiccups out of the percentiles;
-// first_p99_ms and first_max_ms give the same figures for the first runs.
+// runs at most RUVEX_BENCH_REFERENCE_QUERIES of them, default 100). The list
+// of queries runs RUVEX_BENCH_REPEAT times (default 3) and each query counts
+// with its least time, which keeps a shared machine's hiccups out of the
+// percentiles; first_p99_ms and first_max_ms give the figures of the first
+// pass alone.
 // RUVEX_BENCH_NETWORK names a network file to benchmark as well.
 #include <benchmark/benchmark.h>
 
@@ -66,9 +67,9 @@ void Run(benchmark::State& state, Implementation impl, const std::vector<Query>&
     first.clear();
     calls.clear();
     replays = 0;
-    for (const Query& q : queries) {
-      double least = 0;
-      for (int run = 0; run < repeat; ++run) {
+    for (int run = 0; run < repeat; ++run) {
+      for (size_t k = 0; k < queries.size(); ++k) {
+        const Query& q = queries[k];
         departureEndpoint = q.departure;
         arrivalEndpoint = q.arrival;
         selectedDay = q.day;
@@ -88,11 +89,10 @@ void Run(benchmark::State& state, Implementation impl, const std::vector<Query>&
         if (run == 0) {
           first.push_back(took);
           calls.push_back(extendCalls);
-          least = took;
+          ms.push_back(took);
         }
-        least = std::min(least, took);
+        ms[k] = std::min(ms[k], took);
       }
-      ms.push_back(least);
     }
   }
   std::vector<double> sorted = ms, sortedFirst = first;
