@@ -3,7 +3,11 @@
 // reference side by side: median, 99th percentile and maximum time per query,
 // the calls of ExtendRoute and the product's replays per query.
 // RUVEX_BENCH_QUERIES sets the number of queries (default 400; the reference
-// runs at most RUVEX_BENCH_REFERENCE_QUERIES of them, default 100).
+// runs at most RUVEX_BENCH_REFERENCE_QUERIES of them, default 100). The list
+// of queries runs RUVEX_BENCH_REPEAT times (default 3) and each query counts
+// with its least time, which keeps a shared machine's hiccups out of the
+// percentiles; first_p99_ms and first_max_ms give the figures of the first
+// pass alone.
 // RUVEX_BENCH_NETWORK names a network file to benchmark as well.
 #include <benchmark/benchmark.h>
 
@@ -53,36 +57,47 @@ void Run(benchmark::State& state, Implementation impl, const std::vector<Query>&
   const int limit = impl == Implementation::Reference ? EnvInt("RUVEX_BENCH_REFERENCE_QUERIES", 100) : int(all.size());
   const std::vector<Query> queries(all.begin(), all.begin() + std::min<size_t>(all.size(), size_t(limit)));
   silentMode = true;
-  std::vector<double> ms;
+  const int repeat = EnvInt("RUVEX_BENCH_REPEAT", 3);
+  std::vector<double> ms, first;
   std::vector<long> calls;
   long replays = 0;
   StationBestScope table;
   for (auto _ : state) {
     ms.clear();
+    first.clear();
     calls.clear();
     replays = 0;
-    for (const Query& q : queries) {
-      departureEndpoint = q.departure;
-      arrivalEndpoint = q.arrival;
-      selectedDay = q.day;
-      selectedHour = q.hour;
-      const auto start = std::chrono::steady_clock::now();
-      long extendCalls;
-      if (impl == Implementation::Fast) {
-        benchmark::DoNotOptimize(FindRoutes());
-        extendCalls = searchStatistics.extendCalls;
-        replays += searchStatistics.replays;
-      } else {
-        const reference::Result r = reference::FindRoutes();
-        benchmark::DoNotOptimize(r.code);
-        extendCalls = r.extendCalls;
+    for (int run = 0; run < repeat; ++run) {
+      for (size_t k = 0; k < queries.size(); ++k) {
+        const Query& q = queries[k];
+        departureEndpoint = q.departure;
+        arrivalEndpoint = q.arrival;
+        selectedDay = q.day;
+        selectedHour = q.hour;
+        const auto start = std::chrono::steady_clock::now();
+        long extendCalls;
+        if (impl == Implementation::Fast) {
+          benchmark::DoNotOptimize(FindRoutes());
+          extendCalls = searchStatistics.extendCalls;
+          if (run == 0) replays += searchStatistics.replays;
+        } else {
+          const reference::Result r = reference::FindRoutes();
+          benchmark::DoNotOptimize(r.code);
+          extendCalls = r.extendCalls;
+        }
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (run == 0) {
+          first.push_back(took);
+          calls.push_back(extendCalls);
+          ms.push_back(took);
+        }
+        ms[k] = std::min(ms[k], took);
       }
-      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      calls.push_back(extendCalls);
     }
   }
-  std::vector<double> sorted = ms;
+  std::vector<double> sorted = ms, sortedFirst = first;
   std::sort(sorted.begin(), sorted.end());
+  std::sort(sortedFirst.begin(), sortedFirst.end());
   std::vector<long> sortedCalls = calls;
   std::sort(sortedCalls.begin(), sortedCalls.end());
   auto at = [&](double f) { return sorted[std::min(sorted.size() - 1, size_t(f * double(sorted.size())))]; };
@@ -92,6 +107,8 @@ void Run(benchmark::State& state, Implementation impl, const std::vector<Query>&
   state.counters["median_ms"] = at(0.5);
   state.counters["p99_ms"] = at(0.99);
   state.counters["max_ms"] = sorted.back();
+  state.counters["first_p99_ms"] = sortedFirst[std::min(sortedFirst.size() - 1, size_t(0.99 * double(sortedFirst.size())))];
+  state.counters["first_max_ms"] = sortedFirst.back();
   state.counters["calls_median"] = double(sortedCalls[sortedCalls.size() / 2]);
   state.counters["calls_max"] = double(sortedCalls.back());
   double sum = 0;

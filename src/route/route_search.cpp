@@ -1,14 +1,19 @@
 // The route search: endpoint preparation, the two itinerary slots and the
 // bounded depth-first search, with per-query lower bounds that let it skip
-// branches whose outcome cannot matter (see SkipBranch).
+// branches whose outcome cannot matter (the argument is written out above
+// the search proper).
 #include "route/route_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
+#include <tuple>
 #include <unordered_map>
 
+#include "platform/worker_pool.h"
 #include "route/service.h"
 #include "shell/texts.h"
 
@@ -199,6 +204,10 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 //   (timeBound) and already spent since the departure (spentTime), at
 //   positions and at stations. They bound where a branch can be when it
 //   changes on foot at a station, whichever line it comes on.
+// On a large network the passes (and the first two layers) run side by side.
+// A branch whose plain bounds fail both slot tests has only doomed children
+// (the bounds hold along every edge); at the change limit such a branch's
+// changes on foot only lower their stations' records.
 //
 // Arrivals (step 1 of the extension) only record candidates, so they are
 // left out in a doomed branch.
@@ -225,7 +234,12 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 // deferred visit before this one with no more changes. When that child is
 // doomed too it is simply deferred (a branch the full search would prune
 // only widens what the deferred branches are taken to reach). When it must
-// run, the search rolls back to the earliest deferred branch that could
+// run, the bounds are first confirmed: L_S(y) <= t + dist(n, y), so a
+// shortest-path pass backwards from y over the station graph (only as far
+// as a branch that passes the bounds could come from, given its start time
+// and its delay and time bound) tells which deferred branches really could
+// have visited y in time; when none could, the child's fate is certain.
+// Otherwise the search rolls back to the earliest deferred branch that could
 // matter (records and slots through an undo journal, loops restarted at the
 // iteration where that branch's path left the running one), marks every
 // deferred branch that could matter to be run, by the iterations of its
@@ -261,8 +275,18 @@ struct Extension {
   uint8_t fromIndex, toIndex, toLine, walk;
   uint8_t addedWait;     // the target's wait on foot, its excess over this line's otherwise
   uint8_t flags;         // kOnFoot, kHasRecord
+  // The station-graph bounds at `node` for the query (in the per-query
+  // copy only): read for every child, and far cheaper here than at random.
+  int32_t boundTime, spentTime;
 };
 constexpr uint8_t kOnFoot = 1, kHasRecord = 2;
+
+// What the search loop reads of every extension before it knows whether it
+// needs the rest: a quarter of the memory to stream through.
+struct ExtensionKey {
+  int16_t fromStation;
+  uint8_t fromIndex, flags;
+};
 
 struct LineInfo {
   int32_t node = 0;  // bound index of position 0
@@ -270,6 +294,7 @@ struct LineInfo {
   bool oneWay = false;
   const int16_t* stations = nullptr;
   uint32_t extBegin = 0, extEnd = 0, arrBegin = 0, arrEnd = 0;
+  uint32_t openBegin = 0, openEnd = 0;  // its extensions to lines in service, in `open`
 };
 
 // An edge of the relaxed graph in adjacency lists: the node at its other end
@@ -288,31 +313,61 @@ struct Graph {
 };
 
 // Fills `g` over `nodes` nodes from forEachEdge(f), which calls
-// f(from, to, time, change) once per edge, twice in the same order.
+// f(from, to, time, change) once per edge. Of the edges between the same
+// two nodes with the same change only the quickest is kept: at a station
+// where many lines meet, every line's changes on foot lead through the
+// station node to the same places, so most are repeats.
 template <class ForEachEdge>
 void BuildGraph(Graph& g, int nodes, ForEachEdge forEachEdge) {
+  struct Full {
+    int32_t from, to;
+    uint8_t change;
+    uint16_t time;
+    auto key() const { return std::tuple(from, to, change, time); }
+  };
+  std::vector<Full> all;
+  forEachEdge([&](int32_t from, int32_t to, uint16_t time, uint8_t change) {
+    all.push_back(Full{from, to, change, time});
+  });
+  std::sort(all.begin(), all.end(), [](const Full& a, const Full& b) { return a.key() < b.key(); });
+  all.erase(std::unique(all.begin(), all.end(),
+                        [](const Full& a, const Full& b) {
+                          return a.from == b.from && a.to == b.to && a.change == b.change;
+                        }),
+            all.end());
   g.inStart.assign(size_t(nodes) + 1, 0);
   g.outStart.assign(size_t(nodes) + 1, 0);
-  forEachEdge([&](int32_t from, int32_t to, uint16_t, uint8_t) {
-    ++g.inStart[size_t(to)];
-    ++g.outStart[size_t(from)];
-  });
+  for (const Full& e : all) {
+    ++g.inStart[size_t(e.to)];
+    ++g.outStart[size_t(e.from)];
+  }
   for (size_t v = 0; v < size_t(nodes); ++v) {
     g.inStart[v + 1] += g.inStart[v];
     g.outStart[v + 1] += g.outStart[v];
   }
-  g.in.resize(size_t(g.inStart[size_t(nodes)]));
-  g.out.resize(size_t(g.outStart[size_t(nodes)]));
-  forEachEdge([&](int32_t from, int32_t to, uint16_t time, uint8_t change) {
-    g.in[size_t(--g.inStart[size_t(to)])] = Edge{from, time, change};
-    g.out[size_t(--g.outStart[size_t(from)])] = Edge{to, time, change};
-  });
+  g.in.resize(all.size());
+  g.out.resize(all.size());
+  for (auto e = all.rbegin(); e != all.rend(); ++e) {
+    g.in[size_t(--g.inStart[size_t(e->to)])] = Edge{e->from, e->time, e->change};
+    g.out[size_t(--g.outStart[size_t(e->from)])] = Edge{e->to, e->time, e->change};
+  }
 }
+
+// What one shortest-path pass works in: its starts, (distance, node) pairs
+// sorted by distance, and its buckets.
+struct PassScratch {
+  std::vector<std::pair<int32_t, int32_t>> starts;
+  std::vector<std::vector<int32_t>> buckets;
+};
+// The passes made at the start of a query, each in a scratch of its own.
+enum Pass { kBoundPass, kSpentPass, kLivePass, kChangesPass, kLayerPass, kPasses };
 
 struct SearchTables {
   std::array<LineInfo, kMaxLines> lines;
   std::vector<FastConnection> ext, arr;
   std::vector<Extension> hot;  // ext as the search loop reads it
+  std::vector<Extension> open;  // hot without the lines out of service, per query
+  std::vector<ExtensionKey> openKeys;  // the key of each of them
   // Nodes of the relaxed graph: one per line position (line nodes, numbered
   // from each line's `node`), then one per station.
   int lineNodes = 0, nodes = 0;
@@ -333,8 +388,11 @@ struct SearchTables {
   // The position graph (the line nodes) and its bounds towards the arrival.
   Graph positions;
   std::vector<int32_t> liveTime, liveChanges;
-  std::vector<std::pair<int32_t, int32_t>> starts;  // (distance, node)
-  std::vector<std::vector<int32_t>> buckets;
+  std::vector<int32_t> probe;  // distances to one station, for ConfirmReach
+  std::vector<uint32_t> candidates;  // the deferred branches it checks
+  std::vector<int32_t> probed;       // the nodes whose probe distance is set
+  // Per shortest-path pass that may run at the same time as others.
+  std::array<PassScratch, kPasses> scratch;
   int changeLimit = 0;
 };
 SearchTables tables;
@@ -391,6 +449,17 @@ void BuildArrivals() {
       if (!AlightingSlots[t.ext[i].toLine].empty()) t.arr.push_back(t.ext[i]);
     info.arrEnd = uint32_t(t.arr.size());
   }
+  t.open.clear();
+  for (int k = 0; k < LineTotal(); ++k) {
+    LineInfo& info = t.lines[k];
+    info.openBegin = uint32_t(t.open.size());
+    for (uint32_t i = info.extBegin; i < info.extEnd; ++i)
+      if (t.lineOpen[t.hot[i].toLine]) t.open.push_back(t.hot[i]);
+    info.openEnd = uint32_t(t.open.size());
+  }
+  t.openKeys.resize(t.open.size());
+  for (size_t i = 0; i < t.open.size(); ++i)
+    t.openKeys[i] = ExtensionKey{t.open[i].fromStation, t.open[i].fromIndex, t.open[i].flags};
 }
 
 // What the query-independent tables were built from: the lines' shapes and
@@ -465,31 +534,71 @@ void BuildRelaxedGraph() {
   });
 }
 
-// Shortest paths over graph `g` from t.starts ((distance, node) pairs sorted
-// by distance), forwards or backwards, by time or by changes, without changes
-// on foot when `onFoot` is false, into dist (t.nodes entries for the station
-// graph, t.lineNodes for the position graph). Dial's buckets: every edge
-// costs at most 510; the starts join when the search reaches their distance.
-void ShortestPaths(const Graph& g, int nodes, bool forward, bool byTime, bool onFoot, int32_t* dist) {
-  SearchTables& t = tables;
+// Shortest paths over graph `g` from the starts of scratch `s`, forwards or backwards, by time or by changes, without changes
+// on foot unless kOnFoot, into dist (t.nodes entries for the station graph,
+// t.lineNodes for the position graph). Dial's buckets: every edge costs at
+// most 510; the starts join when the search reaches their distance. The pass
+// stops past distance `stop`; with `beyond`, a node v is not entered at a
+// distance past beyondLimit - beyond[v]. With `touched` (a short pass), dist
+// must come in all kInfinity, and the nodes the pass sets are added to it.
+template <bool kForward, bool kByTime, bool kOnFoot>
+void ShortestPaths(PassScratch& s, const Graph& g, int nodes, int32_t* dist, int32_t stop = kInfinity,
+                   const int32_t* beyond = nullptr, int32_t beyondLimit = kInfinity,
+                   std::vector<int32_t>* touched = nullptr, const int32_t* behind = nullptr,
+                   int32_t behindLimit = kInfinity) {
+  const SearchTables& t = tables;
   constexpr int kRing = 1024;
-  if (t.buckets.size() != kRing) t.buckets.assign(kRing, {});
-  std::fill_n(dist, nodes, kInfinity);
+  constexpr int32_t kClosed = -1;  // a line out of service: below every distance, never entered
+  if (s.buckets.size() != kRing) s.buckets.assign(kRing, {});
+  const uint8_t* open = t.nodeOpen.data();
+  if (!touched)
+    for (int v = 0; v < nodes; ++v) dist[v] = open[v] ? kInfinity : kClosed;
   long pending = 0;
+  // The buckets holding entries: distances can run far beyond the ring (long
+  // rides), so the pass jumps from one filled bucket to the next.
+  std::array<uint64_t, kRing / 64> filled{};
   auto push = [&](int32_t v, int32_t d) {
-    if (d >= dist[size_t(v)] || !t.nodeOpen[size_t(v)]) return;
+    if (d >= dist[size_t(v)]) return;
+    if (beyond && d + beyond[size_t(v)] > beyondLimit) return;
+    if (behind && d - behind[size_t(v)] > behindLimit) return;
+    if (touched) {
+      if (!open[size_t(v)]) return;
+      if (dist[size_t(v)] == kInfinity) touched->push_back(v);
+    }
     dist[size_t(v)] = d;
-    t.buckets[size_t(d & (kRing - 1))].push_back(v);
+    const size_t b = size_t(d & (kRing - 1));
+    s.buckets[b].push_back(v);
+    filled[b >> 6] |= uint64_t(1) << (b & 63);
     ++pending;
   };
-  const std::vector<int32_t>& start = forward ? g.outStart : g.inStart;
-  const std::vector<Edge>& edges = forward ? g.out : g.in;
+  // The distance of the first filled bucket after `cur`; every entry lies
+  // within kRing of it.
+  auto nextFilled = [&](int32_t cur) {
+    const int32_t from = cur + 1;
+    const size_t b = size_t(from & (kRing - 1));
+    size_t word = b >> 6;
+    uint64_t bits = filled[word] & (~uint64_t(0) << (b & 63));
+    int32_t base = from - int32_t(b & 63);  // the distance of bit 0 of `word`
+    for (size_t k = 0; k <= kRing / 64; ++k) {
+      if (bits) return base + std::countr_zero(bits);
+      base += 64;
+      word = (word + 1) % (kRing / 64);
+      bits = filled[word];
+    }
+    return kInfinity;
+  };
+  const std::vector<int32_t>& start = kForward ? g.outStart : g.inStart;
+  const std::vector<Edge>& edges = kForward ? g.out : g.in;
   size_t next = 0;
-  const size_t count = t.starts.size();
-  for (int32_t cur = 0; pending > 0 || next < count; ++cur) {
-    if (pending == 0) cur = std::max(cur, t.starts[next].first);
-    for (; next < count && t.starts[next].first == cur; ++next) push(t.starts[next].second, cur);
-    std::vector<int32_t>& bucket = t.buckets[size_t(cur & (kRing - 1))];
+  const size_t count = s.starts.size();
+  for (int32_t cur = count > 0 ? s.starts[0].first : 0; pending > 0 || next < count;) {
+    if (cur > stop) {
+      // Nodes not reached by then keep their tentative distances, all above it.
+      for (std::vector<int32_t>& b : s.buckets) b.clear();
+      break;
+    }
+    for (; next < count && s.starts[next].first == cur; ++next) push(s.starts[next].second, cur);
+    std::vector<int32_t>& bucket = s.buckets[size_t(cur & (kRing - 1))];
     for (size_t i = 0; i < bucket.size(); ++i) {  // free edges add to this bucket
       const int32_t v = bucket[i];
       --pending;
@@ -497,46 +606,57 @@ void ShortestPaths(const Graph& g, int nodes, bool forward, bool byTime, bool on
       if (v < t.lineNodes) {
         // Riding: a one-way line only towards higher positions.
         const LineInfo& line = t.lines[t.nodeLine[size_t(v)]];
-        const int32_t ride = byTime ? line.ride : 0;
-        const bool up = forward || !line.oneWay, down = !forward || !line.oneWay;
+        const int32_t ride = kByTime ? line.ride : 0;
+        const bool up = kForward || !line.oneWay, down = !kForward || !line.oneWay;
         if (down && v > line.node) push(v - 1, cur + ride);
         if (up && v + 1 < line.node + line.count) push(v + 1, cur + ride);
       }
       for (int32_t e = start[size_t(v)]; e < start[size_t(v) + 1]; ++e) {
         const Edge& edge = edges[size_t(e)];
-        if (onFoot || edge.change == 0) push(edge.node, cur + (byTime ? edge.time : edge.change));
+        if (kOnFoot || edge.change == 0) push(edge.node, cur + (kByTime ? edge.time : edge.change));
       }
     }
     bucket.clear();
+    const size_t b = size_t(cur & (kRing - 1));
+    filled[b >> 6] &= ~(uint64_t(1) << (b & 63));
+    int32_t after = pending > 0 ? nextFilled(cur) : kInfinity;
+    if (next < count) after = std::min(after, s.starts[next].first);
+    cur = after;
   }
+  if (!touched)
+    for (int v = 0; v < nodes; ++v) dist[v] = dist[v] == kClosed ? kInfinity : dist[v];
 }
 
 // The alighting places as starts, at their access times (byTime) or 0.
-void ArrivalStarts(bool byTime) {
-  SearchTables& t = tables;
-  t.starts.clear();
+void ArrivalStarts(PassScratch& s, bool byTime) {
+  const SearchTables& t = tables;
+  s.starts.clear();
   for (int l = 0; l < LineTotal(); ++l) {
     const EndpointSlots& slots = AlightingSlots[l];
     for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
-      t.starts.emplace_back(byTime ? slots.extra[e] : 0, t.lines[l].node + slots.position[e]);
+      s.starts.emplace_back(byTime ? slots.extra[e] : 0, t.lines[l].node + slots.position[e]);
   }
-  std::sort(t.starts.begin(), t.starts.end());
+  std::sort(s.starts.begin(), s.starts.end());
 }
 
-void ComputeBounds() {
+void ComputeBoundTime() {
   SearchTables& t = tables;
-  t.boundTime.resize(size_t(t.nodes));
-  t.spentTime.resize(size_t(t.nodes));
-  ArrivalStarts(true);
-  ShortestPaths(t.relaxed, t.nodes, false, true, true, t.boundTime.data());
-  t.starts.clear();
+  PassScratch& s = t.scratch[kBoundPass];
+  ArrivalStarts(s, true);
+  ShortestPaths<false, true, true>(s, t.relaxed, t.nodes, t.boundTime.data());
+}
+
+void ComputeSpentTime() {
+  SearchTables& t = tables;
+  PassScratch& s = t.scratch[kSpentPass];
+  s.starts.clear();
   for (int k = 0; k < LineTotal(); ++k) {
     const EndpointSlots& slots = BoardingSlots[k];
     for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
-      t.starts.emplace_back(slots.extra[e] + t.lines[k].wait, t.lines[k].node + slots.position[e]);
+      s.starts.emplace_back(slots.extra[e] + t.lines[k].wait, t.lines[k].node + slots.position[e]);
   }
-  std::sort(t.starts.begin(), t.starts.end());
-  ShortestPaths(t.relaxed, t.nodes, true, true, true, t.spentTime.data());
+  std::sort(s.starts.begin(), s.starts.end());
+  ShortestPaths<true, true, true>(s, t.relaxed, t.nodes, t.spentTime.data());
 }
 
 // Bounds for deciding whether a branch may still replace a slot, over the
@@ -559,23 +679,28 @@ void BuildPositionGraph() {
   });
 }
 
-void ComputeLiveBounds() {
+void ComputeLiveTime() {
   SearchTables& t = tables;
-  t.liveTime.resize(size_t(t.lineNodes));
-  t.liveChanges.resize(size_t(t.lineNodes));
-  ArrivalStarts(true);
-  ShortestPaths(t.positions, t.lineNodes, false, true, true, t.liveTime.data());
-  ArrivalStarts(false);
-  ShortestPaths(t.positions, t.lineNodes, false, false, true, t.liveChanges.data());
+  PassScratch& s = t.scratch[kLivePass];
+  ArrivalStarts(s, true);
+  ShortestPaths<false, true, true>(s, t.positions, t.lineNodes, t.liveTime.data());
+}
+
+void ComputeLiveChanges() {
+  SearchTables& t = tables;
+  PassScratch& s = t.scratch[kChangesPass];
+  ArrivalStarts(s, false);
+  ShortestPaths<false, false, true>(s, t.positions, t.lineNodes, t.liveChanges.data());
 }
 
 // Layer k of the time bounds within a number of changes: no change on foot,
 // starting from the arrival and from every change on foot into layer k - 1.
 void ComputeLayer(int k) {
   SearchTables& t = tables;
+  PassScratch& s = t.scratch[kLayerPass];
   const size_t nodes = size_t(t.lineNodes);
   int32_t* dist = t.layered.data() + size_t(k) * nodes;
-  ArrivalStarts(true);
+  ArrivalStarts(s, true);
   if (k > 0) {
     const int32_t* below = dist - nodes;
     for (int32_t u = 0; u < t.lineNodes; ++u) {
@@ -584,11 +709,11 @@ void ComputeLayer(int k) {
         const Edge& edge = t.positions.out[size_t(e)];
         if (edge.change == 1) least = std::min(least, below[edge.node] + edge.time);
       }
-      if (least < kInfinity) t.starts.emplace_back(least, u);
+      if (least < kInfinity) s.starts.emplace_back(least, u);
     }
-    std::sort(t.starts.begin(), t.starts.end());
+    std::sort(s.starts.begin(), s.starts.end());
   }
-  ShortestPaths(t.positions, t.lineNodes, false, true, false, dist);
+  ShortestPaths<false, true, false>(s, t.positions, t.lineNodes, dist);
 }
 
 // No layer computed yet; up to the most changes a route can still make.
@@ -599,6 +724,35 @@ void ResetLayers() {
   t.layers = 0;
   t.layered.resize(size_t(t.maxLayers) * size_t(t.lineNodes));
 }
+
+// The bounds of a query: four independent shortest-path passes and the first
+// layers, side by side on a large network when the machine has the cores
+// (each pass writes its own table; the results are the same either way).
+void ComputeBounds() {
+  SearchTables& t = tables;
+  t.boundTime.resize(size_t(t.nodes));
+  t.spentTime.resize(size_t(t.nodes));
+  t.liveTime.resize(size_t(t.lineNodes));
+  t.liveChanges.resize(size_t(t.lineNodes));
+  ResetLayers();
+  constexpr int kParallelNodes = 8192;  // below this, starting threads costs more than it saves
+  static const unsigned cores = std::thread::hardware_concurrency();
+  if (t.nodes < kParallelNodes || cores < 2) {
+    ComputeBoundTime();
+    ComputeSpentTime();
+    ComputeLiveTime();
+    ComputeLiveChanges();
+    return;  // layers when the search first asks for them
+  }
+  const int early = std::min(2, t.maxLayers);
+  static const std::vector<std::function<void()>> passes = {
+      ComputeLiveChanges, ComputeBoundTime, ComputeSpentTime, ComputeLiveTime, [] {
+        for (int k = 0; k < std::min(2, tables.maxLayers); ++k) ComputeLayer(k);
+      }};
+  RunSideBySide(passes);
+  t.layers = early;
+}
+
 
 // The time bound at line node `node` with at most k more changes.
 int32_t LayerBound(int k, int32_t node) {
@@ -649,13 +803,18 @@ struct Frame {
   Snapshot started;
 };
 
+// Kept small (24 bytes): a long search defers hundreds of thousands of branches.
 struct Deferred {
-  uint32_t frontLog;              // the length of the staircases' log before it
   int32_t delay, timeBound;       // t - spentTime(n), t + timeBound(n)
-  int32_t changes;
   int32_t frame;
-  Snapshot at;
+  uint32_t iteration, journal;    // its iteration and the journal's length when it began
+  uint16_t node;                  // n
+  uint8_t changes;
+  // The start time t, from the delay.
+  int32_t Time() const { return delay + tables.spentTime[node]; }
 };
+static_assert(kMaxLines * 255 <= 65536, "line nodes fit a Deferred's node");
+static_assert(sizeof(Deferred) == 24);
 
 // A change to a staircase, for undoing it: a step added (erased = false) or
 // erased, in staircase `front` (-1 the one of all branches).
@@ -663,38 +822,66 @@ struct FrontChange {
   int32_t front;
   bool erased;
   int32_t delay, timeBound;
+  uint32_t deferred;  // the deferred branch whose step it is
 };
 
 // A staircase of (delay, time bound) pairs none of which dominates another:
 // the time bounds fall as the delays rise.
 struct Front {
-  std::map<int32_t, int32_t> steps;
+  struct Step {
+    int32_t delay, timeBound;
+  };
+  std::vector<Step> steps;  // by rising delay; a dozen at most in practice
   // The step added last, while it stands: branches deferred one after the
-  // other are often dominated by it, which saves a search of the map.
+  // other are often dominated by it, which saves a search.
   bool lastValid = false;
   int32_t lastDelay = 0, lastTimeBound = 0;
-  void Add(int32_t delay, int32_t timeBound, int32_t id, std::vector<FrontChange>& log) {
+  // The first step with a delay above `delay`.
+  std::vector<Step>::const_iterator After(int32_t delay) const {
+    return std::upper_bound(steps.begin(), steps.end(), delay,
+                            [](int32_t d, const Step& step) { return d < step.delay; });
+  }
+  std::vector<Step>::iterator From(int32_t delay) {
+    return std::lower_bound(steps.begin(), steps.end(), delay,
+                            [](const Step& step, int32_t d) { return step.delay < d; });
+  }
+  // `id` names this staircase in the log, `deferred` the branch.
+  void Add(int32_t delay, int32_t timeBound, int32_t id, uint32_t deferred, std::vector<FrontChange>& log) {
     if (lastValid && lastDelay <= delay && lastTimeBound <= timeBound) return;
-    auto it = steps.upper_bound(delay);
-    if (it != steps.begin() && std::prev(it)->second <= timeBound) return;
-    it = steps.lower_bound(delay);
-    while (it != steps.end() && it->second >= timeBound) {
-      log.push_back(FrontChange{id, true, it->first, it->second});
-      it = steps.erase(it);
+    if (Holds(delay, timeBound)) return;
+    // The steps it dominates follow one another from its delay on.
+    const auto it = From(delay);
+    auto end = it;
+    for (; end != steps.end() && end->timeBound >= timeBound; ++end)
+      log.push_back(FrontChange{id, true, end->delay, end->timeBound, deferred});
+    if (end != it) {
+      *it = Step{delay, timeBound};
+      steps.erase(it + 1, end);
+    } else {
+      steps.insert(it, Step{delay, timeBound});
     }
-    steps.emplace_hint(it, delay, timeBound);
-    log.push_back(FrontChange{id, false, delay, timeBound});
+    log.push_back(FrontChange{id, false, delay, timeBound, deferred});
     lastValid = true;
     lastDelay = delay;
     lastTimeBound = timeBound;
   }
+  // Undoes a change logged by Add.
+  void Undo(const FrontChange& c) {
+    lastValid = false;
+    const auto it = From(c.delay);
+    if (c.erased)
+      steps.insert(it, Step{c.delay, c.timeBound});
+    else
+      steps.erase(it);
+  }
   // Some pair has delay <= delay and time bound <= timeBound.
   bool Holds(int32_t delay, int32_t timeBound) const {
-    auto it = steps.upper_bound(delay);
-    return it != steps.begin() && std::prev(it)->second <= timeBound;
+    const auto it = After(delay);
+    return it != steps.begin() && std::prev(it)->timeBound <= timeBound;
   }
 };
 constexpr int kChangeCells = 16;
+constexpr size_t kBlock = 64;
 
 // A record or slot as it was before the search changed it; station < 0 names
 // slot -1 - station, whose old value is the last of oldSlots.
@@ -732,6 +919,10 @@ struct Replay {
   std::array<int32_t, kLevels> forcedNode{};  // its node in `paths`, or -1
   std::array<Snapshot, kLevels> current{};
   std::vector<Deferred> deferred;  // in the order of the search
+  // Per block of kBlock deferred branches in a row the least delay, time
+  // bound and changes: scans for the branches within a reach skip a block
+  // that no branch of it can be in.
+  std::vector<Deferred> blocks;
   Front front;
   // The same per changes of the branch (more in the last cell).
   std::vector<Front> byChanges = std::vector<Front>(kChangeCells);
@@ -749,24 +940,23 @@ void JournalSlot(int slot) {
   replay.oldSlots.push_back(itineraries[size_t(slot)]);
 }
 
-void AddToFronts(const Deferred& d) {
+// Adds deferred branch number k to the staircases.
+void AddToFronts(uint32_t k) {
   Replay& rp = replay;
-  rp.front.Add(d.delay, d.timeBound, -1, rp.frontLog);
-  const int cell = std::min(d.changes, kChangeCells - 1);
-  rp.byChanges[size_t(cell)].Add(d.delay, d.timeBound, cell, rp.frontLog);
+  const Deferred& d = rp.deferred[k];
+  rp.front.Add(d.delay, d.timeBound, -1, k, rp.frontLog);
+  const int cell = std::min<int>(d.changes, kChangeCells - 1);
+  rp.byChanges[size_t(cell)].Add(d.delay, d.timeBound, cell, k, rp.frontLog);
 }
 
 // Undoes the staircases' changes back to the log length `length`.
-void UndoFronts(size_t length) {
+// Undoes the staircases' steps of the deferred branches from number `count` on.
+void UndoFronts(size_t count) {
   Replay& rp = replay;
-  while (rp.frontLog.size() > length) {
+  while (!rp.frontLog.empty() && rp.frontLog.back().deferred >= count) {
     const FrontChange& c = rp.frontLog.back();
     Front& front = c.front < 0 ? rp.front : rp.byChanges[size_t(c.front)];
-    front.lastValid = false;
-    if (c.erased)
-      front.steps.emplace(c.delay, c.timeBound);
-    else
-      front.steps.erase(c.delay);
+    front.Undo(c);
     rp.frontLog.pop_back();
   }
 }
@@ -784,12 +974,19 @@ void ClearFronts() {
 
 // What a deferred branch must stay within to matter to a visit: a delay and a
 // time bound no greater, and, when `changes` >= 0, no more changes.
+// When `distance` is set it holds, at every node, the least time to the
+// station of the visit over the station graph (kInfinity beyond `by`), and
+// the branch must also reach the station by `by` along it.
 struct Reach {
   int32_t delay, timeBound;
   int32_t changes = -1;
+  int32_t by = 0;
+  int32_t station = 0;
+  const int32_t* distance = nullptr;
   bool Covers(const Deferred& d) const {
     if (d.delay > delay || d.timeBound > timeBound) return false;
-    return changes < 0 || d.changes <= changes;
+    if (changes >= 0 && d.changes > changes) return false;
+    return !distance || d.Time() + distance[size_t(d.node)] <= by;
   }
 };
 
@@ -797,6 +994,35 @@ struct Reach {
 // (with at most `changes` changes there, when that is >= 0). The full search
 // differs from this one only by the visits of the deferred branches, each at
 // a time and with changes no less than its bounds at s.
+// Calls f(k) for every deferred branch k that may lie within `reach`, in order.
+template <class F>
+void ForEachWithin(const Reach& reach, F f) {
+  const Replay& rp = replay;
+  for (size_t b = 0; b < rp.blocks.size(); ++b) {
+    const Deferred& least = rp.blocks[b];
+    if (least.delay > reach.delay || least.timeBound > reach.timeBound) continue;
+    if (reach.changes >= 0 && least.changes > reach.changes) continue;
+    const size_t end = std::min(rp.deferred.size(), (b + 1) * kBlock);
+    for (size_t k = b * kBlock; k < end; ++k)
+      if (reach.Covers(rp.deferred[k]) && !f(k)) return;
+  }
+}
+
+// Keeps the first `count` deferred branches, and their blocks.
+void KeepDeferred(size_t count) {
+  Replay& rp = replay;
+  rp.deferred.resize(count);
+  rp.blocks.resize((count + kBlock - 1) / kBlock);
+  if (count % kBlock == 0) return;
+  Deferred& least = rp.blocks.back();
+  least = rp.deferred[count / kBlock * kBlock];
+  for (size_t k = count / kBlock * kBlock; k < count; ++k) {
+    least.delay = std::min(least.delay, rp.deferred[k].delay);
+    least.timeBound = std::min(least.timeBound, rp.deferred[k].timeBound);
+    least.changes = std::min(least.changes, rp.deferred[k].changes);
+  }
+}
+
 bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
   const Replay& rp = replay;
   if (rp.front.steps.empty()) return false;
@@ -804,11 +1030,49 @@ bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
   const size_t v = size_t(t.lineNodes + s);
   if (t.boundTime[v] >= kInfinity) return false;
   reach = Reach{by - t.spentTime[v], by + t.boundTime[v]};
+  reach.by = by;
+  reach.station = s;
   if (!rp.front.Holds(reach.delay, reach.timeBound)) return false;
   if (changes < 0) return true;
   reach.changes = changes;
   for (int cell = 0; cell <= std::min(changes, kChangeCells - 1); ++cell)
     if (rp.byChanges[size_t(cell)].Holds(reach.delay, reach.timeBound)) return true;
+  return false;
+}
+
+// Narrows `reach` to the deferred branches that can reach its station by its
+// time along the station graph (a shortest-path pass from the station,
+// backwards, up to that time); false when there is none.
+bool ConfirmReach(Reach& reach) {
+  SearchTables& t = tables;
+  const Replay& rp = replay;
+  // The branches within the bounds of the reach, and the least delay among them.
+  t.candidates.clear();
+  int32_t leastDelay = kInfinity, earliest = kInfinity, leastBound = kInfinity;
+  ForEachWithin(reach, [&](size_t k) {
+    t.candidates.push_back(uint32_t(k));
+    leastDelay = std::min(leastDelay, rp.deferred[k].delay);
+    earliest = std::min(earliest, rp.deferred[k].Time());
+    leastBound = std::min(leastBound, rp.deferred[k].timeBound);
+    return true;
+  });
+  if (t.candidates.empty()) return false;
+  // Such a branch at node n starts there no earlier than spentTime(n) plus
+  // that delay: nodes that cannot be passed by `by` that way are left out;
+  // and none needs a distance past `by` less the earliest start.
+  if (t.probe.size() != size_t(t.nodes)) {
+    t.probe.assign(size_t(t.nodes), kInfinity);
+    t.probed.clear();
+  }
+  for (const int32_t v : t.probed) t.probe[size_t(v)] = kInfinity;
+  t.probed.clear();
+  PassScratch& s = t.scratch[kBoundPass];
+  s.starts.assign(1, {0, t.lineNodes + reach.station});
+  ShortestPaths<false, true, true>(s, t.relaxed, t.nodes, t.probe.data(), reach.by - earliest, t.spentTime.data(),
+                                   reach.by - leastDelay, &t.probed, t.boundTime.data(), reach.by - leastBound);
+  reach.distance = t.probe.data();
+  for (const uint32_t k : t.candidates)
+    if (reach.Covers(rp.deferred[k])) return true;
   return false;
 }
 
@@ -818,24 +1082,24 @@ bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
 void StartReplay(const Reach& reach, int level) {
   Replay& rp = replay;
   size_t first = rp.deferred.size();
-  for (size_t k = 0; k < rp.deferred.size(); ++k) {
+  ForEachWithin(reach, [&](size_t k) {
     const Deferred& d = rp.deferred[k];
-    if (!reach.Covers(d)) continue;
     if (first == rp.deferred.size()) first = k;
     // Its path: the iterations of the loops above it, then its own.
     std::array<uint32_t, kLevels> path;
     int depth = 0;
-    path[size_t(depth++)] = d.at.iteration;
+    path[size_t(depth++)] = d.iteration;
     for (int32_t f = d.frame; rp.frames[size_t(f)].parent >= 0; f = rp.frames[size_t(f)].parent)
       path[size_t(depth++)] = rp.frames[size_t(f)].started.iteration;
     int32_t node = 0;
     while (depth > 0) node = rp.paths.Make(node, path[size_t(--depth)]);
     rp.paths.forced[size_t(node)] = 1;
-  }
+    return true;
+  });
   const Deferred& d = rp.deferred[first];
   // Up from the branch's loop to the first one still running.
   int32_t f = d.frame;
-  Snapshot at = d.at;
+  Snapshot at{d.iteration, d.journal, uint32_t(first)};
   while (rp.frames[size_t(f)].level > level || rp.frameAt[size_t(rp.frames[size_t(f)].level)] != f) {
     at = rp.frames[size_t(f)].started;
     f = rp.frames[size_t(f)].parent;
@@ -850,8 +1114,8 @@ void StartReplay(const Reach& reach, int level) {
     }
     rp.journal.pop_back();
   }
-  if (at.deferred < rp.deferred.size()) UndoFronts(rp.deferred[at.deferred].frontLog);
-  rp.deferred.resize(at.deferred);
+  UndoFronts(at.deferred);
+  KeepDeferred(at.deferred);
   rp.unwindLevel = rp.frames[size_t(f)].level;
   rp.restartIteration = at.iteration;
   // The running loops learn their places among the new paths.
@@ -871,15 +1135,25 @@ bool IsForced(int level, uint32_t iteration) {
 
 // Defers the doomed branch of the current iteration of the loop at `level`,
 // starting at line node `node` at `time` with `changes`.
-void Defer(int32_t time, int changes, int32_t node, int level) {
+// boundHere and spentHere are the station-graph bounds at the node.
+void Defer(int32_t time, int changes, int32_t node, int32_t boundHere, int32_t spentHere, int level) {
   Replay& rp = replay;
-  const SearchTables& t = tables;
-  const int32_t bound = time + t.boundTime[size_t(node)];
+  const int32_t bound = time + boundHere;
   if (bound >= kInfinity) return;
-  const int32_t delay = time - t.spentTime[size_t(node)];
-  rp.deferred.push_back(Deferred{uint32_t(rp.frontLog.size()), delay, bound, changes,
-                                 rp.frameAt[size_t(level)], rp.current[size_t(level)]});
-  AddToFronts(rp.deferred.back());
+  const int32_t delay = time - spentHere;
+  const Snapshot& at = rp.current[size_t(level)];
+  rp.deferred.push_back(Deferred{delay, bound, rp.frameAt[size_t(level)], at.iteration, at.journal, uint16_t(node),
+                                 uint8_t(changes)});
+  AddToFronts(uint32_t(rp.deferred.size() - 1));
+  const Deferred& d = rp.deferred.back();
+  if ((rp.deferred.size() - 1) % kBlock == 0) {
+    rp.blocks.push_back(d);
+  } else {
+    Deferred& least = rp.blocks.back();
+    least.delay = std::min(least.delay, d.delay);
+    least.timeBound = std::min(least.timeBound, d.timeBound);
+    least.changes = std::min(least.changes, d.changes);
+  }
 }
 
 void EnterFrame(int level) {
@@ -890,9 +1164,11 @@ void EnterFrame(int level) {
   rp.forcedNode[size_t(level) + 1] = rp.paths.Find(rp.forcedNode[size_t(level)], at.iteration);
 }
 
-void MarkIteration(int level, uint32_t iteration) {
+// Where the current iteration of the loop at `level` began; `journal` is the
+// journal's length then. Set before the iteration defers its branch or runs it.
+void MarkIteration(int level, uint32_t iteration, uint32_t journal) {
   Replay& rp = replay;
-  rp.current[size_t(level)] = Snapshot{iteration, uint32_t(rp.journal.size()), uint32_t(rp.deferred.size())};
+  rp.current[size_t(level)] = Snapshot{iteration, journal, uint32_t(rp.deferred.size())};
 }
 
 // Whether a branch at line node `node` at `time` with `changes` could still
@@ -917,14 +1193,30 @@ bool MayReplace(int32_t node, int32_t time, int changes) {
   return time + LayerBound(fewer + 1, node) < fewest.time;
 }
 
+// Whether no branch that leaves line node `node` (reached at `time` with
+// `changes`) by a connection can replace a slot. The position graph's bounds
+// hold along its edges (a child's bounds are at least its parent's, plus the
+// edge's cost), so a parent whose plain bounds fail both slot tests has only
+// doomed children, whatever the slots become later (they only get better).
+bool ChildrenDoomed(int32_t node, int32_t time, int changes) {
+  const SearchTables& t = tables;
+  const int32_t bound = time + t.liveTime[size_t(node)];
+  if (bound > kMaxRouteTime) return true;
+  const int least = changes + t.liveChanges[size_t(node)];
+  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
+  if (bound < fastest.time || (bound == fastest.time && least <= fastest.changes)) return false;
+  const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
+  return least > fewest.changes || (least == fewest.changes && bound >= fewest.time);
+}
+
 // Whether a doomed branch is near enough to the Fastest slot by the station
 // bounds that its records are likely to matter to the branches that can still
 // replace a slot: such a branch runs rather than being deferred, which saves
 // the replays it would cause. Either choice gives the same result.
-bool RunsAnyway(int32_t node, int32_t time, int changes) {
+// boundHere is the station-graph time bound at the branch's node.
+bool RunsAnyway(int32_t boundHere, int32_t time, int changes) {
   if (!searchTuning.runNearFastest) return false;
-  const SearchTables& t = tables;
-  const int32_t bound = time + t.boundTime[size_t(node)];
+  const int32_t bound = time + boundHere;
   if (bound > kMaxRouteTime) return false;
   const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
   return bound < fastest.time || (bound == fastest.time && changes <= fastest.changes);
@@ -976,15 +1268,32 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
   if (depth > 6) return;
 
   const int level = depth + 1;
-  const Extension* hot = t.hot.data();
+  const Extension* hot = t.open.data();
+  const ExtensionKey* keys = t.openKeys.data();
   const bool onFootAllowed = changes <= t.changeLimit;
-  for (uint32_t i = r.extBegin; i < r.extEnd; ++i) {
-    MarkIteration(level, i);
-    const Extension& c = hot[i];
-    if (!t.lineOpen[c.toLine] || c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
-    const bool onFoot = c.flags & kOnFoot;
+  const bool childrenDoomed = ChildrenDoomed(here, time, changes);
+  // At the change limit with only doomed children, a change on foot passes
+  // the limit and is dropped: it only lowers its station's record.
+  const bool recordsOnly = childrenDoomed && changes == t.changeLimit;
+  for (uint32_t i = r.openBegin; i < r.openEnd; ++i) {
+    const ExtensionKey key = keys[i];
+    if (key.fromStation == boardStation || (r.oneWay && board > key.fromIndex)) continue;
+    const bool onFoot = key.flags & kOnFoot;
     if (onFoot && !onFootAllowed) continue;
-    const int32_t o = time + std::abs(c.fromIndex - board) * r.ride;
+    const int32_t o = time + std::abs(key.fromIndex - board) * r.ride;
+    if (recordsOnly && onFoot) {
+      if (key.flags & kHasRecord) {
+        StationBest& best = stationBestTable[size_t(key.fromStation)];
+        if (o < best.time) {
+          rp.journal.push_back(JournalEntry{key.fromStation, best});
+          best = StationBest{uint8_t(changes), int16_t(o)};
+        }
+      }
+      continue;
+    }
+    const Extension& c = hot[i];
+    // Nothing above changes the journal.
+    const uint32_t journalBefore = uint32_t(rp.journal.size());
     const int32_t arrive = o + c.addedWait + c.walk;
     const int next = changes + (onFoot ? 1 : 0);
     const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
@@ -994,10 +1303,10 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
     // deferred unless a replay forces it.
     const bool slotPruned =
         arrive > fastest.time && (next > fewest.changes || (next == fewest.changes && arrive > fewest.time));
-    const bool live = !slotPruned && MayReplace(c.node, arrive, next);
+    const bool live = !slotPruned && !childrenDoomed && MayReplace(c.node, arrive, next);
     const bool dropped = !slotPruned && !live && next > t.changeLimit;
     const bool forced =
-        !slotPruned && !live && !dropped && (RunsAnyway(c.node, arrive, next) || IsForced(level, i));
+        !slotPruned && !live && !dropped && (RunsAnyway(c.boundTime, arrive, next) || IsForced(level, i));
     const bool runs = live || forced;
     if (onFoot && (c.flags & kHasRecord)) {
       // The record: lowered by an earlier visit, and pruning the child when
@@ -1015,9 +1324,10 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
       // or before the record's time; let through here, it is pruned there
       // only by such a visit before this one, with no more changes.
       Reach reach;
-      const bool uncertain =
+      bool uncertain =
           pruned ? MayHaveVisited(c.fromStation, before.time, -1, reach)
                  : runs && MayHaveVisited(c.fromStation, std::min<int32_t>(before.time, o - 1), changes, reach);
+      if (uncertain && runs && searchTuning.confirmReach && !ConfirmReach(reach)) uncertain = false;
       if (uncertain) {
         if (runs) {
           // The child's fate must be known exactly: replay.
@@ -1027,7 +1337,8 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
         }
         // Deferred whatever the record says: a branch the full search prunes
         // only widens what the deferred branches are taken to reach.
-        Defer(arrive, next, c.node, level);
+        MarkIteration(level, i, journalBefore);
+        Defer(arrive, next, c.node, c.boundTime, c.spentTime, level);
         continue;
       }
       if (pruned) continue;
@@ -1035,11 +1346,13 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
       continue;
     }
     if (!runs) {
-      Defer(arrive, next, c.node, level);
+      MarkIteration(level, i, journalBefore);
+      Defer(arrive, next, c.node, c.boundTime, c.spentTime, level);
       continue;
     }
     path[depth].alightIndex = c.fromIndex;
     path[depth + 1] = Leg{LineId(c.toLine), c.toIndex, 0, c.walk};
+    MarkIteration(level, i, journalBefore);
     EnterFrame(level);
     ExtendRoute(c.toStation, next, depth + 1, arrive);
     if (rp.unwindLevel >= 0 && !ResumeHere(level, i)) return;
@@ -1055,6 +1368,7 @@ void ResetReplay() {
   rp.forcedNode.fill(-1);
   rp.forcedNode[0] = 0;
   rp.deferred.clear();
+  rp.blocks.clear();
   ClearFronts();
   rp.paths.Clear();
   rp.unwindLevel = -1;
@@ -1073,8 +1387,10 @@ void RunSearch() {
   }
   BuildArrivals();
   ComputeBounds();
-  ComputeLiveBounds();
-  ResetLayers();
+  for (Extension& e : t.open) {
+    e.boundTime = t.boundTime[size_t(e.node)];
+    e.spentTime = t.spentTime[size_t(e.node)];
+  }
   ResetReplay();
   rp.active = true;
   const uint32_t places = uint32_t(LineTotal()) * 2;
@@ -1082,7 +1398,7 @@ void RunSearch() {
     const int b = int(it / 2), e = int(it % 2);
     const EndpointSlots& boarding = BoardingSlots[b];
     if (boarding.position[e] == kEmptyPosition) continue;
-    MarkIteration(0, it);
+    MarkIteration(0, it, uint32_t(rp.journal.size()));
     const EndpointSlots& alighting = AlightingSlots[b];
     const LineInfo& line = t.lines[b];
     const int p = boarding.position[e];
@@ -1097,9 +1413,9 @@ void RunSearch() {
     }
     const int32_t start = extra + line.wait;
     const int32_t node = line.node + p;
-    if (!MayReplace(node, start, 0) && !RunsAnyway(node, start, 0) && t.changeLimit >= 0 &&
+    if (!MayReplace(node, start, 0) && !RunsAnyway(t.boundTime[size_t(node)], start, 0) && t.changeLimit >= 0 &&
         !IsForced(0, it)) {
-      Defer(start, 0, node, 0);
+      Defer(start, 0, node, t.boundTime[size_t(node)], t.spentTime[size_t(node)], 0);
       continue;
     }
     EnterFrame(0);

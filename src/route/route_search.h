@@ -101,6 +101,9 @@ struct SearchTuning {
   // Doomed branches near the Fastest slot run at once rather than waiting
   // for a replay that may need them.
   bool runNearFastest = true;
+  // A possible conflict with deferred branches is confirmed by their
+  // distances to the station before it causes a replay.
+  bool confirmReach = true;
 };
 extern SearchTuning searchTuning;
 

@@ -232,7 +232,9 @@ TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsOnRandomNetworks) {
   // The comparison must have covered real searches, not only unserved ends,
   // and searches that rolled back to deferred branches.
   EXPECT_GT(t.withRoute, t.compared / 3);
-  if (t.compared >= 10000) EXPECT_GT(t.replays, 0);
+  if (t.compared >= 10000) {
+    EXPECT_GT(t.replays, 0);
+  }
 }
 
 // With every doomed branch deferred, the search rolls back far more often;
@@ -243,7 +245,23 @@ TEST(SearchEquivalence, ResultsStayTheSameWhenEveryDoomedBranchWaits) {
   searchTuning = SearchTuning{};
   Report(t);
   EXPECT_EQ(t.mismatches, 0);
-  if (t.compared >= 5000) EXPECT_GT(t.replays, t.compared / 50);
+  if (t.compared >= 5000) {
+    EXPECT_GT(t.replays, t.compared / 50);
+  }
+}
+
+// Without the distance check of a possible conflict every one of them rolls
+// back; the answers stay the same.
+TEST(SearchEquivalence, ResultsStayTheSameWhenEveryPossibleConflictReplays) {
+  searchTuning.runNearFastest = false;
+  searchTuning.confirmReach = false;
+  const Tally t = CompareOnRandomNetworks(std::max(1L, QueryBudget() / 5));
+  searchTuning = SearchTuning{};
+  Report(t);
+  EXPECT_EQ(t.mismatches, 0);
+  if (t.compared >= 5000) {
+    EXPECT_GT(t.replays, t.compared / 10);
+  }
 }
 
 }  // namespace

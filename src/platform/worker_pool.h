@@ -1,0 +1,15 @@
+// A few threads kept for the program's lifetime, for short jobs that run
+// side by side (the route search's bound passes): starting threads for each
+// query costs more than the passes save.
+#pragma once
+#include <functional>
+#include <vector>
+
+namespace ruvex {
+
+// Runs every job, the first on the calling thread and the others on the
+// pool's workers, and returns when all have finished. Jobs must not call
+// RunSideBySide themselves.
+void RunSideBySide(const std::vector<std::function<void()>>& jobs);
+
+}  // namespace ruvex
