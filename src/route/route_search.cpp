@@ -534,13 +534,15 @@ void BuildRelaxedGraph() {
   });
 }
 
-// Shortest paths over graph `g` from the starts of scratch `s`, forwards or backwards, by time or by changes, without changes
-// on foot unless kOnFoot, into dist (t.nodes entries for the station graph,
-// t.lineNodes for the position graph). Dial's buckets: every edge costs at
-// most 510; the starts join when the search reaches their distance. The pass
-// stops past distance `stop`; with `beyond`, a node v is not entered at a
-// distance past beyondLimit - beyond[v]. With `touched` (a short pass), dist
-// must come in all kInfinity, and the nodes the pass sets are added to it.
+// Shortest paths over graph `g` from the starts of scratch `s`, forwards or
+// backwards, by time or by changes, without changes on foot unless kOnFoot,
+// into dist (t.nodes entries for the station graph, t.lineNodes for the
+// position graph). Dial's buckets: every edge costs at most 510; the starts
+// join when the search reaches their distance. The pass stops past distance
+// `stop`; a node v is not entered at a distance past beyondLimit - beyond[v]
+// (with `beyond`) or past behindLimit + behind[v] (with `behind`). With
+// `touched` (a short pass), dist must come in all kInfinity, and the nodes
+// the pass sets are added to it.
 template <bool kForward, bool kByTime, bool kOnFoot>
 void ShortestPaths(PassScratch& s, const Graph& g, int nodes, int32_t* dist, int32_t stop = kInfinity,
                    const int32_t* beyond = nullptr, int32_t beyondLimit = kInfinity,
@@ -744,15 +746,14 @@ void ComputeBounds() {
     ComputeLiveChanges();
     return;  // layers when the search first asks for them
   }
-  const int early = std::min(2, t.maxLayers);
+  constexpr int kEarlyLayers = 2;  // together about as long as one of the other passes
   static const std::vector<std::function<void()>> passes = {
       ComputeLiveChanges, ComputeBoundTime, ComputeSpentTime, ComputeLiveTime, [] {
-        for (int k = 0; k < std::min(2, tables.maxLayers); ++k) ComputeLayer(k);
+        for (int k = 0; k < std::min(kEarlyLayers, tables.maxLayers); ++k) ComputeLayer(k);
       }};
   RunSideBySide(passes);
-  t.layers = early;
+  t.layers = std::min(kEarlyLayers, t.maxLayers);
 }
-
 
 // The time bound at line node `node` with at most k more changes.
 int32_t LayerBound(int k, int32_t node) {
@@ -974,9 +975,10 @@ void ClearFronts() {
 
 // What a deferred branch must stay within to matter to a visit: a delay and a
 // time bound no greater, and, when `changes` >= 0, no more changes.
-// When `distance` is set it holds, at every node, the least time to the
-// station of the visit over the station graph (kInfinity beyond `by`), and
-// the branch must also reach the station by `by` along it.
+// When `distance` is set it holds the least time from a node to the station
+// of the visit over the station graph (exact at every node a branch that can
+// be there in time passes through, larger elsewhere), and the branch must
+// also reach the station by `by` along it.
 struct Reach {
   int32_t delay, timeBound;
   int32_t changes = -1;
@@ -994,7 +996,8 @@ struct Reach {
 // (with at most `changes` changes there, when that is >= 0). The full search
 // differs from this one only by the visits of the deferred branches, each at
 // a time and with changes no less than its bounds at s.
-// Calls f(k) for every deferred branch k that may lie within `reach`, in order.
+// Calls f(k) for every deferred branch k within `reach`, in order, until f
+// returns false.
 template <class F>
 void ForEachWithin(const Reach& reach, F f) {
   const Replay& rp = replay;
@@ -1197,7 +1200,9 @@ bool MayReplace(int32_t node, int32_t time, int changes) {
 // `changes`) by a connection can replace a slot. The position graph's bounds
 // hold along its edges (a child's bounds are at least its parent's, plus the
 // edge's cost), so a parent whose plain bounds fail both slot tests has only
-// doomed children, whatever the slots become later (they only get better).
+// doomed children, whatever the slots become later: they only get better,
+// and a replay that restarts this loop restores them to no worse than they
+// were when it began.
 bool ChildrenDoomed(int32_t node, int32_t time, int changes) {
   const SearchTables& t = tables;
   const int32_t bound = time + t.liveTime[size_t(node)];
