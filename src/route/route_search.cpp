@@ -727,6 +727,9 @@ void ResetLayers() {
   t.layered.resize(size_t(t.maxLayers) * size_t(t.lineNodes));
 }
 
+// Layers computed beside the other passes: together about as long as one.
+constexpr int kEarlyLayers = 2;
+
 // The bounds of a query: four independent shortest-path passes and the first
 // layers, side by side on a large network when the machine has the cores
 // (each pass writes its own table; the results are the same either way).
@@ -746,7 +749,6 @@ void ComputeBounds() {
     ComputeLiveChanges();
     return;  // layers when the search first asks for them
   }
-  constexpr int kEarlyLayers = 2;  // together about as long as one of the other passes
   static const std::vector<std::function<void()>> passes = {
       ComputeLiveChanges, ComputeBoundTime, ComputeSpentTime, ComputeLiveTime, [] {
         for (int k = 0; k < std::min(kEarlyLayers, tables.maxLayers); ++k) ComputeLayer(k);
