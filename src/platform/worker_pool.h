@@ -8,8 +8,8 @@
 namespace ruvex {
 
 // Runs every job, the first on the calling thread and the others on the
-// pool's workers, and returns when all have finished. Jobs must not call
-// RunSideBySide themselves.
+// pool's workers, and returns when all have finished. One thread at a time
+// may call it; jobs must not call it themselves.
 void RunSideBySide(const std::vector<std::function<void()>>& jobs);
 
 }  // namespace ruvex

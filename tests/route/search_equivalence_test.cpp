@@ -1,10 +1,12 @@
 // The product's search against the plain reference on many random networks
 // and queries: the same return value, the same message and the very same two
 // itineraries, legs included. RUVEX_EQUIV_QUERIES scales the number of queries
-// (default 50000).
+// (default 50000) on the smaller networks; the networks at the format's
+// limits get 40 queries, RUVEX_EQUIV_SEED changes all of them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -164,8 +166,15 @@ struct Tally {
   long compared = 0, networks = 0, withRoute = 0, refCalls = 0, fastCalls = 0, replays = 0, mismatches = 0;
 };
 
+RandomNetworkOptions Limits(Rng& rng) { return FormatLimitOptions(rng.Between(3, 5)); }
+
+// Networks at the file format's limits: large enough for the search's bound
+// passes to run side by side.
+const Family kLimitFamilies[] = {{"limits", 100, 20, Limits}};
+
 // Compares the two searches on `budget` queries over the families' networks.
-Tally CompareOnRandomNetworks(long budget) {
+template <size_t N = std::size(kFamilies)>
+Tally CompareOnRandomNetworks(long budget, const Family (&families)[N] = kFamilies) {
   Tally tally;
   auto& [compared, networks, withRoute, refCalls, fastCalls, replays, mismatches] = tally;
   std::string lastMessage;
@@ -177,7 +186,7 @@ Tally CompareOnRandomNetworks(long budget) {
   const std::string arrivalMessage = ToUtf8(ErrorMessageText(10, GetText(9), GetText(13)));
 
   RandomQueryOptions queryOptions;
-  for (const Family& family : kFamilies) {
+  for (const Family& family : families) {
     const long queries = std::max(1L, budget * family.share / 100);
     uint64_t seed = 1000 + SeedOffset();
     for (long done = 0; done < queries; ++seed) {
@@ -235,6 +244,14 @@ TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsOnRandomNetworks) {
   if (t.compared >= 10000) {
     EXPECT_GT(t.replays, 0);
   }
+}
+
+TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsAtTheFormatsLimits) {
+  const Tally t = CompareOnRandomNetworks(40, kLimitFamilies);
+  Report(t);
+  EXPECT_EQ(t.mismatches, 0);
+  EXPECT_GT(t.withRoute, t.compared / 2);
+  EXPECT_GT(t.fastCalls, 0);
 }
 
 // With every doomed branch deferred, the search rolls back far more often;
