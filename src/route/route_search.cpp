@@ -158,7 +158,18 @@ int PrepareStationLinks(bool servedOnly) {
 
 namespace {
 void JournalSlot(int slot);
+
+// Whether a route of `time` and `changes` would take the Fastest slot (a
+// later candidate wins on equal time and changes) or the FewestChanges slot.
+bool BeatsFastest(int32_t time, int changes) {
+  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
+  return time < fastest.time || (time == fastest.time && changes <= fastest.changes);
 }
+bool BeatsFewest(int32_t time, int changes) {
+  const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
+  return changes < fewest.changes || (changes == fewest.changes && time < fewest.time);
+}
+}  // namespace
 
 void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
   // A sum past the largest slot time is no route at all: it can neither
@@ -172,10 +183,8 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
     slot.changes = uint8_t(changes);
     slot.lastLeg = uint8_t(lastLeg);
   };
-  Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
-  if (changes < fewest.changes || (changes == fewest.changes && time < fewest.time)) take(fewest);
-  Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  if (time < fastest.time || (time == fastest.time && changes <= fastest.changes)) take(fastest);
+  if (BeatsFewest(time, changes)) take(itineraries[int(RouteCriterion::FewestChanges)]);
+  if (BeatsFastest(time, changes)) take(itineraries[int(RouteCriterion::Fastest)]);
 }
 
 // ---------------------------------------------------------------------------
@@ -362,6 +371,12 @@ struct PassScratch {
 // The passes made at the start of a query, each in a scratch of its own.
 enum Pass { kBoundPass, kSpentPass, kLivePass, kChangesPass, kLayerPass, kPasses };
 
+// The wait a connection from line `from` onto line `to` adds: the new line's
+// wait on foot, the excess of its wait over this line's on the same vehicle.
+int AddedWait(const LineInfo& from, const LineInfo& to, int walk) {
+  return walk > 0 ? to.wait : std::max(0, to.wait - from.wait);
+}
+
 struct SearchTables {
   std::array<LineInfo, kMaxLines> lines;
   std::vector<FastConnection> ext, arr;
@@ -449,17 +464,27 @@ void BuildArrivals() {
       if (!AlightingSlots[t.ext[i].toLine].empty()) t.arr.push_back(t.ext[i]);
     info.arrEnd = uint32_t(t.arr.size());
   }
+}
+
+// The extensions to lines in service, with their keys and the query's
+// station-graph bounds (after ComputeBounds).
+void BuildOpenExtensions() {
+  SearchTables& t = tables;
   t.open.clear();
+  t.openKeys.clear();
   for (int k = 0; k < LineTotal(); ++k) {
     LineInfo& info = t.lines[k];
     info.openBegin = uint32_t(t.open.size());
-    for (uint32_t i = info.extBegin; i < info.extEnd; ++i)
-      if (t.lineOpen[t.hot[i].toLine]) t.open.push_back(t.hot[i]);
+    for (uint32_t i = info.extBegin; i < info.extEnd; ++i) {
+      if (!t.lineOpen[t.hot[i].toLine]) continue;
+      Extension e = t.hot[i];
+      e.boundTime = t.boundTime[size_t(e.node)];
+      e.spentTime = t.spentTime[size_t(e.node)];
+      t.open.push_back(e);
+      t.openKeys.push_back(ExtensionKey{e.fromStation, e.fromIndex, e.flags});
+    }
     info.openEnd = uint32_t(t.open.size());
   }
-  t.openKeys.resize(t.open.size());
-  for (size_t i = 0; i < t.open.size(); ++i)
-    t.openKeys[i] = ExtensionKey{t.open[i].fromStation, t.open[i].fromIndex, t.open[i].flags};
 }
 
 // What the query-independent tables were built from: the lines' shapes and
@@ -520,7 +545,7 @@ void BuildRelaxedGraph() {
         const FastConnection& c = t.ext[i];
         const LineInfo& to = t.lines[c.toLine];
         const int32_t position = from.node + c.fromIndex, target = to.node + c.toIndex;
-        const uint16_t cost = uint16_t(c.walk > 0 ? c.walk + to.wait : std::max(0, to.wait - from.wait));
+        const uint16_t cost = uint16_t(c.walk + AddedWait(from, to, c.walk));
         const uint8_t change = c.walk > 0 ? 1 : 0;
         if (c.walk > 0 && c.fromStation >= 0 && c.fromStation < stations) {
           const int32_t station = t.lineNodes + c.fromStation;
@@ -674,7 +699,7 @@ void BuildPositionGraph() {
       for (uint32_t i = from.extBegin; i < from.extEnd; ++i) {
         const FastConnection& c = t.ext[i];
         const LineInfo& to = t.lines[c.toLine];
-        const uint16_t cost = uint16_t(c.walk > 0 ? c.walk + to.wait : std::max(0, to.wait - from.wait));
+        const uint16_t cost = uint16_t(c.walk + AddedWait(from, to, c.walk));
         f(from.node + c.fromIndex, to.node + c.toIndex, cost, uint8_t(c.walk > 0 ? 1 : 0));
       }
     }
@@ -742,17 +767,15 @@ void ComputeBounds() {
   ResetLayers();
   constexpr int kParallelNodes = 8192;  // below this, starting threads costs more than it saves
   static const unsigned cores = std::thread::hardware_concurrency();
-  if (t.nodes < kParallelNodes || cores < 2) {
-    ComputeBoundTime();
-    ComputeSpentTime();
-    ComputeLiveTime();
-    ComputeLiveChanges();
-    return;  // layers when the search first asks for them
-  }
+  // The last job makes the early layers.
   static const std::vector<std::function<void()>> passes = {
       ComputeLiveChanges, ComputeBoundTime, ComputeSpentTime, ComputeLiveTime, [] {
         for (int k = 0; k < std::min(kEarlyLayers, tables.maxLayers); ++k) ComputeLayer(k);
       }};
+  if (t.nodes < kParallelNodes || cores < 2) {
+    for (size_t k = 0; k + 1 < passes.size(); ++k) passes[k]();
+    return;  // layers when the search first asks for them
+  }
   RunSideBySide(passes);
   t.layers = std::min(kEarlyLayers, t.maxLayers);
 }
@@ -781,7 +804,7 @@ void BuildExtensions() {
       e.toIndex = c.toIndex;
       e.toLine = c.toLine;
       e.walk = c.walk;
-      e.addedWait = c.walk > 0 ? to.wait : uint8_t(std::max(0, to.wait - from.wait));
+      e.addedWait = uint8_t(AddedWait(from, to, c.walk));
       e.flags = uint8_t((c.walk > 0 ? kOnFoot : 0) | (IsStationNumber(c.fromStation) ? kHasRecord : 0));
     }
   }
@@ -1013,6 +1036,13 @@ void ForEachWithin(const Reach& reach, F f) {
   }
 }
 
+// Lowers a block's least delay, time bound and changes to those of d.
+void LowerBlock(Deferred& least, const Deferred& d) {
+  least.delay = std::min(least.delay, d.delay);
+  least.timeBound = std::min(least.timeBound, d.timeBound);
+  least.changes = std::min(least.changes, d.changes);
+}
+
 // Keeps the first `count` deferred branches, and their blocks.
 void KeepDeferred(size_t count) {
   Replay& rp = replay;
@@ -1021,11 +1051,7 @@ void KeepDeferred(size_t count) {
   if (count % kBlock == 0) return;
   Deferred& least = rp.blocks.back();
   least = rp.deferred[count / kBlock * kBlock];
-  for (size_t k = count / kBlock * kBlock; k < count; ++k) {
-    least.delay = std::min(least.delay, rp.deferred[k].delay);
-    least.timeBound = std::min(least.timeBound, rp.deferred[k].timeBound);
-    least.changes = std::min(least.changes, rp.deferred[k].changes);
-  }
+  for (size_t k = count / kBlock * kBlock; k < count; ++k) LowerBlock(least, rp.deferred[k]);
 }
 
 bool MayHaveVisited(int s, int32_t by, int changes, Reach& reach) {
@@ -1151,14 +1177,10 @@ void Defer(int32_t time, int changes, int32_t node, int32_t boundHere, int32_t s
                                  uint8_t(changes)});
   AddToFronts(uint32_t(rp.deferred.size() - 1));
   const Deferred& d = rp.deferred.back();
-  if ((rp.deferred.size() - 1) % kBlock == 0) {
+  if ((rp.deferred.size() - 1) % kBlock == 0)
     rp.blocks.push_back(d);
-  } else {
-    Deferred& least = rp.blocks.back();
-    least.delay = std::min(least.delay, d.delay);
-    least.timeBound = std::min(least.timeBound, d.timeBound);
-    least.changes = std::min(least.changes, d.changes);
-  }
+  else
+    LowerBlock(rp.blocks.back(), d);
 }
 
 void EnterFrame(int level) {
@@ -1184,15 +1206,14 @@ bool MayReplace(int32_t node, int32_t time, int changes) {
   const int32_t bound = time + t.liveTime[size_t(node)];
   if (bound > kMaxRouteTime) return false;
   const int least = changes + t.liveChanges[size_t(node)];
-  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
   // Past the change limit a branch can change only once more, on the final
   // arrival (changes on foot need the count within the limit): then the
   // bound within one change holds for Fastest too.
   const int most = t.changeLimit + 2 - changes;
   const int32_t fast = most >= 0 && most <= 1 ? time + LayerBound(most, node) : bound;
-  if (fast < fastest.time || (fast == fastest.time && least <= fastest.changes)) return true;
+  if (BeatsFastest(fast, least)) return true;
+  if (!BeatsFewest(bound, least)) return false;
   const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
-  if (least > fewest.changes || (least == fewest.changes && bound >= fewest.time)) return false;
   const int fewer = fewest.changes - 1 - changes;
   if (fewer >= 0 && time + LayerBound(fewer, node) <= kMaxRouteTime) return true;
   return time + LayerBound(fewer + 1, node) < fewest.time;
@@ -1210,10 +1231,7 @@ bool ChildrenDoomed(int32_t node, int32_t time, int changes) {
   const int32_t bound = time + t.liveTime[size_t(node)];
   if (bound > kMaxRouteTime) return true;
   const int least = changes + t.liveChanges[size_t(node)];
-  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  if (bound < fastest.time || (bound == fastest.time && least <= fastest.changes)) return false;
-  const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
-  return least > fewest.changes || (least == fewest.changes && bound >= fewest.time);
+  return !BeatsFastest(bound, least) && !BeatsFewest(bound, least);
 }
 
 // Whether a doomed branch is near enough to the Fastest slot by the station
@@ -1224,9 +1242,7 @@ bool ChildrenDoomed(int32_t node, int32_t time, int changes) {
 bool RunsAnyway(int32_t boundHere, int32_t time, int changes) {
   if (!searchTuning.runNearFastest) return false;
   const int32_t bound = time + boundHere;
-  if (bound > kMaxRouteTime) return false;
-  const Itinerary& fastest = itineraries[int(RouteCriterion::Fastest)];
-  return bound < fastest.time || (bound == fastest.time && changes <= fastest.changes);
+  return bound <= kMaxRouteTime && BeatsFastest(bound, changes);
 }
 
 // After a replay was arranged: false when a loop further out restarts (the
@@ -1258,8 +1274,7 @@ void ExtendRoute(int16_t boardStation, int changes, int depth, int32_t time) {
       if (c.fromStation == boardStation || (r.oneWay && board > c.fromIndex)) continue;
       const LineInfo& to = t.lines[c.toLine];
       const EndpointSlots& slots = AlightingSlots[c.toLine];
-      const int32_t base = time + std::abs(c.fromIndex - board) * r.ride + c.walk +
-                           (c.walk > 0 ? to.wait : std::max(0, to.wait - r.wait));
+      const int32_t base = time + std::abs(c.fromIndex - board) * r.ride + c.walk + AddedWait(r, to, c.walk);
       const int after = changes + (c.walk > 0 ? 1 : 0);
       path[depth].alightIndex = c.fromIndex;
       path[depth + 1] = Leg{LineId(c.toLine), c.toIndex, 0, c.walk};
@@ -1394,10 +1409,7 @@ void RunSearch() {
   }
   BuildArrivals();
   ComputeBounds();
-  for (Extension& e : t.open) {
-    e.boundTime = t.boundTime[size_t(e.node)];
-    e.spentTime = t.spentTime[size_t(e.node)];
-  }
+  BuildOpenExtensions();
   ResetReplay();
   rp.active = true;
   const uint32_t places = uint32_t(LineTotal()) * 2;

@@ -254,13 +254,20 @@ TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsAtTheFormatsLimits) {
   EXPECT_GT(t.fastCalls, 0);
 }
 
-// With every doomed branch deferred, the search rolls back far more often;
-// the answers stay the same.
-TEST(SearchEquivalence, ResultsStayTheSameWhenEveryDoomedBranchWaits) {
-  searchTuning.runNearFastest = false;
+// A fifth of the budget with the search tuned otherwise, then as it was.
+Tally CompareTuned(bool runNearFastest, bool confirmReach) {
+  searchTuning.runNearFastest = runNearFastest;
+  searchTuning.confirmReach = confirmReach;
   const Tally t = CompareOnRandomNetworks(std::max(1L, QueryBudget() / 5));
   searchTuning = SearchTuning{};
   Report(t);
+  return t;
+}
+
+// With every doomed branch deferred, the search rolls back far more often;
+// the answers stay the same.
+TEST(SearchEquivalence, ResultsStayTheSameWhenEveryDoomedBranchWaits) {
+  const Tally t = CompareTuned(false, true);
   EXPECT_EQ(t.mismatches, 0);
   if (t.compared >= 5000) {
     EXPECT_GT(t.replays, t.compared / 50);
@@ -270,11 +277,7 @@ TEST(SearchEquivalence, ResultsStayTheSameWhenEveryDoomedBranchWaits) {
 // Without the distance check of a possible conflict every one of them rolls
 // back; the answers stay the same.
 TEST(SearchEquivalence, ResultsStayTheSameWhenEveryPossibleConflictReplays) {
-  searchTuning.runNearFastest = false;
-  searchTuning.confirmReach = false;
-  const Tally t = CompareOnRandomNetworks(std::max(1L, QueryBudget() / 5));
-  searchTuning = SearchTuning{};
-  Report(t);
+  const Tally t = CompareTuned(false, false);
   EXPECT_EQ(t.mismatches, 0);
   if (t.compared >= 5000) {
     EXPECT_GT(t.replays, t.compared / 10);
