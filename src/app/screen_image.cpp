@@ -338,6 +338,7 @@ void ComposeListBox(Composer& out, const ListBox& box) {
 }
 
 void ComposeUpDown(Composer& out, const UpDown& spinner) {
+  if (spinner.attached()) return;  // its list box draws the arrows
   Rect r = spinner.WindowRect();
   out.Fill(r, sc::kButton);
   FontHandle font = spinner.EffectiveFont();
