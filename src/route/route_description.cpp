@@ -231,26 +231,26 @@ int StationSiteImage(int station, int plain, int marked) {
 
 std::vector<WideText> WrapRowText(WideView text, int width, const std::function<int(WideView)>& measure) {
   std::vector<WideText> pieces;
-  if (width <= 0 || measure(text) < width) {
+  if (width <= 0 || measure(text) <= width) {
     pieces.emplace_back(text);
     return pieces;
   }
   WideView rest = text;
   while (!rest.empty()) {
-    if (measure(rest) < width) {
+    if (measure(rest) <= width) {
       pieces.emplace_back(rest);
       break;
     }
-    // The fewest leading characters whose width reaches the list's width
-    // (never splitting a surrogate pair).
+    // The most leading characters that still fit the list's width (at
+    // least one, never splitting a surrogate pair): a piece never runs past
+    // the edge of the list.
     size_t n = 1;
+    if (n < rest.size() && rest[0] >= 0xD800 && rest[0] <= 0xDBFF) ++n;
     while (n < rest.size()) {
-      if (rest[n - 1] >= 0xD800 && rest[n - 1] <= 0xDBFF) {
-        ++n;
-        continue;
-      }
-      if (measure(rest.substr(0, n)) >= width) break;
-      ++n;
+      size_t next = n + 1;
+      if (rest[n] >= 0xD800 && rest[n] <= 0xDBFF && next < rest.size()) ++next;
+      if (measure(rest.substr(0, next)) > width) break;
+      n = next;
     }
     // Cut before the last space among the characters 1 .. n.
     size_t cut = n;

@@ -109,7 +109,11 @@ IdSet ExpectedIds(const LanguageIds& language) {
 
 const IdSet kEmptyTexts = {36, 32812, 32832, 32833, 32834, 32835, 32836};
 // Prefixes and suffixes that route rows are built from by concatenation.
-const IdSet kJoinedTexts = {16, 17, 21, 22, 23, 24, 26, 27, 28};
+const IdSet kJoinedTexts = {16, 17, 21, 22, 23, 24, 28};
+// The statistics row: stations, text 26, connections, text 27. A language
+// may put a label before the second number and leave 27 empty, and writes
+// its counters with or without a blank after the number.
+constexpr TextId kStationsText = 26, kConnectionsText = 27;
 const IdSet kSoftKeys = {6, 32822, 32847, 32848};
 
 size_t CountOf(WideView text, WideView part) {
@@ -170,7 +174,7 @@ TEST_P(LanguageTableTest, DefinesExactlyItsIdsWithWellFormedTexts) {
     EXPECT_EQ(CountOf(text, u"\n"), CountOf(text, u"\r\n")) << "a lone line-break character";
     if (kEmptyTexts.count(id)) {
       EXPECT_TRUE(text.empty());
-    } else {
+    } else if (id != kConnectionsText) {
       EXPECT_FALSE(text.empty());
     }
     if (kJoinedTexts.count(id) && !text.empty()) {
@@ -191,6 +195,22 @@ TEST_P(LanguageTableTest, DefinesExactlyItsIdsWithWellFormedTexts) {
       }
       EXPECT_EQ(text.substr(28), u"*** ");
     }
+  }
+  // The statistics row reads as one line for every count: no blank at
+  // either end, none doubled, and the numbers kept apart.
+  WideText stations, connections;
+  for (size_t i = 0; i < table->count; ++i) {
+    if (table->entries[i].id == kStationsText) stations = table->entries[i].text;
+    if (table->entries[i].id == kConnectionsText) connections = table->entries[i].text;
+  }
+  if (!defined.count(kStationsText)) return;
+  EXPECT_FALSE(stations.empty());
+  for (const char16_t* n : {u"0", u"1", u"3", u"5", u"12"}) {
+    const WideText row = WideText(n) + stations + u"2" + connections;
+    SCOPED_TRACE(Utf8(row));
+    EXPECT_NE(row.back(), u' ');
+    EXPECT_EQ(row.find(u"  "), WideText::npos);
+    EXPECT_EQ(row.find(WideText(n) + u"2"), WideText::npos);
   }
 }
 
