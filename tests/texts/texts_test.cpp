@@ -3,6 +3,7 @@
 #include "texts/texts.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cctype>
@@ -362,6 +363,44 @@ TEST_F(TextsTest, RightToLeftFormatsComeBackReversedAndAreStillFilled) {
   EXPECT_NE(message.find(u"ABC"), WideText::npos);
   EXPECT_EQ(message.find(u"s%"), WideText::npos);
   EXPECT_EQ(message.rfind(GetText(38), 0), 0u);
+}
+
+// Right to left, a message is composed in logical order and each line put
+// into display order: the lines keep their order and a name or number reads
+// in its place. The visual forms are written as they stand on the screen.
+TEST_F(TextsTest, RightToLeftMessagesKeepTheirLinesAndReadNamesInPlace) {
+  const struct {
+    const char16_t* language;
+    TextId headline, format, argumentText;  // argumentText 0: the name below
+    const char16_t* name;
+    const char16_t* shown;
+  } cases[] = {
+      {u"Hebrew", 0, 11, 0, u"Kings Cross", u"האיגש\r\n:תרכומ אל הנחת\r\nKings Cross"},
+      {u"Hebrew", 0, 37, 12, u"", u"האיגש\r\nתנזה אל\r\nאצומ תנחת"},
+      {u"Arabic", 10, 9, 13, u"", u"أطخ\r\nراسملا باسح رذعت\r\nةددحملا ةرتفلا يف ةقلغم لوصولا ةطحم"},
+      {u"Arabic", 0, 11, 0, u"Westmoor 12", u"أطخ\r\n:ةفورعم ريغ ةطحم\r\nWestmoor 12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.language) + " " + std::to_string(c.format));
+    currentLanguage = c.language;
+    const WideText argument = c.argumentText ? GetText(c.argumentText) : WideText(c.name);
+    EXPECT_EQ(ErrorMessageText(c.headline, GetText(c.format), argument), WideText(c.shown));
+  }
+}
+
+// Text 11 takes the field's text, any station name: the name stands apart
+// from the words around it, never glued into a compound or behind an
+// article or particle.
+TEST_F(TextsTest, UnknownStationTextTakesAnyName) {
+  for (const char16_t* language : kLanguageNames) {
+    SCOPED_TRACE(ToUtf8(language));
+    currentLanguage = language;
+    const WideText text = GetLogicalText(11);
+    const size_t at = text.find(u"%s");
+    ASSERT_NE(at, WideText::npos);
+    if (at > 0) EXPECT_FALSE(u_isalpha(text[at - 1])) << "glued before the name";
+    if (at + 2 < text.size()) EXPECT_FALSE(u_isalpha(text[at + 2])) << "glued after the name";
+  }
 }
 
 TEST_F(TextsTest, ShowErrorShowsOneErrorBoxUnlessSilent) {
