@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/screen_image.h"
+#include "contacts/contacts_dialog.h"
 #include "device_fixture.h"
 #include "main/main_dialog.h"
 #include "platform/device.h"
@@ -44,8 +45,6 @@ class TextsFitTest : public DeviceTest {};
 
 TEST_F(TextsFitTest, EveryDialogAndMenuFitsTheSmallestScreenInEveryLanguage) {
   ASSERT_TRUE(FontFilesAvailable()) << "the bundled font is needed to measure";
-  InstallStationEntry();
-  InstallRouteDialog();
   std::vector<std::string> problems;
   // Measures the screen once the dialog expected is on top (with its menu
   // open when asked).
@@ -79,6 +78,7 @@ TEST_F(TextsFitTest, EveryDialogAndMenuFitsTheSmallestScreenInEveryLanguage) {
     NewProgramRun();
     InstallStationEntry();
     InstallRouteDialog();
+    InstallContacts();
     SetScreenSize(176, 220);
     SetDeviceLocalTime(2026, 12, 21, 10, 0, 0);  // a Monday morning: every line runs
     const WideText name = language;
@@ -98,6 +98,11 @@ TEST_F(TextsFitTest, EveryDialogAndMenuFitsTheSmallestScreenInEveryLanguage) {
     add({look("preferences", 107), Press(Key::SoftRight)});
     add(popupItem(Key::Digit6));
     add({look("about", 104), Press(Key::SoftLeft)});
+    // The menu's fifth item: the contacts. This device has none: the box
+    // that says how to tag them.
+    add({Press(Key::SoftRight), Press(Key::Digit5), lookBox("no contacts"), Answer(MessageAnswer::Ok), Look([] {
+           if (Active().templateId() != kMainDialog) Active().EndDialog(kBackCommand);
+         })});
     add(popupItem(Key::Digit1));
     add({Wait(), look("network files", 110), Press(Key::SoftRight), look("network files menu", 110, true), Press(Key::Back),
          Press(Key::Back)});
