@@ -178,7 +178,10 @@ TEST_P(LanguageTableTest, DefinesExactlyItsIdsWithWellFormedTexts) {
     } else if (id != kConnectionsText) {
       EXPECT_FALSE(text.empty());
     }
-    if (kJoinedTexts.count(id) && !text.empty()) {
+    // Japanese and Korean write a number and its unit without a blank.
+    const bool unitTouchesNumber = (id == 24 || id == 28) && (WideView(language.name) == u"Japanese" ||
+                                                              WideView(language.name) == u"Korean");
+    if (kJoinedTexts.count(id) && !text.empty() && !unitTouchesNumber) {
       EXPECT_EQ(text.front() == u' ', english.front() == u' ') << "leading blank";
       EXPECT_EQ(text.back() == u' ', english.back() == u' ') << "trailing blank";
     }
