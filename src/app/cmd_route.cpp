@@ -162,6 +162,9 @@ int Route(const CommandContext& context) {
     if (net.lineStates[line] != kLineClosed) ToggleLineNumber(LineId(uint8_t(line)));
   }
 
+  // The command line prints the route text, whose rows are never wrapped:
+  // the route list's width of 0 keeps the fonts unloaded.
+  routeListLayout.textWidth = 0;
   if (RequestRoute(FromUtf8(stations[0]), FromUtf8(stations[1]), kRouteForward) != 1) return 1;
   const std::string out = HostLines(routeText);
   std::fputs(out.c_str(), stdout);
