@@ -156,6 +156,18 @@ int GtfsAccuracy(const CommandContext& context) {
 
 }  // namespace
 
-static RegisterCommand reg("gtfs-accuracy", kUsage, GtfsAccuracy);
+static RegisterCommand reg(
+    "gtfs-accuracy", kUsage, GtfsAccuracy,
+    "compares the fastest routes of an imported network with the feed's timetable for random station pairs",
+    "  FEED NETWORK             the GTFS feed (folder or zip) and the network imported from it\n"
+    "  --date DATE              the day of the trips (YYYY-MM-DD or YYYYMMDD)\n"
+    "  --hour H                 the hour of departure, 0 to 23\n"
+    "  --pairs N                the number of random station pairs\n"
+    "  --seed S                 the seed of the random pairs\n"
+    "  --worst N                lists the N pairs furthest from the timetable\n"
+    "  --list                   lists every pair\n"
+    "  --route-type LIST, --agency LIST, --route LIST, --exclude-route LIST, --change-time MINUTES,\n"
+    "  --min-trips N, --merge-distance METRES   the feed selection, as for import-gtfs\n"
+    "see docs/gtfs-accuracy.md\n");
 
 }  // namespace ruvex
