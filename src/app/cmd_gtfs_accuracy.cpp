@@ -166,8 +166,13 @@ static RegisterCommand reg(
     "  --seed S                 the seed of the random pairs\n"
     "  --worst N                lists the N pairs furthest from the timetable\n"
     "  --list                   lists every pair\n"
-    "  --route-type LIST, --agency LIST, --route LIST, --exclude-route LIST, --change-time MINUTES,\n"
-    "  --min-trips N, --merge-distance METRES   the feed selection, as for import-gtfs\n"
+    "  --route-type LIST        only routes of these types, as for import-gtfs\n"
+    "  --agency LIST            only routes of these agencies\n"
+    "  --route LIST             only these routes\n"
+    "  --exclude-route LIST     leaves these routes out\n"
+    "  --change-time MINUTES    the change time where transfers.txt gives none (default 3)\n"
+    "  --min-trips N            leaves out stop patterns that run fewer than N times a week\n"
+    "  --merge-distance METRES  stops of one name this close are one station (default 200)\n"
     "see docs/gtfs-accuracy.md\n");
 
 }  // namespace ruvex

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   if (const char* root = std::getenv("RUVEX_DEVICE_ROOT"); root && *root) SetDeviceRoot(root);
   if (const char* cp = std::getenv("RUVEX_CODEPAGE"); cp && *cp) SetAnsiCodePage(cp);
   size_t i = 0;
-  while (i < args.size() && args[i].rfind("--", 0) == 0) {
+  while (i < args.size() && (args[i].rfind("--", 0) == 0 || args[i] == "-h")) {
     if (args[i] == "--device-root" && i + 1 < args.size()) {
       SetDeviceRoot(args[i + 1]);
       i += 2;
