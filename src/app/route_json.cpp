@@ -15,24 +15,6 @@
 namespace ruvex {
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 void AppendEscape(std::string& out, uint32_t unit) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(unit));
@@ -198,12 +180,12 @@ void AppendJsonString(std::string& out, WideView text) {
     if (u < 0x20 || u == 0x7F || u == 0x2028 || u == 0x2029) {
       AppendEscape(out, u);
     } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00));
+      AppendUtf8(out, char32_t(0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00)));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
       AppendEscape(out, u);
     } else {
-      AppendUtf8(out, u);
+      AppendUtf8(out, char32_t(u));
     }
   }
   out += '"';
