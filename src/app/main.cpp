@@ -56,11 +56,37 @@ int ListCommands() {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// The options of a usage line, one a line with its value: for a command
+// registered without option texts. "[--day DAY]" gives "  --day DAY".
+std::string OptionsOfUsage(const std::string& usage) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : usage + " ") {
+    if (c == ' ' || c == '[' || c == ']' || c == '|') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (c != ' ') words.emplace_back(1, c);
+    } else {
+      word += c;
+    }
+  }
+  std::string lines;
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (words[k].rfind("--", 0) != 0) continue;
+    lines += "  " + words[k];
+    if (k + 1 < words.size() && words[k + 1].size() > 1 && words[k + 1][0] != '-' && words[k + 1] != "...")
+      lines += " " + words[k + 1];
+    lines += "\n";
+  }
+  return lines;
+}
+
 // One command's usage, summary and options, on stdout.
 int CommandHelp(const std::string& name, const CommandEntry& entry) {
   std::printf("usage: ruvex %s\n", entry.usage);
   if (entry.summary) std::printf("\n%s\n", entry.summary);
-  if (entry.options && *entry.options) std::printf("\noptions:\n%s", entry.options);
+  const std::string options = entry.options ? entry.options : OptionsOfUsage(entry.usage);
+  if (!options.empty()) std::printf("\noptions:\n%s", options.c_str());
   if (name.empty()) std::printf("\nglobal options:\n%s", kGlobalOptions);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
