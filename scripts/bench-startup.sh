@@ -5,6 +5,8 @@
 #   - `ruvex route` on a 500-station metro against `ruvex info` on it;
 #   - `echo print | ruvex play` against a trivial process (`true`).
 # Usage: bash scripts/bench-startup.sh [BUILD_DIR] [ROUNDS]
+# With BEFORE=path/to/an/older/ruvex the older program runs in the same
+# rounds (lines marked "before"), for before-and-after figures of one run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -37,11 +39,27 @@ echo print >"$work/print.txt"
 # The settings of the user running the script stay out of the figures.
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 
+before=${BEFORE:-}
+# The older program's lines of a group, when there is one.
+older() {
+  [ -n "$before" ] || return 0
+  case $1 in
+    sample) printf '%s\n' ";;" "before-info" "$before" info "$sample" ";;" "before-route" "$before" route \
+              --network "$sample" --day 2 --hour 9 "Kiln Lane" "Harbour Gate" ;;
+    metro) printf '%s\n' ";;" "before-info" "$before" info "$work/metro.pdb" ";;" "before-route" "$before" route \
+             --network "$work/metro.pdb" --day 2 --hour 9 "Stop 000" "Stop 499" ;;
+    play) printf '%s\n' ";;" "before-play" "<$work/print.txt" "$before" play ;;
+  esac
+}
+mapfile -t olderSample < <(older sample)
+mapfile -t olderMetro < <(older metro)
+mapfile -t olderPlay < <(older play)
+
 echo "== route against info, sample"
 "$timer" "$rounds" info "$ruvex" info "$sample" ";;" \
-  route "$ruvex" route --network "$sample" --day 2 --hour 9 "Kiln Lane" "Harbour Gate"
+  route "$ruvex" route --network "$sample" --day 2 --hour 9 "Kiln Lane" "Harbour Gate" "${olderSample[@]}"
 echo "== route against info, 500-station metro"
 "$timer" "$rounds" info "$ruvex" info "$work/metro.pdb" ";;" \
-  route "$ruvex" route --network "$work/metro.pdb" --day 2 --hour 9 "Stop 000" "Stop 499"
+  route "$ruvex" route --network "$work/metro.pdb" --day 2 --hour 9 "Stop 000" "Stop 499" "${olderMetro[@]}"
 echo "== play against a trivial process"
-"$timer" "$rounds" true true ";;" play "<$work/print.txt" "$ruvex" play
+"$timer" "$rounds" true true ";;" play "<$work/print.txt" "$ruvex" play "${olderPlay[@]}"
