@@ -123,7 +123,11 @@ void AppendIteratedCollationWeights(const char16_t* text, int length, std::vecto
     return;
   }
   UCollationElements* elements = c.Elements();
-  if (!elements) return;
+  if (!elements) {
+    // Only when ICU runs out of memory: the code units keep equal texts equal.
+    out.insert(out.end(), text, text + length);
+    return;
+  }
   UErrorCode status = U_ZERO_ERROR;
   ucol_setText(elements, text, length, &status);
   if (U_FAILURE(status)) return;
