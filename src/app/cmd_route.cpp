@@ -182,7 +182,9 @@ int Route(const CommandContext& context) {
 
   if (networkPath.empty()) networkPath = SampleNetworkPath();
   if (networkPath.empty()) {
-    std::fprintf(stderr, "ruvex: no network file given and the sample network is not installed\n");
+    constexpr const char* kNoNetwork = "no network file given and the sample network is not installed";
+    if (json || batch) std::printf("%s\n", RouteErrorJson(FromUtf8(kNoNetwork)).c_str());
+    std::fprintf(stderr, "ruvex: %s\n", kNoNetwork);
     return 1;
   }
   if (OpenNetwork(nullptr, FromUtf8(networkPath), false) != 0) {
