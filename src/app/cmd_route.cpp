@@ -15,6 +15,7 @@
 
 #include "app/commands.h"
 #include "app/route_json.h"
+#include "contacts/contacts_dialog.h"
 #include "network/network_loader.h"
 #include "route/route_description.h"
 #include "route/route_request.h"
@@ -222,6 +223,7 @@ int Route(const CommandContext& context) {
     if (net.lineStates[line] != kLineClosed) ToggleLineNumber(LineId(uint8_t(line)));
   }
 
+  InstallContacts();  // a contact label ("@Anna Berg(H)") names the contact's stations
   // The command line prints the route text, whose rows are never wrapped:
   // the route list's width of 0 keeps the fonts unloaded.
   routeListLayout.textWidth = 0;
