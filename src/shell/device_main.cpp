@@ -1,6 +1,7 @@
 // Program entry on the device.
 #include "shell/device_main.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,8 @@ int RunDevice(const DeviceOptions& options) {
       instance.SignalRunningCopy();
       return 0;
     }
+    if (!instance.problem().empty())
+      std::fprintf(stderr, "ruvex: %s; running without the single-copy lock\n", instance.problem().c_str());
     runningInstance = &instance;
   }
   commandLine = options.commandLine;

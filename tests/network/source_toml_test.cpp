@@ -272,7 +272,7 @@ colours = false
 encoding = 0
 charset = 200
 date = 3600
-version = -2
+version = 0x4FFF
 [connections]
 generate = false
 [[line]]
@@ -287,7 +287,7 @@ stations = ["X"]
   EXPECT_EQ(0, s.encodingMarker);
   EXPECT_EQ(200, s.charsetIndex);
   EXPECT_EQ(3600u, s.headerDate);
-  EXPECT_EQ(-2, s.version);
+  EXPECT_EQ(0x4FFF, s.version);
   EXPECT_FALSE(s.generateConnections);
   std::array<uint8_t, 24> never{};
   EXPECT_EQ(never, s.lines[0].serviceMask);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../platform/file_size_limit.h"
 #include "platform/message_host.h"
 #include "platform/registry.h"
 #include "shell/texts.h"
@@ -439,8 +440,10 @@ TEST_F(SettingsTest, FailedSaveIsReportedAndKeepsThePreviousSettings) {
   const std::string before = ReadAll(file_);
 
   siteFilter = u"Park";
-  fs::create_directories(file_.string() + ".tmp" + std::to_string(::getpid()));
-  EXPECT_EQ(SaveSettings(history), 0);
+  {
+    FileSizeLimit limit(8);  // the new file cannot be written whole
+    EXPECT_EQ(SaveSettings(history), 0);
+  }
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(ToUtf8(messages_[0]), "Error\r\nCould not save the settings to [" + file_.string() + "]");
   EXPECT_EQ(ReadAll(file_), before);
