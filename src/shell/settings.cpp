@@ -145,8 +145,14 @@ void ReadExtraFolders(RegistryKey key) {
 }
 
 int Flush() {
-  if (FlushRegistry() == RegistryResult::Ok) return 1;
-  ShowError(0, u"Could not save the settings to [%s]", FromUtf8(RegistryFilePath()));
+  RegistryResult result = FlushRegistry();
+  if (result == RegistryResult::Ok) return 1;
+  if (result == RegistryResult::DamagedKept)
+    ShowError(0, u"The damaged settings file [%s] could not be copied aside: it is kept as it is and the settings "
+                 u"were not saved.",
+              FromUtf8(RegistryFilePath()));
+  else
+    ShowError(0, u"Could not save the settings to [%s]", FromUtf8(RegistryFilePath()));
   return 0;
 }
 
