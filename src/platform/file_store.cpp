@@ -125,22 +125,24 @@ bool Below(const fs::path& inner, const fs::path& outer) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-// Opens a file for reading without ever blocking on a pipe or a device,
-// and takes only regular files.
+FileResult Classify(const struct stat& st, uint64_t maxBytes) {
+  if (S_ISDIR(st.st_mode)) return FileResult::CannotOpen;
+  if (!S_ISREG(st.st_mode)) return FileResult::NotRegular;
+  if (uint64_t(st.st_size) > maxBytes) return FileResult::TooLarge;
+  return FileResult::Ok;
+}
+
+// Opens a regular file for reading. Anything else is refused before it is
+// opened (opening a device can act on it, opening a pipe can wait), and
+// checked again once open, in case the name was swapped meanwhile.
 FileResult OpenRegular(const std::string& host, int& fd, uint64_t& size, uint64_t maxBytes) {
+  fd = -1;
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) return FileResult::CannotOpen;
+  if (FileResult named = Classify(st, maxBytes); named != FileResult::Ok) return named;
   fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return FileResult::CannotOpen;
-  struct stat st {};
-  FileResult result = FileResult::Ok;
-  if (::fstat(fd, &st) != 0) {
-    result = FileResult::CannotRead;
-  } else if (S_ISDIR(st.st_mode)) {
-    result = FileResult::CannotOpen;
-  } else if (!S_ISREG(st.st_mode)) {
-    result = FileResult::NotRegular;
-  } else if (uint64_t(st.st_size) > maxBytes) {
-    result = FileResult::TooLarge;
-  }
+  FileResult result = ::fstat(fd, &st) != 0 ? FileResult::CannotRead : Classify(st, maxBytes);
   if (result != FileResult::Ok) {
     ::close(fd);
     fd = -1;
