@@ -6,7 +6,7 @@
 #include "app/commands.h"
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
-#include "shell/device_main.h"
+#include "main/device_main.h"
 #include "stations/station_entry.h"
 
 namespace ruvex {
