@@ -3,10 +3,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "network/network_file.h"
 #include "platform/file_store.h"
 #include "platform/registry.h"
 #include "platform/ui_loop.h"
@@ -22,9 +21,8 @@ bool InstallSampleNetwork(const std::string& samplePath) {
   std::error_code ec;
   if (samplePath.empty() || fs::exists(RegistryFilePath(), ec)) return false;
   if (fs::exists(HostPath(kSampleDevicePath), ec)) return false;
-  std::ifstream in(samplePath, std::ios::binary);
-  if (!in) return false;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  if (ReadHostFile(samplePath, bytes, kMaxNetworkFileBytes) != FileResult::Ok) return false;
   return !bytes.empty() && WriteDeviceFile(kSampleDevicePath, bytes);
 }
 
