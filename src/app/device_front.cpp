@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/commands.h"
+#include "browse/browse_state.h"
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
 #include "main/device_main.h"
@@ -23,6 +24,7 @@ int RunPlayedDevice() {
   options.singleInstance = interactiveFrontEnd;
   InstallStationEntry();
   InstallRouteDialog();
+  InstallBrowseDialogs();
   return RunDevice(options);
 }
 
