@@ -182,7 +182,7 @@ std::vector<WideText> PlaceTextPieces(WideView text) {
     while (end < text.size() && text[end] != u';' && text[end] != u'\n') ++end;
     WideView piece = text.substr(at, end - at);
     while (!piece.empty() && piece.back() == u'\r') piece.remove_suffix(1);
-    pieces.emplace_back(piece);
+    if (!piece.empty()) pieces.emplace_back(piece);
     at = end + 1;
   }
   return pieces;
@@ -210,14 +210,21 @@ void RenderDetails(DetailRows& out, int limitedStation, WideView contactText, Wi
       AddRow(out, WideText(), kBlankImage, site);
     });
   }
-  each(DetailKind::LinkItem, [&](int32_t link) { AddRow(out, NameOf(LinkTarget(link)), kStationBarImage, LinkTarget(link)); });
-  each(DetailKind::StationItem, [&](int32_t s) { AddRow(out, NameOf(int16_t(s)), kStationBarImage, s); });
+  // A station reached on foot, collected itself and linked shows once, in
+  // the first of these places.
+  std::vector<bool> shown(size_t(net.stationCount), false);
+  auto addStation = [&](int16_t s, int image) {
+    if (!IsStop(s) || shown[size_t(s)]) return;
+    shown[size_t(s)] = true;
+    AddRow(out, NameOf(s), image, s);
+  };
+  each(DetailKind::LinkItem, [&](int32_t link) { addStation(LinkTarget(link), kStationBarImage); });
+  each(DetailKind::StationItem, [&](int32_t s) { addStation(int16_t(s), kStationBarImage); });
   each(DetailKind::LineItem, [&](int32_t k) {
     AddRow(out, LineName(LineId(uint8_t(k))), LineRowImage(net.lines[size_t(k)].lineNumber).image, k);
   });
-  each(DetailKind::LinkedStationItem, [&](int32_t s) {
-    AddRow(out, NameOf(int16_t(s)), StationSiteImage(s, kTealStarImage, kRedStarImage), s);
-  });
+  each(DetailKind::LinkedStationItem,
+       [&](int32_t s) { addStation(int16_t(s), StationSiteImage(s, kTealStarImage, kRedStarImage)); });
   // Contact items: none are collected until the contact lists exist.
 }
 

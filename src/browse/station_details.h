@@ -70,7 +70,7 @@ DetailRows BuildLegDetails(int32_t legReference);
 void RenderDetails(DetailRows& out, int limitedStation, WideView contactText, WideView title);
 
 // The pieces a place text is shown in: cut at ";" and line feeds, blanks
-// before a piece skipped.
+// before a piece skipped, empty pieces dropped.
 std::vector<WideText> PlaceTextPieces(WideView text);
 
 class DetailsDialog : public Dialog {
