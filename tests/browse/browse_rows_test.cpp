@@ -368,16 +368,14 @@ TEST_F(BrowseRowsTest, LongAndManyStationRequestsStayInTheirTables) {
   for (int i = 0; i < 19; ++i) many += (i % 2 ? u"B;" : u"D;");
   DetailRows rows = Details(many);
   EXPECT_EQ(TextsOf(rows.rows), (Texts{"M", "P", "T"}));
-  std::u16string longText(509, u'x');
-  longText = u"B;" + longText;
-  ASSERT_EQ(longText.size(), 511u);
+  std::u16string longText;
+  while (longText.size() < 511) longText += u"B;D;";
+  longText.resize(511);
   WideText text(longText);
   int extra = 0;
-  const int code = ResolveStationText(text, extra);
-  if (code != NoStation) {
-    rows = BuildStationDetails(code, longText);
-    EXPECT_LE(rows.rows.size(), size_t(kMaxDetailItems));
-  }
+  EXPECT_EQ(ResolveStationText(text, extra), SeveralStations);
+  rows = BuildStationDetails(SeveralStations, longText);
+  EXPECT_EQ(TextsOf(rows.rows), (Texts{"M", "T", "P"}));
   EXPECT_EQ(PlaceTextPieces(u"  a;; b\r\n c"), (std::vector<WideText>{u"a", u"b", u"c"}));
 }
 
