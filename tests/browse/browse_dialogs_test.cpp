@@ -353,5 +353,30 @@ TEST_F(BrowseDialogsTest, RideDetailsFromTheRouteListTheStationsOfTheRide) {
   EXPECT_EQ(Rows(ride, 1015), (Texts{"A", "B"}));
 }
 
+TEST_F(BrowseDialogsTest, AtTheFormatsLimitsTheDialogsOpenWholeAndBounded) {
+  // 256 line records, each its own public line through Hub.
+  NetworkSource source = fixture::MakeSource({"Hub"}, "Limits");
+  for (int k = 0; k < 256; ++k) {
+    const std::string name = "L" + std::to_string(k);
+    fixture::AddLine(source, name, {"Hub", name + "a", name + "b"}, k);
+  }
+  source.generateConnections = false;
+  PutFile(u"\\Browse.pdb", fixture::WriteOrFail(source));
+  auto screens = Play("Hub",
+                      "menu Lines\npress down 300\nprint\npress action\nprint\npress back\npress back\n"
+                      "menu Details\nprint\n");
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_EQ(Rows(screens[0], 1020).size(), 256u);
+  EXPECT_EQ(Selected(screens[0], 1020), 255);
+  EXPECT_EQ(Images(screens[0], 1020).back(), 19 + 255);
+  EXPECT_EQ(Rows(screens[1], 1028), (Texts{"Hub", "L255a", "L255b"}));
+  EXPECT_EQ(Images(screens[1], 1028), (std::vector<int>{7, 2, 8}));
+  // The hub's details: every line once, as many as the item table holds.
+  const Texts details = Rows(screens[2], 1015);
+  ASSERT_EQ(details.size(), 256u);
+  EXPECT_EQ(details.front(), "L0");
+  EXPECT_EQ(details.back(), "L255");
+}
+
 }  // namespace
 }  // namespace ruvex
