@@ -3,6 +3,7 @@
 #include "browse/station_details.h"
 
 #include <algorithm>
+#include <span>
 
 #include "browse/lines_browser.h"
 #include "network/network.h"
