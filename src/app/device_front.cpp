@@ -5,6 +5,7 @@
 
 #include "app/commands.h"
 #include "browse/browse_state.h"
+#include "contacts/contacts_dialog.h"
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
 #include "main/device_main.h"
@@ -25,6 +26,7 @@ int RunPlayedDevice() {
   InstallStationEntry();
   InstallRouteDialog();
   InstallBrowseDialogs();
+  InstallContacts();
   return RunDevice(options);
 }
 

@@ -6,6 +6,8 @@
 #include <span>
 
 #include "browse/lines_browser.h"
+#include "contacts/contact_entry.h"
+#include "contacts/contact_lists.h"
 #include "network/network.h"
 #include "platform/fonts.h"
 #include "platform/ui_loop.h"
@@ -90,6 +92,42 @@ void AddWrappedRow(DetailRows& out, WideView text, int image, int32_t value) {
 
 WideText NameOf(int16_t station) { return IsStop(station) ? StationName(StationId(station)) : WideText(); }
 
+// The stations a contact entry's station text names, resolved once and kept
+// with the entry until the next network load. Only pieces that resolve to
+// one station count; the resolver's candidates are left as they were.
+const std::array<int16_t, kStationCacheSize>& EntryStations(ContactEntry& entry) {
+  auto& cache = entry.stationCache;
+  if (cache[0] != kStationCacheUnknown) return cache;
+  const auto savedStations = stationCandidates;
+  const auto savedExtra = candidateExtraTimes;
+  int n = 0;
+  const WideText& text = entry.stationText;
+  size_t at = 0;
+  while (at <= text.size() && n < kStationCacheSize - 1) {
+    size_t end = text.find(u';', at);
+    if (end == WideText::npos) end = text.size();
+    WideText piece = Trimmed(WideView(text).substr(at, end - at));
+    at = end + 1;
+    // A piece naming a contact is no station (and resolving it would read
+    // the contact list again while it is being walked).
+    if (piece.empty() || piece[0] == u'@') continue;
+    int extra = 0;
+    const int result = ResolveStationText(piece, extra);
+    if (result >= 0) cache[size_t(n++)] = int16_t(result);
+  }
+  if (n == 0) {
+    cache[0] = kStationCacheNone;
+  } else {
+    cache[size_t(n)] = -1;
+  }
+  stationCandidates = savedStations;
+  candidateExtraTimes = savedExtra;
+  return cache;
+}
+
+// The row of the main contact list a resolver code names, or -1.
+int ContactRowOf(int code) { return code <= ContactResultBase ? ContactResultBase - code : -1; }
+
 }  // namespace
 
 void ResetDetailItems() { detailItems = DetailItems{}; }
@@ -169,8 +207,21 @@ void LinksToStation(int16_t d) {
   }
 }
 
-void ContactsNamingStation(int16_t, int) {
-  // The contact lists are not read yet, so no contact names a station.
+void ContactsNamingStation(int16_t d, int code) {
+  const ContactList list(nullptr);
+  const int shown = ContactRowOf(code);
+  for (int row = 0; row < list.Count(); ++row) {
+    if (row == shown) continue;
+    const std::shared_ptr<ContactEntry> entry = list.SharedEntry(row);
+    if (!entry) continue;
+    for (int16_t s : EntryStations(*entry)) {
+      if (s < 0) break;
+      if (s == d) {
+        AddDetailItem(DetailKind::ContactItem, row);
+        break;
+      }
+    }
+  }
 }
 
 std::vector<WideText> PlaceTextPieces(WideView text) {
@@ -226,12 +277,16 @@ void RenderDetails(DetailRows& out, int limitedStation, WideView contactText, Wi
   });
   each(DetailKind::LinkedStationItem,
        [&](int32_t s) { addStation(int16_t(s), StationSiteImage(s, kTealStarImage, kRedStarImage)); });
-  // Contact items: none are collected until the contact lists exist.
+  const ContactList contacts(nullptr);
+  each(DetailKind::ContactItem, [&](int32_t row) {
+    if (const ContactEntry* entry = contacts.Entry(row)) AddRow(out, ContactLabel(*entry), kStationBarImage, row);
+  });
 }
 
 DetailRows BuildStationDetails(int code, WideView requestText) {
   DetailRows out;
   WideText title = Trimmed(requestText);
+  WideText contactText;
   ResetDetailItems();
   if (code > ContactResultBase) {
     if (code != SeveralStations) {
@@ -239,15 +294,32 @@ DetailRows BuildStationDetails(int code, WideView requestText) {
       stationCandidates[1] = -1;
     }
   } else {
-    // A contact: its stations are the resolver's candidates.
+    // A contact: its address, its label as the title and its stations.
+    const std::shared_ptr<ContactEntry> entry = ContactList(nullptr).SharedEntry(ContactRowOf(code));
+    stationCandidates[0] = -1;
+    if (entry) {
+      WideText text = entry->stationText;
+      int extra = 0;
+      const int result = ResolveStationText(text, extra);
+      if (result >= 0) {
+        stationCandidates[0] = int16_t(result);
+        stationCandidates[1] = -1;
+      } else if (result != SeveralStations) {
+        stationCandidates[0] = -1;
+      }
+      contactText = entry->address;
+      title = ContactLabel(*entry);
+    }
     for (int16_t s : stationCandidates) {
       if (s == -1) break;
       AddDetailItem(DetailKind::StationItem, s);
     }
   }
+  // A copy: resolving the contacts' station texts reuses the candidates.
+  const auto candidates = stationCandidates;
   int last = -1;
-  for (int i = 0; i < kCandidateSlots && stationCandidates[size_t(i)] != -1; ++i) {
-    const int16_t d = stationCandidates[size_t(i)];
+  for (int i = 0; i < kCandidateSlots && candidates[size_t(i)] != -1; ++i) {
+    const int16_t d = candidates[size_t(i)];
     if (!IsStop(d)) continue;
     LinksFromStation(d);
     LinesThroughStation(d);
@@ -271,7 +343,7 @@ DetailRows BuildStationDetails(int code, WideView requestText) {
     const DetailItem item = detailItems.items[size_t(i)];
     if (item.kind == DetailKind::LinkItem) LinesThroughStation(LinkTarget(item.reference));
   }
-  RenderDetails(out, last, WideView(), title);
+  RenderDetails(out, last, contactText, title);
   if (!title.empty() && title.back() == u';') title.pop_back();
   out.title = std::move(title);
   return out;

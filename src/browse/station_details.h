@@ -49,9 +49,8 @@ void LinksFromStation(int16_t d);
 void LinesThroughStation(int16_t d);
 void SiteStationItems(int16_t d);
 void LinksToStation(int16_t d);
-// The contacts whose notes name station d, except the one being shown (the
-// resolver's contact code `code`). Contacts are not read yet: it adds
-// nothing until the contact lists fill it.
+// The contacts of the main contact list whose station texts name station
+// d, except the one being shown (the resolver's contact code `code`).
 void ContactsNamingStation(int16_t d, int code);
 
 // The details as rows of list 1015: text, image of lineImages, value.

@@ -4,6 +4,7 @@
 
 #include "platform/resource_registry.h"
 #include "resources/browse_resources.h"
+#include "resources/contacts_resources.h"
 #include "resources/route_dialog_resources.h"
 #include "resources/shell_resources.h"
 #include "resources/station_resources.h"
@@ -21,6 +22,7 @@ void RegisterProgramResources() {
   RegisterStationChooserResources();
   RegisterRouteDialogResources();
   RegisterBrowseResources();
+  RegisterContactsResources();
 }
 
 }  // namespace ruvex

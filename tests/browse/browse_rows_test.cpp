@@ -11,6 +11,8 @@
 #include "browse/lines_browser.h"
 #include "browse/places.h"
 #include "browse/station_details.h"
+#include "contacts/contact_entry.h"
+#include "contacts/contact_lists.h"
 #include "network/network.h"
 #include "network/network_writer.h"
 #include "network/service.h"
@@ -36,6 +38,8 @@ class BrowseRowsTest : public ::testing::Test {
     selectedDay = 0;
     selectedHour = 9;
     siteFilter = u"No entry fee";
+    SetContactLabelSource(nullptr);
+    ResetContacts();
   }
   bool Load(const std::string& toml) {
     if (!fixture::LoadFixture(toml)) return false;
@@ -377,6 +381,49 @@ TEST_F(BrowseRowsTest, LongAndManyStationRequestsStayInTheirTables) {
   rows = BuildStationDetails(SeveralStations, longText);
   EXPECT_EQ(TextsOf(rows.rows), (Texts{"M", "T", "P"}));
   EXPECT_EQ(PlaceTextPieces(u"  a;; b\r\n c"), (std::vector<WideText>{u"a", u"b", u"c"}));
+}
+
+// The contact list without a main dialog, read by the resolver as it is.
+struct HeadlessContacts : ContactLabelSource {
+  void Refresh() override {}
+  int RowCount() override { return int(contactsState.headlessRows.size()); }
+  WideText Label(int row) override { return ContactLabel(*contactsState.headlessRows[size_t(row)]); }
+  WideText StationText(int row) override { return contactsState.headlessRows[size_t(row)]->stationText; }
+};
+
+std::shared_ptr<ContactEntry> Contact(const char16_t* first, const char16_t* last, const char16_t* stations,
+                                      const char16_t* address) {
+  auto entry = std::make_shared<ContactEntry>();
+  entry->firstName = first;
+  entry->lastName = last;
+  entry->stationText = stations;
+  entry->address = address;
+  return entry;
+}
+
+TEST_F(BrowseRowsTest, ContactsNamingAStationAndTheDetailsOfAContact) {
+  ASSERT_TRUE(Load(kNetwork));
+  HeadlessContacts source;
+  SetContactLabelSource(&source);
+  ResetContacts();
+  contactsState.headlessRows = {Contact(u"Ann", u"Lee", u"B", u"1 Main Street"),
+                                Contact(u"Bob", u"Ray", u"Nowhere;B;@Ann Lee(H)", u"2 Side Road"),
+                                Contact(u"", u"Office", u"E", u"3 Dock")};
+  // B's lines, then the contacts whose stations include B.
+  DetailRows b = Details(u"B");
+  EXPECT_EQ(TextsOf(b.rows), (Texts{"M", "T", "P", "@Ann Lee(H)", "@Bob Ray(H)"}));
+  EXPECT_EQ(b.rows[4].image, kStationBarImage);
+  EXPECT_EQ(b.rows[4].value, 1);
+  // The stations of each entry are kept with it: unknown pieces dropped.
+  EXPECT_EQ(contactsState.headlessRows[1]->stationCache[0], Station(u"B"));
+  EXPECT_EQ(contactsState.headlessRows[1]->stationCache[1], -1);
+  // A contact: its address, an empty row, its station, the station's lines
+  // and the other contacts there, but not itself; no place texts.
+  DetailRows ann = Details(u"@Ann Lee(H)");
+  EXPECT_EQ(ToUtf8(ann.title), "@Ann Lee(H)");
+  EXPECT_EQ(TextsOf(ann.rows), (Texts{"1 Main Street", "", "B", "M", "T", "P", "@Bob Ray(H)"}));
+  DetailRows office = Details(u"@Office(H)");
+  EXPECT_EQ(TextsOf(office.rows), (Texts{"3 Dock", "", "C", "E", "P", "M", "N"}));
 }
 
 }  // namespace
