@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/commands.h"
+#include "exchange/file_exchange.h"
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
 #include "shell/device_main.h"
@@ -23,6 +24,7 @@ int RunPlayedDevice() {
   options.singleInstance = interactiveFrontEnd;
   InstallStationEntry();
   InstallRouteDialog();
+  InstallFileExchange();
   return RunDevice(options);
 }
 
