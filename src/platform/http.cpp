@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 
 namespace ruvex {
@@ -13,7 +14,26 @@ struct Collector {
   std::vector<uint8_t>* body;
   size_t limit;
   bool tooLarge = false;
+  // Stall watch: the time the last byte arrived (or the exchange started).
+  std::chrono::steady_clock::time_point lastProgress;
+  curl_off_t lastReceived = 0;
+  std::chrono::seconds stallLimit{30};
+  bool stalled = false;
 };
+
+// Called by libcurl about once a second and whenever data moves.
+int WatchStall(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  auto* collector = static_cast<Collector*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (received != collector->lastReceived) {
+    collector->lastReceived = received;
+    collector->lastProgress = now;
+    return 0;
+  }
+  if (now - collector->lastProgress < collector->stallLimit) return 0;
+  collector->stalled = true;
+  return 1;  // aborts the transfer
+}
 
 size_t Collect(char* data, size_t size, size_t count, void* user) {
   auto* collector = static_cast<Collector*>(user);
@@ -109,9 +129,11 @@ HttpReply HttpGet(const HttpGetRequest& request) {
   for (const char* header : {"Accept: */*", "Pragma: no-cache", "Cache-Control: no-cache"})
     headers.reset(curl_slist_append(headers.release(), header));
 
-  Collector collector{&reply.body, request.sizeLimit};
-  char errorText[CURL_ERROR_SIZE] = {};
   const long timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 30;
+  Collector collector{&reply.body, request.sizeLimit};
+  collector.lastProgress = std::chrono::steady_clock::now();
+  collector.stallLimit = std::chrono::seconds(timeout);
+  char errorText[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
@@ -123,10 +145,11 @@ HttpReply HttpGet(const HttpGetRequest& request) {
   curl_easy_setopt(c, CURLOPT_USERAGENT, request.userAgent.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
-  // A reply that delivers less than one byte a second for `timeout` seconds
-  // has stalled; a whole exchange never takes longer than ten timeouts.
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
+  // An exchange that receives nothing for `timeout` seconds has stalled; a
+  // whole exchange never takes longer than ten timeouts.
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, WatchStall);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &collector);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout * 10);
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.sizeLimit));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
@@ -137,7 +160,14 @@ HttpReply HttpGet(const HttpGetRequest& request) {
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
   reply.code = int(code);
   reply.stage = collector.tooLarge ? HttpStage::TooLarge : StageOf(code, c);
-  if (code != CURLE_OK) reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
+  if (collector.stalled) {
+    curl_off_t connected = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+    reply.stage = connected == 0 ? HttpStage::Connect : HttpStage::Receive;
+    reply.error = "nothing received for " + std::to_string(timeout) + " s";
+  } else if (code != CURLE_OK) {
+    reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
+  }
   if (reply.stage != HttpStage::Ok) reply.body.clear();
   return reply;
 }
