@@ -13,9 +13,9 @@
 #include "network/network_loader.h"
 #include "route/route_description.h"
 #include "route/route_request.h"
-#include "route/service.h"
+#include "network/service.h"
 #include "shell/settings.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

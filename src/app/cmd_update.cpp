@@ -12,6 +12,7 @@
 #include "exchange/online_update.h"
 #include "network/network_file.h"
 #include "platform/message_host.h"
+#include "resources/program_resources.h"
 
 namespace ruvex {
 namespace {
@@ -80,6 +81,8 @@ int Update(const CommandContext& context) {
     messages.push_back(OneLine(ToUtf8(request.text)));
     return MessageAnswer::Ok;
   });
+  // The catalogue's dialog and the texts of the messages.
+  RegisterProgramResources();
   const bool all = files.empty();
   if (all) files = AllNetworkFiles();
   if (files.empty()) std::printf("no network file in the device file store\n");

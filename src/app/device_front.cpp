@@ -7,7 +7,7 @@
 #include "exchange/file_exchange.h"
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
-#include "shell/device_main.h"
+#include "main/device_main.h"
 #include "stations/station_entry.h"
 
 namespace ruvex {

@@ -17,8 +17,8 @@
 #include "platform/http.h"
 #include "platform/text_services.h"
 #include "shell/layout.h"
-#include "shell/main_dialog.h"
-#include "shell/texts.h"
+#include "shell/main_hooks.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 
@@ -225,7 +225,7 @@ void UpdateAllNetworkFiles(Dialog& dialog) {
 }
 
 void UpdateSelectedNetworkFile(Dialog& dialog) {
-  if (mainDialog) ResetStationFields(*mainDialog, true);
+  ResetMainStationFields(true);
   ListView* list = dialog.ItemAs<ListView>(kCatalogueList);
   if (!list) return;
   int index = -1;

@@ -6,7 +6,7 @@
 #include "platform/ui_loop.h"
 #include "resources/station_resources.h"
 #include "shell/layout.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 #include "stations/station_fields.h"
 
 namespace ruvex {

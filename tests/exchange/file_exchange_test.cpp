@@ -14,12 +14,12 @@
 #include <sstream>
 #include <thread>
 
-#include "../shell/device_fixture.h"
+#include "../main/device_fixture.h"
 #include "exchange/catalogue.h"
 #include "exchange/online_update.h"
 #include "platform/file_store.h"
 #include "platform/registry.h"
-#include "shell/main_dialog.h"
+#include "main/main_dialog.h"
 #include "shell/main_hooks.h"
 #include "shell/settings.h"
 

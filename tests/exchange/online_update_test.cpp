@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "../network/fixture.h"
-#include "../shell/device_fixture.h"
+#include "../main/device_fixture.h"
 #include "exchange/catalogue.h"
 #include "exchange/update_server.h"
 #include "fault_server.h"
@@ -22,7 +22,7 @@
 #include "platform/file_store.h"
 #include "platform/registry.h"
 #include "shell/settings.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {
