@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -151,12 +152,15 @@ TEST_F(UpdateServerTest, ARunningServerReadsItsFolderAtEveryRequest) {
   EXPECT_EQ(odd.status, 404);
   server.Stop();
 
+  // One line per request; the server's threads may write them in any order.
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0], "127.0.0.1 \"GET /downfile?dir=all&type=Mtro&date=0\" 200 " + std::to_string(first.body.size()) +
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log[0], "127.0.0.1 \"GET /downfile?dir=all&type=%250D%250AX:%2520y&date=0\" 404 " +
+                        std::to_string(odd.body.size()));  // what a request carries never breaks its line
+  EXPECT_EQ(log[1], "127.0.0.1 \"GET /downfile?dir=all&type=Mtro&date=0\" 200 " + std::to_string(first.body.size()) +
                         " metro.pdb");
-  EXPECT_EQ(log[2], "127.0.0.1 \"GET /other\" 404 " + std::to_string(elsewhere.body.size()));
-  // What a request carries never breaks its log line.
-  EXPECT_EQ(log[3].find_first_of("\r\n"), std::string::npos) << log[3];
+  EXPECT_EQ(log[2], log[1]);
+  EXPECT_EQ(log[3], "127.0.0.1 \"GET /other\" 404 " + std::to_string(elsewhere.body.size()));
 }
 
 TEST_F(UpdateServerTest, AFolderThatIsNotThereIsRefused) {
