@@ -161,6 +161,9 @@ bool UpdateServer::Start(const UpdateServerOptions& options, std::string& error)
   impl.server.set_payload_max_length(4096);
   impl.server.set_read_timeout(10);
   impl.server.set_write_timeout(30);
+  // The head and the file go out in separate writes: without this the file
+  // waits for the client's delayed acknowledgement (about 40 ms a request).
+  impl.server.set_tcp_nodelay(true);
   impl.server.Get("/downfile", [&impl](const httplib::Request& request, httplib::Response& response) {
     auto param = [&](const char* key) -> std::optional<std::string> {
       if (!request.has_param(key)) return std::nullopt;
