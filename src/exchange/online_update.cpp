@@ -171,6 +171,12 @@ int DownloadNetworkFile(WideView path, std::string_view type, int dirIndex, uint
       return 0;
   }
   if (reply.body.empty()) {
+    // The empty answer means nothing newer only from a server that
+    // answered the request; an empty error reply is a failure.
+    if (reply.status < 200 || reply.status > 299) {
+      ShowError(0, GetText(44), FromUtf8("HTTP " + std::to_string(reply.status)));
+      return 0;
+    }
     updateState.outcome = UpdateOutcome::NothingNewer;
     return 1;
   }

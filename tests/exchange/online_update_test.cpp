@@ -207,6 +207,8 @@ TEST_F(UpdateTest, EveryFailureLeavesTheLocalFileIntact) {
   hugeAnnounced.contentLength = true;
   FaultReply silent;
   silent.closeAtOnce = true;
+  FaultReply serverError;
+  serverError.head = "HTTP/1.0 503 Service Unavailable\r\n";
   FaultReply broken;
   broken.body = Text(damaged);
   FaultReply outside;
@@ -226,6 +228,7 @@ TEST_F(UpdateTest, EveryFailureLeavesTheLocalFileIntact) {
       {"past the limit", huge, sizeMessage, ""},
       {"past the limit, announced", hugeAnnounced, sizeMessage, ""},
       {"closed without a reply", silent, connection, "InternetReadFile"},
+      {"empty error reply", serverError, ErrorMessageText(0, GetText(44), u"HTTP 503"), ""},
       {"damaged network file", broken, ErrorMessageText(0, GetText(44), u""), ""},
       {"network file of a newer format", outside,
        ErrorMessageText(0, GetText(44), u"the file format is too new"), ""},
