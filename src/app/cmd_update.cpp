@@ -118,7 +118,12 @@ int Update(const CommandContext& context) {
   return failed > 0 ? 1 : 0;
 }
 
-RegisterCommand reg("update", "update [--host HOST[:PORT]] [FILE]...", Update);
+RegisterCommand reg("update", "update [--host HOST[:PORT]] [FILE]...", Update,
+                    "refreshes network files from the update server",
+                    "  --host HOST[:PORT]  the update server (default: the Update Host setting,\n"
+                    "                      RUVEX_UPDATE_HOST over it; port 80)\n"
+                    "  FILE                a device path (\\Maps\\Paris.pdb) or a host path; none:\n"
+                    "                      every network file of the device, as Update All\n");
 
 }  // namespace
 }  // namespace ruvex

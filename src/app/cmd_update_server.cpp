@@ -67,7 +67,11 @@ int Serve(const CommandContext& context) {
   return 0;
 }
 
-RegisterCommand reg("update-server", "update-server FOLDER [--host H] [--port P]", Serve);
+RegisterCommand reg("update-server", "update-server FOLDER [--host H] [--port P]", Serve,
+                    "serves the network files of a folder to the online update",
+                    "  FOLDER     the folder of network files, read at every request\n"
+                    "  --host H   the address to listen on (default 127.0.0.1)\n"
+                    "  --port P   the port (default 80; 0 picks a free one)\n");
 
 }  // namespace
 }  // namespace ruvex

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/commands.h"
+#include "contacts/contacts_dialog.h"
 #include "exchange/file_exchange.h"
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
@@ -24,6 +25,7 @@ int RunPlayedDevice() {
   options.singleInstance = interactiveFrontEnd;
   InstallStationEntry();
   InstallRouteDialog();
+  InstallContacts();
   InstallFileExchange();
   return RunDevice(options);
 }

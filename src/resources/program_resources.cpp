@@ -3,6 +3,7 @@
 #include "resources/program_resources.h"
 
 #include "platform/resource_registry.h"
+#include "resources/contacts_resources.h"
 #include "resources/route_dialog_resources.h"
 #include "resources/shell_resources.h"
 #include "resources/station_resources.h"
@@ -19,6 +20,7 @@ void RegisterProgramResources() {
   RegisterCatalogueResources();
   RegisterStationChooserResources();
   RegisterRouteDialogResources();
+  RegisterContactsResources();
 }
 
 }  // namespace ruvex
