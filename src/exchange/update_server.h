@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "network/network_file.h"
+
 namespace ruvex {
 
-// Files larger than this are not read (no network file comes near it).
-inline constexpr uint64_t kMaxServedFileSize = 64u << 20;
+// Files larger than the format allows are not read.
+inline constexpr uint64_t kMaxServedFileSize = kMaxNetworkFileBytes;
 
 struct UpdateAnswer {
   int status = 200;
