@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "browse/browse_state.h"
 #include "contacts/contacts_dialog.h"
+#include "exchange/file_exchange.h"
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
 #include "main/device_main.h"
@@ -27,6 +28,7 @@ int RunPlayedDevice() {
   InstallRouteDialog();
   InstallBrowseDialogs();
   InstallContacts();
+  InstallFileExchange();
   return RunDevice(options);
 }
 
