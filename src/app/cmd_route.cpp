@@ -11,6 +11,7 @@
 
 #include "app/commands.h"
 #include "network/network_loader.h"
+#include "shell/network_opening.h"
 #include "route/route_description.h"
 #include "route/route_request.h"
 #include "route/service.h"
@@ -134,9 +135,10 @@ int Route(const CommandContext& context) {
     std::fprintf(stderr, "ruvex: no network file given and the sample network is not installed\n");
     return 1;
   }
-  if (OpenNetwork(nullptr, FromUtf8(networkPath), false) != 0) {
-    if (!LastLoadProblemShown())
-      std::fprintf(stderr, "ruvex: %s: %s\n", networkPath.c_str(), LastLoadProblem().c_str());
+  LoadStatus status;
+  if (OpenNetworkShowingError(nullptr, FromUtf8(networkPath), false, &status) != 0) {
+    if (status.message.empty())
+      std::fprintf(stderr, "ruvex: %s: %s\n", networkPath.c_str(), status.problem.c_str());
     return 1;
   }
 

@@ -20,6 +20,7 @@
 #include "shell/main_dialog.h"
 #include "shell/main_hooks.h"
 #include "shell/menu_texts.h"
+#include "shell/network_opening.h"
 #include "shell/texts.h"
 
 namespace ruvex {
@@ -91,8 +92,12 @@ int Scan(Dialog* dialog, WideView folder, WideView searchTitle, WideText& foundP
     WideText path = JoinPath(folder, entry.name);
     if (!entry.directory) {
       if (!IsCandidateName(entry.name)) continue;
-      std::optional<NetworkFile> file = ReadNetworkFile(path);
-      if (!file) continue;
+      LoadStatus status;
+      std::optional<NetworkFile> file = ReadNetworkFile(path, status);
+      if (!file) {
+        ShowLoadProblem(status, path);
+        continue;
+      }
       if (ExamineNetworkFile(dialog, *file, path, file->fileSize, searchTitle) == 1) {
         foundPath = path;
         result = 1;
@@ -268,7 +273,7 @@ int SelectNetworkFile(Dialog& dialog) {
   if (index < 0) return 0;
   WideText path = CatalogueRecord(list->Row(index))->path;
   if (mainDialog) ResetStationFields(*mainDialog, true);
-  return OpenNetwork(mainDialog, path, true) == 0 ? 1 : 0;
+  return OpenNetworkShowingError(mainDialog, path, true) == 0 ? 1 : 0;
 }
 
 void DeleteNetworkFile(Dialog& dialog) {

@@ -22,7 +22,17 @@ bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, 
   if (p >= end) return false;
   const uint8_t* q = p;
   if (enc.utf16) {
-    // Skip four units at a time while none of them is 0.
+    // Skip eight units at a time while none of them is 0 (a vector compare
+    // the compiler maps to the machine's SIMD instructions), then four.
+    using Units = uint16_t __attribute__((vector_size(16)));
+    using Words = uint64_t __attribute__((vector_size(16)));
+    while (end - q >= 16) {
+      Units v;
+      std::memcpy(&v, q, 16);
+      Words zero = reinterpret_cast<Words>(v == Units{});
+      if ((zero[0] | zero[1]) != 0) break;
+      q += 16;
+    }
     while (end - q >= 8) {
       uint64_t v;
       std::memcpy(&v, q, 8);
@@ -80,6 +90,20 @@ WideText DecodeMeasuredText(const uint8_t* p, size_t length, TextEncoding enc) {
   if (enc.utf16) return DecodeUtf16Units(p, length >= 2 ? length / 2 - 1 : 0);
   size_t bytes = length - (enc.padded ? 2 : 1);
   return AnsiToWide(reinterpret_cast<const char*>(p), bytes);
+}
+
+void DecodeMeasuredTextInto(const uint8_t* p, size_t length, TextEncoding enc, WideText& out) {
+  if (!enc.utf16) {
+    out = DecodeMeasuredText(p, length, enc);
+    return;
+  }
+  const size_t units = length >= 2 ? length / 2 - 1 : 0;
+  out.resize(units);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (units) std::memcpy(out.data(), p, units * 2);
+  } else {
+    for (size_t i = 0; i < units; ++i) out[i] = char16_t(p[2 * i] | p[2 * i + 1] << 8);
+  }
 }
 
 WideText EncodingName(int charsetIndex) {

@@ -29,6 +29,9 @@ WideText DecodeNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding en
 
 // Decodes a text that MeasureNetworkText measured as `length` bytes.
 WideText DecodeMeasuredText(const uint8_t* p, size_t length, TextEncoding enc);
+// The same into `out`, reusing its storage (a reload decodes into the
+// strings of the network it replaced before).
+void DecodeMeasuredTextInto(const uint8_t* p, size_t length, TextEncoding enc, WideText& out);
 // `units` little-endian UTF-16 units at any byte offset.
 WideText DecodeUtf16Units(const uint8_t* p, size_t units);
 

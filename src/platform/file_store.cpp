@@ -113,7 +113,10 @@ FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size
   std::streamoff size = in.tellg();
   if (size < 0) return FileResult::CannotRead;
   in.seekg(0, std::ios::beg);
-  bytes.assign(size_t(size) + spare, 0);
+  // The caller may hand in the buffer of an earlier read: it is reused, and
+  // only the spare bytes after the file need clearing.
+  bytes.resize(size_t(size) + spare);
+  std::fill(bytes.end() - std::ptrdiff_t(spare), bytes.end(), uint8_t(0));
   if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return FileResult::CannotRead;
   return FileResult::Ok;
 }

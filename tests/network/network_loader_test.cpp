@@ -74,9 +74,11 @@ struct MessageLog {
 int Load(const std::vector<uint8_t>& bytes, const char16_t* path = u"\\test.pdb") {
   std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
   if (!file) return 1;
-  int result = LoadNetworkBytes(nullptr, *file, path);
-  if (result == 0) BuildDerivedTables(nullptr);
-  return result;
+  // As the shell does: the loader's message is shown once.
+  LoadStatus status = LoadNetworkBytes(nullptr, *file, path);
+  if (!status.message.empty()) ShowError(0, status.message, path);
+  if (status.ok()) BuildDerivedTables(nullptr);
+  return status.ok() ? 0 : 1;
 }
 
 uint32_t Record(const std::vector<uint8_t>& bytes, int i) { return ReadU32(bytes.data() + 78 + 8 * i); }
