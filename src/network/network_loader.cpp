@@ -132,15 +132,20 @@ void ReadLine(const uint8_t* h, Line& line) {
   line.blue = h[41];
   line.connFirst = ReadI16(h + 42);
   line.connEnd = ReadI16(h + 44);
-  // One copy, then a byte swap over the whole fixed-size block, which the
-  // compiler vectorises (the unused tail is zero either way).
-  const size_t count = line.stationCount;
-  std::memcpy(line.stations.data(), h + kLineHeaderSize, count * 2);
-  std::fill(line.stations.begin() + std::ptrdiff_t(count), line.stations.end(), int16_t(0));
-  if constexpr (std::endian::native == std::endian::little) {
-    uint16_t* units = reinterpret_cast<uint16_t*>(line.stations.data());
-    for (int j = 0; j < kLineStationCapacity; ++j) units[j] = __builtin_bswap16(units[j]);
+  // Copied and swapped eight numbers at a time. The last step may read up
+  // to 14 bytes past the list: the file buffer's spare bytes cover that, and
+  // the block has room for the rounded-up count; the tail is then cleared.
+  static_assert(kLineStationCapacity >= 256 && kPropertiesSize >= 16);
+  const int count = line.stationCount;
+  using Units = uint16_t __attribute__((vector_size(16)));
+  const uint8_t* from = h + kLineHeaderSize;
+  for (int j = 0; j < count; j += 8) {
+    Units v;
+    std::memcpy(&v, from + 2 * j, 16);
+    if constexpr (std::endian::native == std::endian::little) v = (v << 8) | (v >> 8);
+    std::memcpy(line.stations.data() + j, &v, 16);
   }
+  std::fill(line.stations.begin() + count, line.stations.end(), int16_t(0));
 }
 
 // Record 4: the line records, each header followed by its stations.

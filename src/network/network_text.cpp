@@ -29,8 +29,13 @@ bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, 
     while (end - q >= 16) {
       Units v;
       std::memcpy(&v, q, 16);
-      Words zero = reinterpret_cast<Words>(v == Units{});
-      if ((zero[0] | zero[1]) != 0) break;
+      const Words zero = reinterpret_cast<Words>(v == Units{});
+      if ((zero[0] | zero[1]) != 0) {
+        // The first 0 unit: each lane of the compare is 16 bits wide.
+        const int unit = zero[0] ? __builtin_ctzll(zero[0]) / 16 : 4 + __builtin_ctzll(zero[1]) / 16;
+        length = size_t(q - p) + 2 * size_t(unit) + 2;
+        return true;
+      }
       q += 16;
     }
     while (end - q >= 8) {

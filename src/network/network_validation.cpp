@@ -142,13 +142,66 @@ struct ConnectionCheck {
     return unsigned(x.toIndex >= positions[x.toLine.value]) | unsigned(uint16_t(x.fromStation.value) >= stations) |
            unsigned(uint16_t(x.toStation.value) >= stations) | unsigned(x.fromIndex >= fromBound);
   }
+  // Converts and checks stored connections first .. end - 1 into `c`,
+  // a chunk at a time so that both steps work in the cache: part B's
+  // stations four connections at a time in 16-bit vector lanes (swapped to
+  // host order and compared with the station count), then each connection
+  // in plain integer arithmetic (part A's four bytes are the low word of the
+  // Connection, the swapped stations the high word; toIndex and fromIndex
+  // are checked by differences that go negative when out of bounds).
+  // Non-zero when any connection fails.
+  unsigned ConvertAndCheck(int first, int end, unsigned fromBound, Connection* c) const {
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    using Words = uint64_t __attribute__((vector_size(16)));
+    if (first >= end) return 0;
+    if (stations == 0) return 1;
+    const uint16_t last = uint16_t(stations - 1);
+    const Lanes limit = {last, last, last, last, last, last, last, last};
+    const uint16_t* bounds = positions.data();
+    constexpr int kChunk = 256;
+    alignas(16) uint32_t ends[kChunk];
+    Lanes fails{};
+    int shortOf = 0;
+    for (int at = first; at < end; at += kChunk) {
+      const int count = std::min(kChunk, end - at);
+      const uint8_t* a = stored->partA + 5 * at;
+      const uint8_t* b = stored->partB + 4 * at;
+      int j = 0;
+      for (; j + 4 <= count; j += 4) {
+        Lanes v;
+        std::memcpy(&v, b + 4 * j, 16);
+        v = (v << 8) | (v >> 8);
+        fails |= reinterpret_cast<Lanes>(v > limit);
+        std::memcpy(ends + j, &v, 16);
+      }
+      for (; j < count; ++j) {
+        const uint16_t from = uint16_t(b[4 * j] << 8 | b[4 * j + 1]), to = uint16_t(b[4 * j + 2] << 8 | b[4 * j + 3]);
+        shortOf |= int(stations) - int(from) - 1;
+        shortOf |= int(stations) - int(to) - 1;
+        ends[j] = uint32_t(from) | uint32_t(to) << 16;
+      }
+      for (j = 0; j < count; ++j) {
+        uint32_t low;
+        std::memcpy(&low, a + 5 * j + 1, 4);
+        const uint64_t word = low | uint64_t(ends[j]) << 32;
+        std::memcpy(&c[at + j], &word, 8);
+        shortOf |= int(bounds[low & 0xFF]) - int(low >> 16 & 0xFF) - 1;
+        shortOf |= int(fromBound) - int(low >> 8 & 0xFF) - 1;
+      }
+    }
+    const Words any = reinterpret_cast<Words>(fails);
+    return unsigned((any[0] | any[1]) != 0) | unsigned(shortOf < 0);
+  }
+
   bool Range(int first, int end, int owner, std::string& problem) const {
     const unsigned fromBound = owner >= 0 ? positions[size_t(owner)] : 256u;
     const uint16_t* bounds = positions.data();
     const uint16_t count = stations;
     Connection* c = n.connections.data();
     unsigned bad = 0;
-    if (stored) {
+    if (stored && std::endian::native == std::endian::little) {
+      bad |= ConvertAndCheck(first, end, fromBound, c);
+    } else if (stored) {    } else if (stored) {
       const uint8_t* a = stored->partA + 5 * first;
       const uint8_t* b = stored->partB + 4 * first;
       for (int i = first; i < end; ++i, a += 5, b += 4) {
