@@ -100,7 +100,7 @@ WideText UpperCase(WideView text) {
 
 int SiteImage(int site, int plain, int marked) {
   if (net.siteNameOffsets.empty() || site >= int(net.siteNameOffsets.size())) return plain;
-  if (net.siteNameOffsets[site] == 0xFFFF || site >= int(net.siteNames.size()) || !net.siteNames[site]) return plain;
+  if (net.siteNameOffsets[site] == 0xFFFF || !net.siteNames[site]) return plain;
   return UpperCase(*net.siteNames[site]).find(UpperCase(siteFilter)) != WideText::npos ? marked : plain;
 }
 
