@@ -178,12 +178,11 @@ bool ReadStations(RecordReader& r) {
   n.stationNames.resize(size_t(count));
   n.stationNameBytes.resize(size_t(count));
   const TextEncoding enc = r.NameEncoding();
-  const uint8_t* fileEnd = r.d + r.size;
   const uint8_t* p = r.d + r5 + 2;
+  const size_t measured = MeasureNetworkTexts(p, r.d + r.size, enc, size_t(count), n.stationNameBytes.data());
+  if (measured < size_t(count)) return r.Refuse("the name of station %d has no end", int(measured));
   for (int s = 0; s < count; ++s) {
-    size_t length = 0;
-    if (!MeasureNetworkText(p, fileEnd, enc, length)) return r.Refuse("the name of station %d has no end", s);
-    n.stationNameBytes[size_t(s)] = int32_t(length);
+    const size_t length = size_t(n.stationNameBytes[size_t(s)]);
     DecodeMeasuredTextInto(p, length, enc, n.stationNames[size_t(s)]);
     p += length;
   }

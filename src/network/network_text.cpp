@@ -67,6 +67,45 @@ bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, 
   return false;
 }
 
+size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t count, int32_t* lengths) {
+  size_t measured = 0;
+  if (enc.utf16) {
+    // Every text is a whole number of units, so every 0 unit from p on ends
+    // one: the record is scanned eight units at a time and each 0 unit
+    // found closes the text that began after the previous one.
+    using Units = uint16_t __attribute__((vector_size(16)));
+    using Words = uint64_t __attribute__((vector_size(16)));
+    const uint8_t* start = p;
+    const uint8_t* q = p;
+    while (measured < count && end - q >= 16) {
+      Units v;
+      std::memcpy(&v, q, 16);
+      const Words zero = reinterpret_cast<Words>(v == Units{});
+      for (int half = 0; half < 2; ++half) {
+        // A 0 unit's lane is all ones: its lowest bit is 16 times its lane.
+        uint64_t w = zero[half];
+        while (w != 0 && measured < count) {
+          const int lane = __builtin_ctzll(w) / 16;
+          w &= ~(uint64_t(0xFFFF) << (16 * lane));
+          const uint8_t* next = q + 8 * half + 2 * lane + 2;
+          lengths[measured++] = int32_t(next - start);
+          start = next;
+        }
+      }
+      q += 16;
+    }
+    // The rest, near the end of the buffer, one text at a time.
+    p = start;
+  }
+  for (; measured < count; ++measured) {
+    size_t length = 0;
+    if (!MeasureNetworkText(p, end, enc, length)) break;
+    lengths[measured] = int32_t(length);
+    p += length;
+  }
+  return measured;
+}
+
 WideText DecodeNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc) {
   WideText out;
   if (p >= end) return out;

@@ -23,6 +23,11 @@ TextEncoding EncodingFromMarker(uint8_t marker);
 // (or its pad byte lies past `end`).
 bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t& length);
 
+// Measures `count` texts that follow one another from p (the station names
+// of record 5): lengths[i] receives the byte length of text i as
+// MeasureNetworkText gives it. Returns how many texts ended before `end`.
+size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t count, int32_t* lengths);
+
 // Decodes the text at p, reading no further than `end`. Texts are decoded up
 // to their terminator; a text that reaches `end` first is cut there.
 WideText DecodeNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc);
