@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "route/service.h"
+#include "network/service.h"
 
 namespace ruvex {
 

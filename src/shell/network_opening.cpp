@@ -1,7 +1,7 @@
 // Opening a network file and telling the user why it failed.
 #include "shell/network_opening.h"
 
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 
