@@ -91,8 +91,6 @@ struct NetworkProperties {
 struct Network {
   int lineCount = 0;
   std::vector<Line> lines;
-  std::vector<WideText> lineNotes;  // empty when the line has none
-  std::vector<bool> lineHasNote;
 
   int stationCount = 0;
   std::vector<WideText> stationNames;
@@ -107,7 +105,7 @@ struct Network {
   int siteCount = 0;
   std::vector<int16_t> siteStations;          // ascending
   std::vector<uint16_t> siteNameOffsets;      // empty when the file has no names
-  std::vector<std::optional<WideText>> siteNames;
+  std::vector<uint8_t> siteNamePool;        // the bytes the name offsets count from
 
   std::vector<uint8_t> textPool;
   WideText networkTitle;
@@ -152,8 +150,8 @@ struct StoredConnections {
 // Checks that the tables hold together: the bounds of the format, every
 // line's connection range, every text-pool offset with its end, every
 // connection's line, positions and stations, every place's station, the
-// description's end. Derives the counts, the line groups and the decoded
-// line notes from the tables. With `stored`, the connections are converted
+// description's end, every place name. Derives the counts and the line
+// groups from the tables. With `stored`, the connections are converted
 // from the file's bytes into `connections` in the same single pass that
 // checks them. False with `problem` saying what is wrong.
 bool ValidateNetwork(Network& n, std::string& problem, const StoredConnections* stored = nullptr);
@@ -178,6 +176,12 @@ inline const WideText& StationName(StationId id) { return net.stationNames[id.va
 // label, a group name), decoded with the network's encoding.
 WideText PoolText(uint16_t offset);
 WideText LineName(LineId id);
+// The note shown above a line's station list; decoded when asked for.
+inline bool LineHasNote(LineId id) { return LineAt(id).noteOffset != 0; }
+WideText LineNote(LineId id);  // empty when the line has none
+// The name of place of interest `site`, decoded when asked for; none when
+// the place has no name.
+std::optional<WideText> SiteName(int site);
 
 struct LineColour {
   uint8_t red, green, blue;

@@ -35,13 +35,11 @@ void Call(const std::function<void()>& f) {
 }
 
 // Empties `n` for a load into it. The tables keep their storage; the
-// station names and line notes keep their strings too, because the readers
-// overwrite them element by element.
+// station names keep their strings too, because the reader overwrites them
+// one by one.
 void PrepareForReuse(Network& n) {
   Network blank;
   blank.lines = std::move(n.lines);
-  blank.lineNotes = std::move(n.lineNotes);
-  blank.lineHasNote = std::move(n.lineHasNote);
   blank.stationNames = std::move(n.stationNames);
   blank.stationNameBytes = std::move(n.stationNameBytes);
   blank.stationSiteMark = std::move(n.stationSiteMark);
@@ -49,13 +47,14 @@ void PrepareForReuse(Network& n) {
   blank.connections = std::move(n.connections);
   blank.siteStations = std::move(n.siteStations);
   blank.siteNameOffsets = std::move(n.siteNameOffsets);
-  blank.siteNames = std::move(n.siteNames);
+  blank.siteNamePool = std::move(n.siteNamePool);
   blank.textPool = std::move(n.textPool);
   blank.lineStates = std::move(n.lineStates);
   n = std::move(blank);
   n.stationSiteMark.clear();
   n.stationTreeItem.clear();
   n.siteNameOffsets.clear();
+  n.siteNamePool.clear();
   n.lineStates.clear();
 }
 
@@ -190,7 +189,8 @@ bool ReadStations(RecordReader& r) {
 }
 
 // Record 6: the places of interest, then, when the file goes on, their
-// name offsets and the name pool those count from.
+// name offsets and the name pool those count from (to the end of the file;
+// ValidateNetwork checks the names).
 bool ReadSites(RecordReader& r) {
   const uint32_t r6 = r.info.records[6];
   const int16_t count = ReadI16(r.d + r6);
@@ -199,32 +199,12 @@ bool ReadSites(RecordReader& r) {
   Network& n = r.n;
   n.siteStations.resize(size_t(count));
   for (int i = 0; i < count; ++i) n.siteStations[size_t(i)] = ReadI16(r.d + r6 + 2 + 2 * i);
-  // Names already decoded into these slots by an earlier load keep their
-  // strings for this one's.
-  n.siteNames.resize(size_t(count));
   const uint64_t namesAt = r6 + 2ull + 2ull * uint64_t(count);
-  if (count == 0 || namesAt >= r.size) {
-    for (auto& name : n.siteNames) name.reset();
-    return true;
-  }
+  if (count == 0 || namesAt >= r.size) return true;
   if (!r.Fits(namesAt, uint64_t(count) * 2)) return r.Refuse("the name offsets of the places of interest are cut short");
   n.siteNameOffsets.resize(size_t(count));
-  const uint8_t* names = r.d + namesAt + 2ull * uint64_t(count);
-  const uint8_t* fileEnd = r.d + r.size;
-  for (int i = 0; i < count; ++i) {
-    const uint16_t offset = ReadU16(r.d + namesAt + 2 * i);
-    n.siteNameOffsets[size_t(i)] = offset;
-    std::optional<WideText>& name = n.siteNames[size_t(i)];
-    if (offset == 0xFFFF) {
-      name.reset();
-      continue;
-    }
-    size_t length = 0;
-    if (names + offset >= fileEnd || !MeasureNetworkText(names + offset, fileEnd, r.TextEnc(), length))
-      return r.Refuse("the name of place of interest %d is outside the file or has no end", i);
-    if (!name) name.emplace();
-    DecodeMeasuredTextInto(names + offset, length, r.TextEnc(), *name);
-  }
+  for (int i = 0; i < count; ++i) n.siteNameOffsets[size_t(i)] = ReadU16(r.d + namesAt + 2 * i);
+  n.siteNamePool.assign(r.d + namesAt + 2ull * uint64_t(count), r.d + r.size);
   return true;
 }
 

@@ -37,9 +37,6 @@ bool CheckCounts(const Network& n, std::string& problem) {
   if (!n.siteNameOffsets.empty() && n.siteNameOffsets.size() != n.siteStations.size())
     return Refuse(problem, "%zu place names for %zu places of interest", n.siteNameOffsets.size(),
                   n.siteStations.size());
-  if (n.siteNames.size() != n.siteStations.size())
-    return Refuse(problem, "%zu decoded place names for %zu places of interest", n.siteNames.size(),
-                  n.siteStations.size());
   return true;
 }
 
@@ -75,27 +72,6 @@ bool CheckLine(const Network& n, int k, std::string& problem) {
                     unsigned(t.offset));
   }
   return true;
-}
-
-// The notes decoded from their checked offsets; the strings of an earlier
-// network held in `n` are reused.
-void DeriveNotes(Network& n) {
-  const size_t lines = n.lines.size();
-  n.lineNotes.resize(lines);
-  n.lineHasNote.assign(lines, false);
-  const uint8_t* pool = n.textPool.data();
-  const TextEncoding enc{n.textsAreUtf16, false};
-  for (size_t k = 0; k < lines; ++k) {
-    const uint16_t offset = n.lines[k].noteOffset;
-    if (offset == 0) {
-      n.lineNotes[k].clear();
-      continue;
-    }
-    size_t length = 0;
-    MeasureNetworkText(pool + offset, pool + n.textPool.size(), enc, length);
-    DecodeMeasuredTextInto(pool + offset, length, enc, n.lineNotes[k]);
-    n.lineHasNote[k] = true;
-  }
 }
 
 // Line groups in order of first appearance among the lines.
@@ -258,6 +234,15 @@ bool CheckSites(const Network& n, std::string& problem) {
     if (n.siteStations[i] < 0 || n.siteStations[i] >= stations)
       return Refuse(problem, "place of interest %zu lies at station %d of %d", i, n.siteStations[i], stations);
   }
+  const uint8_t* pool = n.siteNamePool.data();
+  const TextEncoding enc{n.textsAreUtf16, false};
+  for (size_t i = 0; i < n.siteNameOffsets.size(); ++i) {
+    const uint16_t offset = n.siteNameOffsets[i];
+    size_t length = 0;
+    if (offset != 0xFFFF && (offset >= n.siteNamePool.size() ||
+                             !MeasureNetworkText(pool + offset, pool + n.siteNamePool.size(), enc, length)))
+      return Refuse(problem, "the name of place of interest %zu is outside the file or has no end", i);
+  }
   return true;
 }
 
@@ -282,7 +267,6 @@ bool ValidateNetwork(Network& n, std::string& problem, const StoredConnections* 
   if (n.textPool.empty()) return Refuse(problem, "record 0 (texts) is empty or ends before it starts");
   for (int k = 0; k < int(n.lines.size()); ++k)
     if (!CheckLine(n, k, problem)) return false;
-  DeriveNotes(n);
   if (!DeriveGroups(n, problem) || !CheckConnections(n, stored, problem) || !CheckSites(n, problem) ||
       !CheckDescription(n, problem))
     return false;

@@ -100,8 +100,9 @@ WideText UpperCase(WideView text) {
 
 int SiteImage(int site, int plain, int marked) {
   if (net.siteNameOffsets.empty() || site >= int(net.siteNameOffsets.size())) return plain;
-  if (net.siteNameOffsets[site] == 0xFFFF || !net.siteNames[site]) return plain;
-  return UpperCase(*net.siteNames[site]).find(UpperCase(siteFilter)) != WideText::npos ? marked : plain;
+  const std::optional<WideText> name = SiteName(site);
+  if (!name) return plain;
+  return UpperCase(*name).find(UpperCase(siteFilter)) != WideText::npos ? marked : plain;
 }
 
 void AddStationRow(const WideText& text, int16_t station, int slotShown) {

@@ -160,7 +160,7 @@ TEST(GtfsImport, HarbourFeedStationsAndLines) {
   std::vector<int> back = StopSeconds(net.lines[2]);
   EXPECT_NEAR(900, back.back(), net.lines[2].rideTime * 10);
 
-  EXPECT_EQ(u"Red Line", net.lineNotes[0]);
+  EXPECT_EQ(u"Red Line", LineNote(LineId{0}));
   EXPECT_EQ((std::array<uint8_t, 3>{255, 0, 0}), (std::array<uint8_t, 3>{net.lines[0].red, net.lines[0].green, net.lines[0].blue}));
   EXPECT_EQ(0, net.lines[3].red + net.lines[3].green + net.lines[3].blue);  // no colour given
   EXPECT_EQ(3, net.lines[4].red + net.lines[4].green + net.lines[4].blue);  // black stays a colour

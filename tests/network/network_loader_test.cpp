@@ -123,15 +123,15 @@ TEST_F(LoaderTest, LoadsEveryTable) {
   EXPECT_EQ(net.lines[2].kind, kKindOneWayBack);
   EXPECT_EQ(net.lines[0].stations[2], kNoStop);
   EXPECT_FALSE(IsStop(net.lines[0].stations[2]));
-  EXPECT_TRUE(net.lineHasNote[1]);
-  EXPECT_EQ(net.lineNotes[1], u"Runs on the quay");
-  EXPECT_FALSE(net.lineHasNote[2]);
+  EXPECT_TRUE(LineHasNote(LineId{1}));
+  EXPECT_EQ(LineNote(LineId{1}), u"Runs on the quay");
+  EXPECT_FALSE(LineHasNote(LineId{2}));
   EXPECT_EQ(net.groupCount, 2);
   EXPECT_EQ(PoolText(uint16_t(net.groupNameOffsets[1])), u"2Tram");
   EXPECT_EQ(net.siteCount, 2);
   ASSERT_EQ(net.siteNameOffsets.size(), 2u);
-  EXPECT_EQ(net.siteNames[0], std::optional<WideText>(u"Opera house, no entry fee"));
-  EXPECT_FALSE(net.siteNames[1].has_value());
+  EXPECT_EQ(SiteName(0), std::optional<WideText>(u"Opera house, no entry fee"));
+  EXPECT_FALSE(SiteName(1).has_value());
   EXPECT_EQ(net.stationSiteMark[1], 16);
   EXPECT_EQ(net.stationSiteMark[0], 0);
   EXPECT_EQ(net.lineStates, std::vector<uint8_t>(3, kLineOpen));
@@ -217,7 +217,7 @@ TEST_F(LoaderTest, SitesWithoutNames) {
   ASSERT_EQ(Load(bytes), 0);
   EXPECT_TRUE(net.siteNameOffsets.empty());
   EXPECT_EQ(net.siteCount, 2);
-  EXPECT_FALSE(net.siteNames[0].has_value());
+  EXPECT_FALSE(SiteName(0).has_value());
   EXPECT_EQ(net.stationSiteMark[4], 16);
 }
 
@@ -471,9 +471,7 @@ void ExpectSameTables(const Network& a, const Network& b) {
   }
   EXPECT_EQ(a.siteStations, b.siteStations);
   EXPECT_EQ(a.siteNameOffsets, b.siteNameOffsets);
-  EXPECT_EQ(a.siteNames, b.siteNames);
-  EXPECT_EQ(a.lineNotes, b.lineNotes);
-  EXPECT_EQ(a.lineHasNote, b.lineHasNote);
+  EXPECT_EQ(a.siteNamePool, b.siteNamePool);
   EXPECT_EQ(a.textPool, b.textPool);
   EXPECT_EQ(a.groupNameOffsets, b.groupNameOffsets);
   EXPECT_EQ(a.stationSiteMark, b.stationSiteMark);
