@@ -23,7 +23,14 @@ WideText NarrowField(const uint8_t* p, size_t width) {
 
 bool ReadNetworkFileInto(WideView path, NetworkFile& file, LoadStatus& status) {
   status = LoadStatus{};
-  switch (ReadDeviceFile(path, file.bytes, kPropertiesSize)) {
+  switch (ReadDeviceFile(path, file.bytes, kPropertiesSize, kMaxNetworkFileBytes)) {
+    case FileResult::NotRegular:
+      status = {LoadResult::kNotNetworkFile, "not a regular file", {}};
+      return false;
+    case FileResult::TooLarge:
+      status = {LoadResult::kNotNetworkFile,
+                "larger than any network file (at most " + std::to_string(kMaxNetworkFileBytes) + " bytes)", {}};
+      return false;
     case FileResult::CannotOpen:
       status = {LoadResult::kUnreadable, "the file could not be opened", u"Could not open the file [%s]"};
       return false;

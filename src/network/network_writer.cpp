@@ -158,6 +158,10 @@ class PoolBuilder {
 };
 
 bool CheckSource(const NetworkSource& source, std::string& error) {
+  if (source.version < kFirstReadableVersion || source.version > kLastReadableVersion) {
+    error = "the format version " + std::to_string(source.version) + " is not one the program reads (0x4200 to 0x4FFF)";
+    return false;
+  }
   if (source.lines.size() > size_t(kMaxLines)) {
     error = "the network has " + std::to_string(source.lines.size()) + " line records; at most " +
             std::to_string(kMaxLines) + " fit";
@@ -480,6 +484,11 @@ bool WriteStations(const NetworkSource& source, const TextEncoder& encoder, bool
       return false;
     }
     if (!encoder.Encode(source.stations[s], bytes, error, StationLabel(source, int(s)))) return false;
+    if (bytes.size() + (padded ? 1 : 0) > size_t(kMaxNetworkNameBytes)) {
+      error = StationLabel(source, int(s)) + ": the name needs more than " + std::to_string(kMaxNetworkNameBytes) +
+              " bytes";
+      return false;
+    }
     record5.insert(record5.end(), bytes.begin(), bytes.end());
     if (padded) record5.push_back(source.padByte);
   }
@@ -501,6 +510,11 @@ bool WriteSiteNames(const NetworkSource& source, const TextEncoder& encoder, con
     }
     std::vector<uint8_t> bytes;
     if (!encoder.Encode(*site.name, bytes, error, "the place at " + StationLabel(source, site.station))) return false;
+    if (bytes.size() > size_t(kMaxNetworkNameBytes)) {
+      error = "the place at " + StationLabel(source, site.station) + ": the name needs more than " +
+              std::to_string(kMaxNetworkNameBytes) + " bytes";
+      return false;
+    }
     auto found = seen.find(bytes);
     uint16_t offset;
     if (found != seen.end()) {
@@ -573,7 +587,7 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
 
   CodePageScope codePage(source.codePage);
   if (!codePage.ok()) {
-    error = "unknown code page \"" + source.codePage + "\"";
+    error = "unknown code page \"" + source.codePage + "\" (or not a narrow one)";
     return {};
   }
   const TextEncoding enc = EncodingFromMarker(source.encodingMarker);
