@@ -177,7 +177,7 @@ struct ConnectionCheck {
     unsigned bad = 0;
     if (stored && std::endian::native == std::endian::little) {
       bad |= ConvertAndCheck(first, end, fromBound, c);
-    } else if (stored) {    } else if (stored) {
+    } else if (stored) {
       const uint8_t* a = stored->partA + 5 * first;
       const uint8_t* b = stored->partB + 4 * first;
       for (int i = first; i < end; ++i, a += 5, b += 4) {
