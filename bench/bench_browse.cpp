@@ -39,7 +39,7 @@ bool Load(const NetworkSource& source) {
     return false;
   }
   std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
-  if (!file || LoadNetworkBytes(nullptr, *file, u"\\bench.pdb") != 0) return false;
+  if (!file || !LoadNetworkBytes(nullptr, *file, u"\\bench.pdb").ok()) return false;
   BuildDerivedTables(nullptr);
   BuildLineImages();
   ResetStationMatchIndex();

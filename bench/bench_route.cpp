@@ -150,7 +150,7 @@ void RegisterAll() {
     RegisterNetwork("file", [file] {
       static bool loaded = false;
       if (!loaded) {
-        loaded = LoadNetworkFile(nullptr, FromUtf8(file)) == 0;
+        loaded = LoadNetworkFile(nullptr, FromUtf8(file)).ok();
         if (loaded) BuildDerivedTables(nullptr);
       }
     }, queries, 79);
