@@ -82,8 +82,8 @@ void PlainRead(const std::string& path, benchmark::State& state) {
 
 // Opening a network as the program does: the load, then the derived tables.
 void Load(const WideText& path, benchmark::State& state) {
-  if (!LoadNetworkFile(nullptr, path).ok()) state.SkipWithError("load failed");
-  BuildDerivedTables(nullptr);
+  if (!LoadNetworkFile(path).ok()) state.SkipWithError("load failed");
+  BuildDerivedTables();
   benchmark::DoNotOptimize(net.stationNames.data());
 }
 

@@ -150,8 +150,8 @@ void RegisterAll() {
     RegisterNetwork("file", [file] {
       static bool loaded = false;
       if (!loaded) {
-        loaded = LoadNetworkFile(nullptr, FromUtf8(file)).ok();
-        if (loaded) BuildDerivedTables(nullptr);
+        loaded = LoadNetworkFile(FromUtf8(file)).ok();
+        if (loaded) BuildDerivedTables();
       }
     }, queries, 79);
   }

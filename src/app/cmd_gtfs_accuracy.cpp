@@ -100,7 +100,7 @@ int GtfsAccuracy(const CommandContext& context) {
   if (feedPath.empty() || networkPath.empty()) return Usage("give the feed and the network file");
 
   LoadStatus status;
-  if (OpenNetworkShowingError(nullptr, FromUtf8(networkPath), false, &status) != 0) {
+  if (OpenNetworkShowingError(FromUtf8(networkPath), false, &status) != 0) {
     if (!status.message.empty()) return 1;
     return Fail(networkPath + ": " + status.problem);
   }

@@ -19,7 +19,7 @@ int Info(const CommandContext& context) {
     return 2;
   }
   LoadStatus status;
-  if (OpenNetworkShowingError(nullptr, FromUtf8(path), false, &status) != 0) {
+  if (OpenNetworkShowingError(FromUtf8(path), false, &status) != 0) {
     if (status.message.empty())
       std::fprintf(stderr, "ruvex: %s: %s\n", path.c_str(), status.problem.c_str());
     return 1;

@@ -190,7 +190,7 @@ int Route(const CommandContext& context) {
     return 1;
   }
   LoadStatus status;
-  if (OpenNetworkShowingError(nullptr, FromUtf8(networkPath), false, &status) != 0) {
+  if (OpenNetworkShowingError(FromUtf8(networkPath), false, &status) != 0) {
     if (json || batch) {
       const std::string message = networkPath + ": " + status.problem;
       std::printf("%s\n", RouteErrorJson(FromUtf8(message)).c_str());

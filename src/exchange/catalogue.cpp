@@ -285,7 +285,7 @@ int SelectNetworkFile(Dialog& dialog) {
   if (index < 0) return 0;
   WideText path = CatalogueRecord(list->Row(index))->path;
   ResetMainStationFields(true);
-  return OpenNetworkShowingError(nullptr, path, true) == 0 ? 1 : 0;
+  return OpenNetworkShowingError(path, true) == 0 ? 1 : 0;
 }
 
 void DeleteNetworkFile(Dialog& dialog) {

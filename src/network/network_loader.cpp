@@ -13,6 +13,7 @@
 
 #include "network/network_summary.h"
 #include "network/network_text.h"
+#include "network/service.h"
 
 namespace ruvex {
 
@@ -242,7 +243,7 @@ std::string CheckNetworkFile(const NetworkFile& file) {
   return problem;
 }
 
-LoadStatus LoadNetworkBytes(MainDialog* /*dialog*/, const NetworkFile& file, WideView path) {
+LoadStatus LoadNetworkBytes(const NetworkFile& file, WideView path) {
   ++loadPhaseTimes.loads;
   loader.lastProblem.clear();
   NetworkHeaderInfo info;
@@ -291,7 +292,7 @@ LoadStatus LoadNetworkBytes(MainDialog* /*dialog*/, const NetworkFile& file, Wid
   return {};
 }
 
-LoadStatus LoadNetworkFile(MainDialog* dialog, WideView path) {
+LoadStatus LoadNetworkFile(WideView path) {
   LoadStatus status;
   bool read;
   {
@@ -302,14 +303,13 @@ LoadStatus LoadNetworkFile(MainDialog* dialog, WideView path) {
     loader.lastProblem = status.problem;
     return status;
   }
-  return LoadNetworkBytes(dialog, loader.file, path);
+  return LoadNetworkBytes(loader.file, path);
 }
 
-void BuildDerivedTables(MainDialog* /*dialog*/) {
+void BuildDerivedTables() {
   net.stationTreeItem.assign(size_t(net.stationCount), 0);
   net.lineNumberCount = net.lineCount > 0 ? net.lines[net.lineCount - 1].lineNumber + 1 : 0;
-  if (networkHooks.storedDayHour && networkHooks.setSelectedHour)
-    networkHooks.setSelectedHour(uint8_t(networkHooks.storedDayHour() >> 3));
+  if (networkHooks.storedDayHour) selectedHour = uint8_t(networkHooks.storedDayHour() >> 3);
 
   // Room for the longest station list of one public line (its branches
   // listed one after the other with a separator row) or of the sites.
@@ -334,18 +334,18 @@ void BuildDerivedTables(MainDialog* /*dialog*/) {
   Call(networkHooks.resetContactStations);
 }
 
-LoadStatus OpenNetwork(MainDialog* dialog, WideView pathGiven, bool emptyFields) {
+LoadStatus OpenNetwork(WideView pathGiven, bool emptyFields) {
   // A copy: callers pass net.currentNetworkPath itself, which the load replaces.
   const WideText path(pathGiven);
   WideText previous = net.currentNetworkPath;
   Call(networkHooks.beginWait);
-  LoadStatus status = LoadNetworkFile(dialog, path);
+  LoadStatus status = LoadNetworkFile(path);
   if (!status.ok()) {
     Call(networkHooks.endWait);
     return status;
   }
   Call(networkHooks.redrawMainDialog);
-  BuildDerivedTables(dialog);
+  BuildDerivedTables();
   net.currentNetworkPath = path;
   if (networkHooks.resetStationFields) networkHooks.resetStationFields(emptyFields);
   Call(networkHooks.buildLineImages);
@@ -364,7 +364,7 @@ void CloseNetwork() {
   loader.file = NetworkFile{};
 }
 
-void FillStationTree(MainDialog* /*dialog*/, StationTreeSink& tree) {
+void FillStationTree(StationTreeSink& tree) {
   tree.SetRedraw(false);
   tree.RemoveAll();
   net.stationTreeItem.assign(size_t(net.stationCount), 0);

@@ -12,7 +12,6 @@
 
 namespace ruvex {
 
-struct MainDialog;  // the main dialog of the shell; opaque here
 
 struct StationTreeSink {
   virtual ~StationTreeSink() = default;
@@ -33,25 +32,24 @@ struct NetworkViewHooks {
   std::function<void()> refreshMainTexts;
   std::function<void()> resetContactStations;                 // cached StationId of contacts = -1
   std::function<void()> resetCurrentLine;                     // currentLine of the lines browser = 0
-  std::function<uint8_t()> storedDayHour;                     // settings byte dayHour
-  std::function<void(uint8_t hour)> setSelectedHour;
+  std::function<uint8_t()> storedDayHour;                     // settings byte dayHour: its hour is selected
 };
 extern NetworkViewHooks networkHooks;
 
 // Loads a network file. The status says why it was not loaded (the loaded
 // network is then untouched); the caller shows its message.
-LoadStatus LoadNetworkFile(MainDialog* dialog, WideView path);
+LoadStatus LoadNetworkFile(WideView path);
 // Loads from bytes already in memory; `path` names them in messages.
-LoadStatus LoadNetworkBytes(MainDialog* dialog, const NetworkFile& file, WideView path);
+LoadStatus LoadNetworkBytes(const NetworkFile& file, WideView path);
 // Checks a whole file exactly as a load does (header, version window, every
 // record, the validation) without touching the loaded network: empty when
 // it would load, else what is wrong.
 std::string CheckNetworkFile(const NetworkFile& file);
-void BuildDerivedTables(MainDialog* dialog);
+void BuildDerivedTables();
 // LoadNetworkFile, then the derived tables and the main dialog's refresh.
-LoadStatus OpenNetwork(MainDialog* dialog, WideView path, bool emptyFields);
+LoadStatus OpenNetwork(WideView path, bool emptyFields);
 void CloseNetwork();
-void FillStationTree(MainDialog* dialog, StationTreeSink& tree);
+void FillStationTree(StationTreeSink& tree);
 
 // The reason of the last refused file (empty after a successful load).
 const std::string& LastLoadProblem();

@@ -11,6 +11,6 @@ void ShowLoadProblem(const LoadStatus& status, WideView path);
 // OpenNetwork, then ShowLoadProblem. 0 when the network was loaded, 1 when
 // not (the loaded network is then untouched); `status` (optional) receives
 // what the load came to.
-int OpenNetworkShowingError(MainDialog* dialog, WideView path, bool emptyFields, LoadStatus* status = nullptr);
+int OpenNetworkShowingError(WideView path, bool emptyFields, LoadStatus* status = nullptr);
 
 }  // namespace ruvex

@@ -66,7 +66,7 @@ std::string ImportAndLoad(const std::string& feed, const GtfsImportOptions& opti
   std::vector<uint8_t> bytes = WriteNetworkFile(source, &error);
   if (bytes.empty()) return "writer: " + error;
   std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
-  if (!file || !LoadNetworkBytes(nullptr, *file, u"\\gtfs.pdb").ok()) return "the loader refused the file";
+  if (!file || !LoadNetworkBytes(*file, u"\\gtfs.pdb").ok()) return "the loader refused the file";
   if (reportOut) *reportOut = std::move(report);
   return "";
 }

@@ -75,9 +75,9 @@ int Load(const std::vector<uint8_t>& bytes, const char16_t* path = u"\\test.pdb"
   std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
   if (!file) return 1;
   // As the shell does: the loader's message is shown once.
-  LoadStatus status = LoadNetworkBytes(nullptr, *file, path);
+  LoadStatus status = LoadNetworkBytes(*file, path);
   if (!status.message.empty()) ShowError(0, status.message, path);
-  if (status.ok()) BuildDerivedTables(nullptr);
+  if (status.ok()) BuildDerivedTables();
   return status.ok() ? 0 : 1;
 }
 
@@ -418,14 +418,14 @@ TEST_F(LoaderTest, StationTreeHoldsOnlyTheCurrentNetwork) {
   TreeRecorder tree;
   ASSERT_EQ(Load(Write(SmallCity())), 0);
   EXPECT_EQ(net.stationTreeItem[0], 0);
-  FillStationTree(nullptr, tree);
+  FillStationTree(tree);
   EXPECT_EQ(tree.items.size(), 7u);
   EXPECT_EQ(tree.items[1], (std::pair<WideText, uint32_t>{u"Opéra", 16}));
   NetworkSource other = SmallCity(u"Other");
   other.stations = {u"East", u"West", u"Mid", u"Far", u"Near", u"Up", u"Down", u"Extra"};
   ASSERT_EQ(Load(Write(other)), 0);
   EXPECT_EQ(net.stationTreeItem[0], 0);
-  FillStationTree(nullptr, tree);
+  FillStationTree(tree);
   ASSERT_EQ(tree.items.size(), 8u);
   EXPECT_EQ(tree.items[0].first, u"East");
   EXPECT_EQ(tree.items[7].first, u"Extra");
