@@ -3,6 +3,12 @@
 // the loaded network, the two endpoints and the selected day and hour like the
 // product does, refreshes the line states the same way, and keeps its own work
 // tables and slots.
+//
+// Without the record test it walks every route the rules allow (exponential
+// on large networks): the judge of the product's answer. With it, a change
+// on foot at a station is cut when an earlier branch left a line there
+// sooner with no more changes, as the search once did; that answer can miss
+// the best route, and the product's answer is never worse.
 #pragma once
 #include <array>
 
@@ -17,6 +23,15 @@ struct Result {
   long extendCalls = 0;
 };
 
-Result FindRoutes();
+struct Options {
+  bool recordTest = false;
+  // Without the record test: work out the routes that can follow a leg once
+  // per line, boarding position and station, changes and depth, instead of
+  // walking them again for every way of reaching it. The same answer, in
+  // affordable time on networks of hundreds or thousands of stations.
+  bool remember = false;
+};
+
+Result FindRoutes(Options options = {});
 
 }  // namespace ruvex::reference
