@@ -4,7 +4,6 @@
 #include "route/route_search.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "route/route_search_layers.h"
 #include "route/route_search_tables.h"
@@ -156,34 +155,18 @@ bool BeatsFewest(int32_t time, int changes) {
   const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
   return changes < fewest.changes || (changes == fewest.changes && time < fewest.time);
 }
-// Adds the time spent until the object ends to a phase, when phases are timed.
-class PhaseTimer {
- public:
-  explicit PhaseTimer(double& total) : total_(searchPhaseTiming ? &total : nullptr) {
-    if (total_) start_ = std::chrono::steady_clock::now();
-  }
-  ~PhaseTimer() {
-    if (total_) *total_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-  }
-  PhaseTimer(const PhaseTimer&) = delete;
-  PhaseTimer& operator=(const PhaseTimer&) = delete;
-
- private:
-  double* total_;
-  std::chrono::steady_clock::time_point start_;
-};
-
 void RunSearch() {
   {
-    PhaseTimer timer(searchPhases.tablesMs);
+    search::PhaseTimer timer(searchPhases.tablesMs);
     search::PrepareTables();
   }
+  // The search computes the bounds first; their time is counted apart.
+  const double boundsBefore = searchPhases.boundsMs;
   {
-    PhaseTimer timer(searchPhases.boundsMs);
-    search::ComputeBounds();
+    search::PhaseTimer timer(searchPhases.searchMs);
+    search::SearchLayers();
   }
-  PhaseTimer timer(searchPhases.searchMs);
-  search::SearchLayers();
+  searchPhases.searchMs -= searchPhases.boundsMs - boundsBefore;
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ struct Work {
 };
 Work work;
 
+
+
 uint32_t NextStamp(uint32_t& stamp, std::vector<uint32_t>& stamps) {
   if (++stamp == 0) {
     std::fill(stamps.begin(), stamps.end(), 0);
@@ -272,6 +274,10 @@ void SearchLayers() {
   }
   NextStamp(w.queryStamp, w.leastStamp);
   w.fastest = w.fewest = Candidate{};
+  {
+    PhaseTimer timer(searchPhases.boundsMs);
+    ComputeBounds();
+  }
   StartLayer();
   for (int depth = 0; depth < kLayers; ++depth) {
     SettleLayer();

@@ -2,6 +2,7 @@
 #include "route/route_search_tables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -156,23 +157,44 @@ void BackwardPass(std::vector<int32_t>& dist, RideWeight rideWeight, HopWeight h
   Tables& t = tables;
   constexpr int kRing = 1024;
   static std::vector<std::vector<int32_t>> ring(kRing);
+  // Which buckets hold entries: distances can run far beyond the ring (long
+  // rides), so the pass jumps from one filled bucket to the next.
+  std::array<uint64_t, kRing / 64> filled{};
   dist.assign(size_t(t.positions), kUnreachable);
   long pending = 0;
   int32_t least = kUnreachable;
   auto push = [&](int32_t v, int32_t d) {
     if (d >= dist[size_t(v)]) return;
     dist[size_t(v)] = d;
-    ring[size_t(d & (kRing - 1))].push_back(v);
+    const size_t b = size_t(d & (kRing - 1));
+    ring[b].push_back(v);
+    filled[b >> 6] |= uint64_t(1) << (b & 63);
     ++pending;
     least = std::min(least, d);
+  };
+  // The distance of the first filled bucket at or after `from`; every entry
+  // lies within kRing of the current distance.
+  auto nextFilled = [&](int32_t from) {
+    const size_t b = size_t(from & (kRing - 1));
+    size_t word = b >> 6;
+    uint64_t bits = filled[word] & (~uint64_t(0) << (b & 63));
+    int32_t base = from - int32_t(b & 63);  // the distance of bit 0 of `word`
+    for (size_t k = 0; k <= kRing / 64; ++k) {
+      if (bits) return base + std::countr_zero(bits);
+      base += 64;
+      word = (word + 1) % (kRing / 64);
+      bits = filled[word];
+    }
+    return kUnreachable;
   };
   for (int l = 0; l < t.lineCount; ++l) {
     const EndpointSlots& slots = AlightingSlots[l];
     for (int e = 0; e < 2 && slots.position[e] != kEmptyPosition; ++e)
       push(t.lines[l].node + slots.position[e], startWeight(slots.extra[e]));
   }
-  for (int32_t cur = least; pending > 0; ++cur) {
-    std::vector<int32_t>& bucket = ring[size_t(cur & (kRing - 1))];
+  for (int32_t cur = least; pending > 0; cur = nextFilled(cur + 1)) {
+    const size_t b = size_t(cur & (kRing - 1));
+    std::vector<int32_t>& bucket = ring[b];
     for (size_t k = 0; k < bucket.size(); ++k) {  // zero weights add to this bucket
       const int32_t v = bucket[k];
       --pending;
@@ -189,10 +211,15 @@ void BackwardPass(std::vector<int32_t>& dist, RideWeight rideWeight, HopWeight h
       }
     }
     bucket.clear();
+    filled[b >> 6] &= ~(uint64_t(1) << (b & 63));
   }
 }
 
 }  // namespace
+
+PhaseTimer::PhaseTimer(double& total) : total_(searchPhaseTiming ? &total : nullptr) {
+  if (total_) start_ = std::chrono::steady_clock::now();
+}
 
 void PrepareTables() {
   if (!StructureUnchanged()) {

@@ -6,6 +6,7 @@
 // route. Also the lower bounds the search prunes with.
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,22 @@ extern Tables tables;
 void PrepareTables();
 // The three lower bounds of the query.
 void ComputeBounds();
+
+// Adds the time until the object ends to a phase total (in milliseconds)
+// when phases are timed; reads no clock otherwise.
+class PhaseTimer {
+ public:
+  explicit PhaseTimer(double& total);
+  ~PhaseTimer() {
+    if (total_) *total_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+  }
+  PhaseTimer(const PhaseTimer&) = delete;
+  PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+ private:
+  double* total_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 int LineTotal();
 int ConnectionTotal();
