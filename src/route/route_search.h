@@ -127,7 +127,7 @@ int PrepareStationLinks(bool servedOnly);
 // kMaxRouteTime is never kept.
 void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk);
 
-// The current path of the search (legs 0 .. depth + 1 are meaningful).
+// The route being offered to the slots (legs 0 .. its last leg).
 extern std::array<Leg, kMaxLegs> currentPath;
 
 // The connections of the loaded network that are station links (after the

@@ -293,8 +293,9 @@ void SearchLayers() {
   searchStatistics.workBytes =
       t.Bytes() + (w.current.capacity() + w.next.capacity()) * sizeof(Label) +
       (w.slot.capacity() + w.least.capacity() + w.slotStamp.capacity() + w.leastStamp.capacity()) * 4;
-  // The FewestChanges choice first: offered second, the Fastest choice then
-  // takes the Fastest slot on a tie, as the later route.
+  // The FewestChanges choice is offered first and the Fastest choice second:
+  // where the two tie on time and changes, the Fastest slot thus takes the
+  // later route, as the walk would.
   if (w.fewest.found) Record(w.fewest);
   if (w.fastest.found) Record(w.fastest);
 }

@@ -172,6 +172,7 @@ struct Tally {
   long compared = 0, networks = 0, withRoute = 0, mismatches = 0;
   long fasterThanOld = 0, fewerThanOld = 0;  // queries where the product beats the old answer
   long labels = 0, judgeCalls = 0;
+  size_t mostWorkBytes = 0;  // the product's largest work memory
 };
 
 enum class Judge { AllRoutes, OldAnswer };
@@ -194,6 +195,7 @@ void CompareQuery(Judge judge, bool remember, const std::string& where, Tally& t
   const int code = FindRoutes();
   ++tally.compared;
   tally.labels += searchStatistics.labels;
+  tally.mostWorkBytes = std::max(tally.mostWorkBytes, searchStatistics.workBytes);
   tally.judgeCalls += expected.extendCalls;
   if (expected.slots[0].found()) ++tally.withRoute;
   const std::string wantMessage =
@@ -254,9 +256,9 @@ Tally CompareOnRandomNetworks(long budget, const Family (&families)[N], Judge ju
 
 void Report(const char* what, const Tally& t) {
   std::printf("[ equivalence ] %s: %ld queries on %ld networks, %ld with a route, %ld mismatches, %ld faster and "
-              "%ld with fewer changes than the old answer; labels %ld, reference calls %ld\n",
+              "%ld with fewer changes than the old answer; labels %ld, reference calls %ld, work memory up to %.1f MB\n",
               what, t.compared, t.networks, t.withRoute, t.mismatches, t.fasterThanOld, t.fewerThanOld, t.labels,
-              t.judgeCalls);
+              t.judgeCalls, double(t.mostWorkBytes) / (1 << 20));
 }
 
 TEST(SearchEquivalence, GivesTheBestRoutesTheRulesAllowOnRandomNetworks) {
@@ -273,6 +275,9 @@ TEST(SearchEquivalence, GivesTheBestRoutesOnLargeAndCrossingNetworks) {
   Report("every route, large", t);
   EXPECT_EQ(t.mismatches, 0);
   EXPECT_GT(t.withRoute, t.compared / 2);
+  // The search's tables and work lists stay far within a telephone's memory.
+  EXPECT_LT(t.mostWorkBytes, size_t(64) << 20);
+  EXPECT_GT(t.mostWorkBytes, 0u);
 }
 
 // The record test cut routes that were better: the product finds them, and
