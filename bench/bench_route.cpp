@@ -25,8 +25,8 @@
 #include "network/network_loader.h"
 #include "route/random_network.h"
 #include "route/route_search.h"
-#include "route/service.h"
-#include "shell/texts.h"
+#include "network/service.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

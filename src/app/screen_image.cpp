@@ -720,6 +720,8 @@ Canvas PaintScreen(const ScreenImage& image) {
   return canvas;
 }
 
-int WriteScreenPng(const std::string& path) { return WritePng(PaintScreen(ComposeScreen()), path); }
+int WriteScreenPng(const std::string& path, std::string* error) {
+  return WritePng(PaintScreen(ComposeScreen()), path, error);
+}
 
 }  // namespace ruvex

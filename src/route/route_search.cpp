@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "network/service.h"
 #include "route/route_search_layers.h"
 #include "route/route_search_tables.h"
-#include "route/service.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 

@@ -21,6 +21,7 @@ inline constexpr size_t kFontNameChars = 32;
 inline constexpr size_t kSiteFilterChars = 255;
 inline constexpr size_t kPimAppChars = 255;
 inline constexpr size_t kHistoryReadChars = 1000;
+inline constexpr size_t kExtraFoldersChars = 4000;
 // Longest station-history entry written; longer entries are cut.
 inline constexpr size_t kHistoryEntryMax = 63;
 inline constexpr int kHistoryEntries = 10;
@@ -61,12 +62,6 @@ extern int savedLineCount;  // how many bytes of savedLineState were stored
 extern uint32_t savedNetworkDate;
 // "Current Database Name" as read at start.
 extern WideText storedNetworkName;
-
-// Steps that reach other parts of the shell; empty ones do nothing.
-struct SettingsHooks {
-  std::function<void(int day)> setSelectedDay;  // when "Option" is absent: day 0
-};
-extern SettingsHooks settingsHooks;
 
 // A station field with its drop-down history list.
 struct StationFieldAccess {

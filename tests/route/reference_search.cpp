@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "route/service.h"
+#include "network/service.h"
 
 namespace ruvex::reference {
 namespace {
