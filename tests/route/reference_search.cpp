@@ -172,6 +172,7 @@ void RecordCandidate(int c, int n, int t, int w) {
 int Excess(int newWait, int oldWait) { return newWait > oldWait ? newWait - oldWait : 0; }
 
 void ExtendRoute(int s, int c, int d, int t) {
+  if (state.options.walkBudget > 0 && state.extendCalls >= state.options.walkBudget) return;
   state.extendCalls++;
   const int R = state.path[d].line.value;
   const Line& lineR = net.lines[R];
@@ -421,6 +422,7 @@ Result FindRoutes(Options options) {
   Result result;
   result.slots = {state.slots[0], state.slots[1]};
   result.extendCalls = state.extendCalls;
+  result.gaveUp = !options.remember && options.walkBudget > 0 && state.extendCalls >= options.walkBudget;
   if (state.slots[0].time == 0x7FFF) {
     if (!(flags & 1)) {
       result.code = 0;

@@ -21,6 +21,7 @@ struct Result {
   int message = 0;  // 0 none, 12 departure not served, 13 arrival not served
   std::array<Itinerary, 2> slots;
   long extendCalls = 0;
+  bool gaveUp = false;  // the walk passed its budget; the slots are incomplete
 };
 
 struct Options {
@@ -30,6 +31,9 @@ struct Options {
   // walking them again for every way of reaching it. The same answer, in
   // affordable time on networks of hundreds or thousands of stations.
   bool remember = false;
+  // Without remembering: stop the walk after this many extension steps (0:
+  // never) and report that it gave up.
+  long walkBudget = 0;
 };
 
 Result FindRoutes(Options options = {});

@@ -173,7 +173,10 @@ struct Tally {
   long fasterThanOld = 0, fewerThanOld = 0;  // queries where the product beats the old answer
   long labels = 0, judgeCalls = 0;
   size_t mostWorkBytes = 0;  // the product's largest work memory
+  long remembered = 0;        // queries the plain walk gave up on
 };
+
+constexpr long kWalkBudget = 2000000;
 
 enum class Judge { AllRoutes, OldAnswer };
 
@@ -187,7 +190,16 @@ void CompareQuery(Judge judge, bool remember, const std::string& where, Tally& t
   const std::string departureMessage = ToUtf8(ErrorMessageText(10, GetText(9), GetText(12)));
   const std::string arrivalMessage = ToUtf8(ErrorMessageText(10, GetText(9), GetText(13)));
   const RouteEndpoint departure = departureEndpoint, arrival = arrivalEndpoint;
-  const reference::Result expected = reference::FindRoutes({judge == Judge::OldAnswer, remember});
+  // The plain walk of every route can take exponential time: past its budget
+  // the query is judged by the remembering walk.
+  reference::Result expected = reference::FindRoutes(
+      {judge == Judge::OldAnswer, remember, judge == Judge::AllRoutes ? kWalkBudget : 0});
+  if (expected.gaveUp) {
+    ++tally.remembered;
+    departureEndpoint = departure;
+    arrivalEndpoint = arrival;
+    expected = reference::FindRoutes({false, true});
+  }
   const std::vector<uint8_t> statesAfterReference = net.lineStates;
   departureEndpoint = departure;
   arrivalEndpoint = arrival;
@@ -256,9 +268,10 @@ Tally CompareOnRandomNetworks(long budget, const Family (&families)[N], Judge ju
 
 void Report(const char* what, const Tally& t) {
   std::printf("[ equivalence ] %s: %ld queries on %ld networks, %ld with a route, %ld mismatches, %ld faster and "
-              "%ld with fewer changes than the old answer; labels %ld, reference calls %ld, work memory up to %.1f MB\n",
+              "%ld with fewer changes than the old answer; labels %ld, reference calls %ld (%ld judged by the remembering walk), "
+              "work memory up to %.1f MB\n",
               what, t.compared, t.networks, t.withRoute, t.mismatches, t.fasterThanOld, t.fewerThanOld, t.labels,
-              t.judgeCalls, double(t.mostWorkBytes) / (1 << 20));
+              t.judgeCalls, t.remembered, double(t.mostWorkBytes) / (1 << 20));
 }
 
 TEST(SearchEquivalence, GivesTheBestRoutesTheRulesAllowOnRandomNetworks) {
