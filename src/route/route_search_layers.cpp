@@ -105,24 +105,28 @@ void Offer(int32_t time, int changes, const Label& label, int depth, uint32_t en
 
 int32_t BoundNode(const Entry& at) { return tables.lines[at.line].node + at.index; }
 
-// Whether no route from a leg begun at bound node `node`, reached at layer
-// `depth` at `time` with `changes`, can end in a slot.
-bool CannotMatter(int32_t node, int32_t time, int changes, int depth) {
-  const Tables& t = tables;
-  const int32_t restTime = t.boundTime[size_t(node)];
+// Whether no route from a leg begun at a place with the lower bounds
+// (restTime, restChanges, restHops), reached at layer `depth` at `time` with
+// `changes`, can end in a slot.
+bool CannotMatter(int32_t restTime, int restChanges, int restHops, int32_t time, int changes, int depth) {
   if (restTime >= kUnreachable) return true;
   const int32_t total = time + restTime;
   if (total > kMaxRouteTime) return true;
-  if (t.boundHops[size_t(node)] > kLayers - depth) return true;
+  if (restHops > kLayers - depth) return true;
   // Changes on foot go on while the count is within the limit; the arrival adds one more.
-  const int restChanges = t.boundChanges[size_t(node)];
-  if (restChanges > std::max(0, t.changeLimit + 1 - changes) + 1) return true;
+  if (restChanges > std::max(0, tables.changeLimit + 1 - changes) + 1) return true;
   const int most = changes + restChanges;
   const Candidate& f = work.fastest;
   const Candidate& c = work.fewest;
   const bool mayBeFastest = !f.found || total < f.time || (total == f.time && most <= f.changes);
   const bool mayBeFewest = !c.found || most < c.changes || (most == c.changes && total <= c.time);
   return !mayBeFastest && !mayBeFewest;
+}
+
+bool CannotMatterAt(int32_t node, int32_t time, int changes, int depth) {
+  const Tables& t = tables;
+  return CannotMatter(t.boundTime[size_t(node)], t.boundChanges[size_t(node)], t.boundHops[size_t(node)], time,
+                      changes, depth);
 }
 
 // Adds a partial route to the next layer, or merges it with the label there.
@@ -169,7 +173,7 @@ void StartLayer() {
       if (line.oneWay && q < p) continue;
       Offer(std::abs(q - p) * line.ride + start + alighting.extra[a], 0, root, 0, uint32_t(a));
     }
-    if (!CannotMatter(root.entry, start, 0, 0)) Reach(root.entry, 0, start, path, path, 0);
+    if (!CannotMatterAt(root.entry, start, 0, 0)) Reach(root.entry, 0, start, path, path, 0);
   }
 }
 
@@ -229,7 +233,7 @@ void Extensions(const Label& label, int depth) {
     if (onFoot && !onFootAllowed) continue;
     const int32_t time = label.time + std::abs(h.fromIndex - at.index) * r.ride + h.addedWait + h.walk;
     const int changes = label.changes + (onFoot ? 1 : 0);
-    if (CannotMatter(BoundNode(t.entries[size_t(h.entry)]), time, changes, depth + 1)) continue;
+    if (CannotMatter(h.restTime, h.restChanges, h.restHops, time, changes, depth + 1)) continue;
     first[size_t(depth) + 1] = last[size_t(depth) + 1] = uint16_t(i);
     Reach(h.entry, changes, time, first, last, depth + 1);
   }
@@ -284,7 +288,7 @@ void SearchLayers() {
     if (w.current.empty()) break;
     NextStamp(w.layerStamp, w.slotStamp);
     for (const Label& label : w.current) {
-      if (CannotMatter(BoundNode(t.entries[size_t(label.entry)]), label.time, label.changes, depth)) continue;
+      if (CannotMatterAt(BoundNode(t.entries[size_t(label.entry)]), label.time, label.changes, depth)) continue;
       ++searchStatistics.expanded;
       Arrivals(label, depth);
       if (depth + 1 < kLayers) Extensions(label, depth);

@@ -115,7 +115,7 @@ void BuildNetworkTables() {
         entry = it->second;
       }
       t.hops.push_back(Hop{c.toLine.value, c.fromIndex, c.toIndex, c.walkTime, 0, c.fromStation.value,
-                           c.toStation.value, entry});
+                           c.toStation.value, entry, kUnreachable, 0, 0});
       t.hopFrom.push_back(uint32_t(info.node + c.fromIndex));
     }
     info.hopEnd = uint32_t(t.hops.size());
@@ -239,6 +239,13 @@ void ComputeBounds() {
       [](uint8_t) { return 0; });
   BackwardPass(
       t.boundHops, [](const LineInfo&) { return 0; }, [](const Hop&) { return 1; }, [](uint8_t) { return 0; });
+  for (Hop& h : t.hops) {
+    const size_t node = size_t(t.lines[h.toLine].node + h.toIndex);
+    h.restTime = t.boundTime[node];
+    // Beyond 255 changes or connections a route is out of reach anyway.
+    h.restChanges = uint8_t(std::min(t.boundChanges[node], 255));
+    h.restHops = uint8_t(std::min(t.boundHops[node], 255));
+  }
 }
 
 }  // namespace ruvex::search

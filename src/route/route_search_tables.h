@@ -22,6 +22,10 @@ struct Hop {
   uint8_t addedWait;  // the target's wait on foot, its excess over this line's wait otherwise
   int16_t fromStation, toStation;
   int32_t entry;  // where the leg it starts begins
+  // The query's lower bounds at its target position (time, changes on foot,
+  // connections), copied here so that the search reads them in order.
+  int32_t restTime;
+  uint8_t restChanges, restHops;
 };
 
 struct LineInfo {
