@@ -197,6 +197,15 @@ void SettleLayer() {
     return w.least[base + label.changes] < label.time;
   };
   w.current.erase(std::remove_if(w.current.begin(), w.current.end(), dominated), w.current.end());
+  // The most promising labels first: the routes they find early let the
+  // bounds cut more of the rest. The order changes nothing else.
+  const Tables& t = tables;
+  auto promise = [&](const Label& label) {
+    const Entry& at = t.entries[size_t(label.entry)];
+    return int64_t(label.time) + t.boundTime[size_t(t.lines[at.line].node + at.index)];
+  };
+  std::sort(w.current.begin(), w.current.end(),
+            [&](const Label& a, const Label& b) { return promise(a) < promise(b); });
 }
 
 // The routes that end one connection after the label.
