@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/commands.h"
+#include "browse/browse_state.h"
 #include "contacts/contacts_dialog.h"
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
@@ -24,6 +25,7 @@ int RunPlayedDevice() {
   options.singleInstance = interactiveFrontEnd;
   InstallStationEntry();
   InstallRouteDialog();
+  InstallBrowseDialogs();
   InstallContacts();
   return RunDevice(options);
 }

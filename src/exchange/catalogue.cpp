@@ -290,10 +290,12 @@ void DeleteNetworkFile(Dialog& dialog) {
   GetListSelection(*list, &index, nullptr, nullptr);
   if (index < 0) return;
   WideText path = CatalogueRecord(list->Row(index))->path;
-  WideText question = GetText(49);
+  // Composed in logical order, then put into display order (right to left
+  // in Hebrew and Arabic), so that the path reads in its place.
+  WideText question = GetLogicalText(49);
   if (size_t at = question.find(u"%s"); at != WideText::npos) question.replace(at, 2, path);
   MessageRequest request;
-  request.text = question;
+  request.text = DisplayText(question);
   request.icon = MessageIcon::Warning;
   request.buttons = MessageButtons::YesNo;
   if (ShowMessageBox(request) != MessageAnswer::Yes) return;

@@ -336,6 +336,21 @@ TEST_F(CatalogueTest, DeleteAsksAndRemovesOnlyOnYes) {
                         Press(Key::Back)});
 }
 
+TEST_F(CatalogueTest, RightToLeftDeleteQuestionShowsThePathInItsPlace) {
+  PutFile(u"\\B.pdb", NetworkBytes("Beta"));
+  currentLanguage = u"Hebrew";
+  CatalogueDialog dialog;
+  RunOwnDialog(dialog, {Wait(), Look([] { ActiveItem<ListView>(kCatalogueList).SelectRow(0); }),
+                        Choose(GetText(40024)), Look([] {
+                          const MessageRequest* box = OpenMessageBox();
+                          ASSERT_NE(box, nullptr);
+                          // "האם למחוק את" / "\B.pdb"?, each line read from the right.
+                          EXPECT_EQ(box->text, u"תא קוחמל םאה\r\n?\"B.pdb\\\"");
+                        }),
+                        Answer(MessageAnswer::No), Press(Key::Back)});
+  currentLanguage = u"English";
+}
+
 TEST_F(CatalogueTest, ExchangeCommandsReachTheirHandlers) {
   PutFile(u"\\A.pdb", NetworkBytes("Alpha"));
   std::vector<std::string> calls;
