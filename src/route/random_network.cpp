@@ -307,4 +307,22 @@ RandomNetworkOptions FormatLimitOptions(int changeLimit) {
   return o;
 }
 
+RandomNetworkOptions CrossingOptions(int stations, int changeLimit) {
+  RandomNetworkOptions o = DenseMetroOptions(changeLimit);
+  o.stations = std::clamp(stations, 2, kMaxStations);
+  o.publicLines = 200;  // one-way pairs and branches take it to 256 records
+  o.minStops = 30;
+  o.maxStops = 80;
+  o.stepRadius = 1;
+  o.oneWayPercent = 25;
+  o.branchPercent = 15;
+  o.links = 200;
+  o.connectionPercent = 100;  // up to the connection table's limit
+  o.nearbyWalkPercent = 3;
+  o.rideTimes = {6, 9, 12};
+  o.waitTimes = {6, 12, 18, 24};
+  o.walkTimes = {3, 6, 12};
+  return o;
+}
+
 }  // namespace ruvex
