@@ -109,15 +109,15 @@ std::vector<LineStationRow> LineStationRows(int n) {
     if (line.lineNumber < n || line.stationCount < 2 || !InService(j)) continue;
     bool first = true;
     const uint8_t kind = line.kind;
-    const bool continues = ((kind & 0xC0) != 0 && (kind & 0x3F) == 0 && previousKind == 0) ||
-                           (kind == 0 && (previousKind & 0xC0) != 0 && (previousKind & 0x3F) == 0);
+    const bool continues = (IsOneWay(kind) && KindLevel(kind) == 0 && previousKind == 0) ||
+                           (kind == 0 && IsOneWay(previousKind) && KindLevel(previousKind) == 0);
     if (!rows.empty() && continues) {
       rows.pop_back();
       first = false;
     }
     // The return half must belong to the same public line.
-    if (j + 1 < net.lineCount && InService(j + 1) && (kind & 0xC0) == kKindOneWayOut &&
-        (net.lines[size_t(j + 1)].kind & 0xC0) == kKindOneWayBack && net.lines[size_t(j + 1)].lineNumber == n) {
+    if (j + 1 < net.lineCount && InService(j + 1) && IsOneWayOut(kind) &&
+        IsOneWayBack(net.lines[size_t(j + 1)].kind) && net.lines[size_t(j + 1)].lineNumber == n) {
       MergePair(line, net.lines[size_t(j + 1)], first, rows);
       previousKind = net.lines[size_t(j + 1)].kind;
       ++j;
@@ -130,7 +130,7 @@ std::vector<LineStationRow> LineStationRows(int n) {
       RowPosition position = RowPosition::Both;
       if (l == 0 && first) position = RowPosition::First;
       else if (l == last) position = RowPosition::Last;
-      else if ((kind & 0xC0) == kKindOneWayOut && l > 0) position = RowPosition::OutwardOnly;
+      else if (IsOneWayOut(kind) && l > 0) position = RowPosition::OutwardOnly;
       rows.push_back({s, position});
     }
     previousKind = kind;
