@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "browse/browse_dialog.h"
 #include "browse/lines_browser.h"
 #include "network/network.h"
 #include "network/service.h"
@@ -221,23 +222,9 @@ void FillLineStations(Dialog& dialog, int line) {
 LineStationsDialog::LineStationsDialog(Dialog& main) : Dialog(kLineStationsDialog), main_(main) {}
 
 bool LineStationsDialog::OnInit() {
-  if (!InitShellDialog(*this) || !CreateSoftKeyBar(*this, kBrowseSoftKeyBar)) return true;
-  SoftKeyBar& bar = *softKeyBar();
-  bar.SetButtonText(40011, GetText(32847));
-  bar.SetButtonText(4, GetText(32822));
-  Menu& menu = bar.menu();
-  SetMenuItemText(menu, kBrowseSelectCommand, 40017);
-  SetMenuItemText(menu, kBrowseDetailsCommand, 40022);
-  SetMenuItemText(menu, kBrowseCloseOpenCommand, 40020);
-  SetMenuItemText(menu, kBrowseBackCommand, 40029);
   BuildTrackImages();
-  auto* list = ItemAs<ListView>(kLineStationsList);
-  if (list) {
-    list->DeleteAllColumns();
-    list->InsertColumn(0, u"", ScreenWidth());
-    list->ShowHeader(false);
-    list->SetImageList(&trackImages);
-  }
+  ListView* list = nullptr;
+  if (!OpenBrowseDialog(*this, kBrowseSoftKeyBar, {{kBrowseSelectCommand, 40017}, {kBrowseDetailsCommand, 40022}, {kBrowseCloseOpenCommand, 40020}, {kBrowseBackCommand, 40029}}, kLineStationsList, &trackImages, list)) return true;
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   if (!list) return true;
