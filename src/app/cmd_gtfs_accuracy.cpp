@@ -106,7 +106,7 @@ int GtfsAccuracy(const CommandContext& context) {
   GtfsFeed feed;
   std::vector<std::string> warnings;
   std::string error;
-  if (!files.Open(feedPath, error) || !LoadGtfsFeed(files, options.import.selection, feed, warnings, error))
+  if (!files.Open(feedPath, error, options.import.maxUnzippedBytes) || !LoadGtfsFeed(files, options.import.selection, feed, warnings, error))
     return Fail(feedPath + ": " + error);
   AccuracyReport report;
   if (!MeasureGtfsAccuracy(feed, options, report, error)) return Fail(feedPath + ": " + error);

@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "import-gtfs FEED -o FILE [--route-type LIST] [--agency LIST] [--route LIST] [--exclude-route LIST]"
     " [--week DATE] [--title TEXT] [--change-time MINUTES] [--change-limit N] [--encoding utf16|ansi]"
-    " [--codepage NAME] [--min-trips N] [--merge-distance METRES] [--verbose]";
+    " [--codepage NAME] [--min-trips N] [--merge-distance METRES] [--max-unzipped MIB] [--verbose]";
 
 bool ParseNumber(const std::string& text, double low, double high, double& value) {
   char* end = nullptr;

@@ -20,6 +20,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "exchange/gtfs_service.h"
 #include "exchange/gtfs_stations.h"
@@ -267,6 +268,38 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   return true;
 }
 
+// Where the trips that the records ride stop, for the waiting times: per
+// station every visit (its trip's station sequence, the index of the stop on
+// it, the trip), ordered by sequence and index. Trips of one sequence reach
+// the same stops from the same index, so what they reach is worked out once
+// for all of them.
+struct StationVisits {
+  struct Visit {
+    int sequence, index, path;
+    bool operator<(const Visit& o) const {
+      return std::tie(sequence, index, path) < std::tie(o.sequence, o.index, o.path);
+    }
+  };
+  std::vector<std::vector<Visit>> atStation;
+  std::vector<const std::vector<int>*> sequences;  // stations of each sequence
+  std::map<std::vector<int>, int> sequenceIds;     // owns the sequences
+};
+
+StationVisits CollectVisits(const std::vector<TripPath>& paths, const std::vector<bool>& ridden, int stationCount) {
+  StationVisits v;
+  v.atStation.resize(size_t(stationCount));
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!ridden[i]) continue;
+    auto [it, added] = v.sequenceIds.emplace(paths[i].stations, int(v.sequences.size()));
+    if (added) v.sequences.push_back(&it->first);
+    for (size_t k = 0; k < paths[i].stations.size(); ++k) {
+      if (paths[i].stations[k] >= 0) v.atStation[size_t(paths[i].stations[k])].push_back({it->second, int(k), int(i)});
+    }
+  }
+  for (auto& list : v.atStation) std::sort(list.begin(), list.end());
+  return v;
+}
+
 // The typical time between two runs that a rider at a record's stops can
 // take to another of its stops: for each two stops of the record, in each
 // direction it runs, the median gap between the week's departures of every
@@ -275,46 +308,95 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
 // Records that share stops (branches on a common trunk, short and long runs)
 // so wait as long as the service they share. On long records at most 24
 // boarding stops are taken, spread evenly.
-double SharedHeadway(const RecordPlan& plan, const std::vector<TripPath>& paths,
-                     const std::vector<std::vector<std::pair<int, int>>>& visits) {
+//
+// The stops a trip reaches depend only on its station sequence, and the stop
+// pairs that the same groups of trips serve have the same departures: each
+// such set of departures is sorted once, whatever the number of pairs it
+// serves, so the work grows with the stop times rather than with their
+// square.
+double SharedHeadway(const RecordPlan& plan, const std::vector<TripPath>& paths, const StationVisits& visits,
+                     std::vector<int>& firstAt) {
   std::vector<double> pairHeadways;
+  std::vector<int> nextSame, reached, groupFirst, groupTimesBegin;
+  std::vector<int64_t> groupTimes, merged;
+  std::vector<double> gaps;
   for (int way = 0; way < (plan.twoWay ? 2 : 1); ++way) {
     std::vector<int> stops = plan.stations;
     if (way == 1) std::reverse(stops.begin(), stops.end());
     const size_t n = stops.size();
-    std::map<int, std::vector<int>> indices;  // station: its indices on the record, ascending
-    for (size_t j = 0; j < n; ++j) indices[stops[j]].push_back(int(j));
+    // Each station's indices on the record, ascending: the first in
+    // firstAt, the next after each in nextSame.
+    nextSame.assign(n, -1);
+    for (size_t j = n; j-- > 0;) {
+      nextSame[j] = firstAt[size_t(stops[j])];
+      firstAt[size_t(stops[j])] = int(j);
+    }
+    auto firstAfter = [&](int station, int i) {
+      int j = firstAt[size_t(station)];
+      while (j >= 0 && j <= i) j = nextSame[size_t(j)];
+      return j;
+    };
     const size_t step = std::max<size_t>(1, (n - 1 + 23) / 24);
     for (size_t i = 0; i + 1 < n; i += step) {
-      std::map<int, std::vector<double>> departures;  // by the index of the stop ridden to
-      for (auto [p, k] : visits[size_t(stops[i])]) {
-        const TripPath& t = paths[size_t(p)];
-        std::vector<int> reached;
-        for (size_t q = size_t(k) + 1; q < t.stations.size(); ++q) {
-          auto it = indices.find(t.stations[q]);
-          if (it == indices.end() || t.stations[q] == stops[i]) continue;
-          auto later = std::upper_bound(it->second.begin(), it->second.end(), int(i));
-          if (later != it->second.end()) reached.push_back(*later);
+      const int station = stops[i];
+      const auto& at = visits.atStation[size_t(station)];
+      // The groups of visits of one sequence and index, and the week's
+      // departures of each group.
+      groupFirst.clear();
+      groupTimesBegin.clear();
+      groupTimes.clear();
+      std::vector<std::vector<int>> reachedBy(n);  // per index ridden to: the groups that reach it
+      for (size_t v = 0; v < at.size();) {
+        size_t end = v;
+        while (end < at.size() && at[end].sequence == at[v].sequence && at[end].index == at[v].index) ++end;
+        const std::vector<int>& seq = *visits.sequences[size_t(at[v].sequence)];
+        reached.clear();
+        for (size_t q = size_t(at[v].index) + 1; q < seq.size(); ++q) {
+          if (seq[q] < 0 || seq[q] == station || firstAt[size_t(seq[q])] < 0) continue;
+          int j = firstAfter(seq[q], int(i));
+          if (j >= 0) reached.push_back(j);
         }
-        std::sort(reached.begin(), reached.end());
-        reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
-        for (int j : reached) {
-          std::vector<double>& list = departures[j];
-          for (int d = 0; d < 7; ++d) {
-            if (!(t.days >> d & 1)) continue;
-            for (int32_t shift : t.shifts) list.push_back(d * 86400.0 + shift + t.depart[size_t(k)]);
+        if (!reached.empty()) {
+          std::sort(reached.begin(), reached.end());
+          reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+          const int group = int(groupTimesBegin.size());
+          for (int j : reached) reachedBy[size_t(j)].push_back(group);
+          groupTimesBegin.push_back(int(groupTimes.size()));
+          for (size_t w = v; w < end; ++w) {
+            const TripPath& t = paths[size_t(at[w].path)];
+            for (int d = 0; d < 7; ++d) {
+              if (!(t.days >> d & 1)) continue;
+              for (int32_t shift : t.shifts) groupTimes.push_back(int64_t(d) * 86400 + shift + t.depart[size_t(at[v].index)]);
+            }
           }
         }
+        v = end;
       }
-      for (auto& [j, list] : departures) {
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-        if (list.size() < 2) continue;
-        std::vector<double> gaps;
-        for (size_t g = 1; g < list.size(); ++g) gaps.push_back(list[g] - list[g - 1]);
-        pairHeadways.push_back(Median(std::move(gaps)));
+      groupTimesBegin.push_back(int(groupTimes.size()));
+      // One median gap per set of groups, used for every index it serves.
+      std::map<std::vector<int>, double> headwayOfGroups;
+      for (size_t j = 0; j < n; ++j) {
+        const std::vector<int>& groups = reachedBy[j];
+        if (groups.empty()) continue;
+        auto [it, added] = headwayOfGroups.emplace(groups, -1.0);
+        if (added) {
+          merged.clear();
+          for (int g : groups) {
+            merged.insert(merged.end(), groupTimes.begin() + groupTimesBegin[size_t(g)],
+                          groupTimes.begin() + groupTimesBegin[size_t(g) + 1]);
+          }
+          std::sort(merged.begin(), merged.end());
+          merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+          if (merged.size() >= 2) {
+            gaps.clear();
+            for (size_t g = 1; g < merged.size(); ++g) gaps.push_back(double(merged[g] - merged[g - 1]));
+            it->second = Median(gaps);
+          }
+        }
+        if (it->second >= 0) pairHeadways.push_back(it->second);
       }
     }
+    for (int s : stops) firstAt[size_t(s)] = -1;
   }
   return Median(std::move(pairHeadways));
 }
@@ -454,25 +536,57 @@ std::string AsciiShortName(const std::string& title) {
   return out.empty() ? "Transit" : out;
 }
 
-enum class BuildResult { kBuilt, kRefused, kTooLarge };
+// How one build ended: the caller retries a network that is too large with
+// the faster patterns sharing records, and gives up on any other refusal.
+enum class BuildStatus { kBuilt, kRefused, kTooLarge };
 
-BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bool keepFaster, NetworkSource& source,
-                      GtfsImportReport& report, std::string& error) {
-  source = NetworkSource{};
-  std::vector<std::string>& warnings = report.warnings;
+// Where a station is served: a record, the position on it, the index of the
+// stop among the record's stops and the stations of the stops before and
+// after it (-1 at the ends).
+struct Place {
+  int line, position, stop, previous, next;
+};
 
-  // 1. The representative week and the trips that run in it.
+// What the steps of one build share: the feed and options they read, the
+// source and report they fill, and what each step leaves for those after it.
+struct BuildState {
+  const GtfsFeed& feed;
+  const GtfsImportOptions& options;
+  bool keepFaster;  // faster stop patterns keep records of their own
+  NetworkSource& source;
+  GtfsImportReport& report;
+  std::string& error;
+  std::vector<std::string>& warnings;
+
+  int firstDay = 0, lastDay = 0;  // the days of service of the trips taken
+  std::vector<TripPath> paths{};  // the week's trips: feed stops, then station groups, then stations
+  FeedStationGroups groups{};
+  std::vector<RecordPlan> plans{};
+  std::vector<int> stationOfGroup{};  // per station group: its station, -1 when no record serves it
+  std::vector<int> stationStop{};     // per station: the feed stop that names it
+  int stationCount = 0;
+  bool anyColour = false;
+  std::vector<std::vector<Place>> served{};     // per station
+  std::vector<std::vector<int>> recordStops{};  // per record: its stations, stops only
+
+  BuildStatus Refuse(std::string message, BuildStatus status = BuildStatus::kRefused) {
+    error = std::move(message);
+    return status;
+  }
+};
+
+// 1. The representative week and the trips that run in it, with their
+// times, as feed stops.
+BuildStatus TakeTripsOfTheWeek(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
   std::vector<bool> usedServices(feed.serviceIds.size(), false);
   for (const GtfsTrip& t : feed.trips) usedServices[size_t(t.service)] = true;
-  int first, last;
-  if (!FeedServiceRange(feed, usedServices, first, last)) {
-    error = "calendar.txt: no trip of the selected routes has a day of service";
-    return BuildResult::kRefused;
-  }
-  report.week = RepresentativeWeek(first, last, options.weekDate, warnings);
+  if (!FeedServiceRange(feed, usedServices, b.firstDay, b.lastDay))
+    return b.Refuse("calendar.txt: no trip of the selected routes has a day of service");
+  b.report.week = RepresentativeWeek(b.firstDay, b.lastDay, b.options.weekDate, b.warnings);
   std::vector<uint8_t> serviceDays(feed.serviceIds.size(), 0);
   for (int d = 0; d < 7; ++d) {
-    std::vector<bool> on = ServicesOnDay(feed, report.week[size_t(d)]);
+    std::vector<bool> on = ServicesOnDay(feed, b.report.week[size_t(d)]);
     for (size_t s = 0; s < on.size(); ++s) {
       if (on[s]) serviceDays[s] |= uint8_t(1 << d);
     }
@@ -481,11 +595,8 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
   for (const GtfsFrequency& f : feed.frequencies) {
     for (int32_t t = f.start; t < f.end; t += f.headway) runStarts[size_t(f.trip)].push_back(t);
   }
-
-  std::vector<TripPath> paths;
-  std::vector<bool> stopUsed(feed.stops.size(), false);
-  std::vector<TripPath> raw;  // with feed stops instead of stations
   int skipped = 0;
+  std::vector<int32_t> arrive, depart;
   for (size_t k = 0; k < feed.trips.size(); ++k) {
     uint8_t days = serviceDays[size_t(feed.trips[k].service)];
     size_t begin = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
@@ -493,10 +604,9 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
     TripPath p;
     p.trip = int(k);
     p.days = days;
-    std::vector<int32_t> arrive, depart;
     std::string problem;
     if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
-      if (++skipped <= 20) warnings.push_back(problem + "; the trip is left out");
+      if (++skipped <= 20) b.warnings.push_back(problem + "; the trip is left out");
       continue;
     }
     for (size_t i = begin; i < end; ++i) {
@@ -510,26 +620,36 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
       p.shifts.clear();
       for (int32_t start : runStarts[k]) p.shifts.push_back(start - depart.front());
     }
-    for (int s : p.stations) stopUsed[size_t(s)] = true;
-    raw.push_back(std::move(p));
+    b.paths.push_back(std::move(p));
   }
-  if (skipped > 20) warnings.push_back(std::to_string(skipped - 20) + " more trips are left out for times that go back");
-  if (raw.empty()) {
-    error = "no trip of the selected routes runs in the week of " + FeedDateText(report.week[0]);
-    return BuildResult::kRefused;
-  }
+  if (skipped > 20) b.warnings.push_back(std::to_string(skipped - 20) + " more trips are left out for times that go back");
+  if (b.paths.empty()) return b.Refuse("no trip of the selected routes runs in the week of " + FeedDateText(b.report.week[0]));
+  return BuildStatus::kBuilt;
+}
 
-  // 2. Stations, then the trips as station sequences.
-  FeedStationGroups groups = GroupFeedStations(feed, stopUsed, options.mergeDistance);
+// 2. Stations from the stops the trips use, then the trips as sequences of
+// station groups (two platforms of one station in a row are one stop).
+// Every route that runs needs a record of its own and, when no stop pattern
+// is left out, every station group a station: bounds checked here, before
+// the costly steps.
+BuildStatus MapTripsToStations(BuildState& b) {
+  std::vector<bool> stopUsed(b.feed.stops.size(), false);
+  for (const TripPath& p : b.paths) {
+    for (int s : p.stations) stopUsed[size_t(s)] = true;
+  }
+  b.groups = GroupFeedStations(b.feed, stopUsed, b.options.mergeDistance);
+  std::vector<TripPath> raw = std::move(b.paths);
+  b.paths.clear();
+  std::vector<bool> routeRuns(b.feed.routes.size(), false), groupUsed(size_t(b.groups.count()), false);
   for (TripPath& p : raw) {
     TripPath q;
     q.trip = p.trip;
     q.days = p.days;
-    q.shifts = p.shifts;
+    q.shifts = std::move(p.shifts);
     for (size_t i = 0; i < p.stations.size(); ++i) {
-      int g = groups.stopGroup[size_t(p.stations[i])];
+      int g = b.groups.stopGroup[size_t(p.stations[i])];
       if (!q.stations.empty() && q.stations.back() == g) {
-        q.depart.back() = p.depart[i];  // two platforms of one station in a row
+        q.depart.back() = p.depart[i];
         continue;
       }
       q.stations.push_back(g);
@@ -537,96 +657,116 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
       q.depart.push_back(p.depart[i]);
     }
     if (q.stations.size() >= 2) {
-      report.tripsInWeek += q.runs();
-      paths.push_back(std::move(q));
+      b.report.tripsInWeek += q.runs();
+      routeRuns[size_t(b.feed.trips[size_t(q.trip)].route)] = true;
+      for (int g : q.stations) groupUsed[size_t(g)] = true;
+      b.paths.push_back(std::move(q));
     }
   }
-  raw.clear();
+  if (b.options.minTrips <= 1) {
+    const long routes = std::count(routeRuns.begin(), routeRuns.end(), true);
+    const long stations = std::count(groupUsed.begin(), groupUsed.end(), true);
+    if (routes > kMaxLines) {
+      return b.Refuse("the selection needs " + std::to_string(routes) + " line records at least (one per route that runs); at most " +
+                      std::to_string(kMaxLines) + " fit: " + kSelectHint + ", or leave rare stop patterns out with --min-trips");
+    }
+    if (stations > kMaxStations) {
+      return b.Refuse("the selection needs " + std::to_string(stations) + " stations; at most " +
+                      std::to_string(kMaxStations) + " fit: " + kSelectHint);
+    }
+  }
+  return BuildStatus::kBuilt;
+}
 
-  // 3. Patterns per route and direction, then the records.
+// 3. The stop patterns of each route and direction, then the records that
+// ride them, routes in the order of their group's icon digit, then as the
+// feed lists them.
+BuildStatus PlanRecords(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
   std::vector<std::map<std::pair<int, std::vector<int>>, size_t>> patternIndex(feed.routes.size());
   std::vector<std::vector<Pattern>> routePatterns(feed.routes.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    const GtfsTrip& trip = feed.trips[size_t(paths[i].trip)];
-    auto key = std::make_pair(trip.direction, paths[i].stations);
+  for (size_t i = 0; i < b.paths.size(); ++i) {
+    const GtfsTrip& trip = feed.trips[size_t(b.paths[i].trip)];
+    auto key = std::make_pair(trip.direction, b.paths[i].stations);
     auto [it, added] = patternIndex[size_t(trip.route)].emplace(key, routePatterns[size_t(trip.route)].size());
     if (added) {
       Pattern p;
       p.route = trip.route;
       p.direction = trip.direction;
-      p.stations = paths[i].stations;
+      p.stations = b.paths[i].stations;
       routePatterns[size_t(trip.route)].push_back(std::move(p));
-      ++report.patterns;
+      ++b.report.patterns;
     }
     Pattern& p = routePatterns[size_t(trip.route)][it->second];
     p.paths.push_back(int(i));
-    p.runs += paths[i].runs();
+    p.runs += b.paths[i].runs();
   }
-  // Routes in the order of their group's icon digit, then as the feed lists them.
   std::vector<int> routeOrder;
   for (size_t r = 0; r < feed.routes.size(); ++r) {
     if (!routePatterns[r].empty()) {
       routeOrder.push_back(int(r));
     } else {
-      warnings.push_back(RouteLabel(feed.routes[r]) + " has no trip in the week of " + FeedDateText(report.week[0]) +
-                         "; it is left out");
+      b.warnings.push_back(RouteLabel(feed.routes[r]) + " has no trip in the week of " + FeedDateText(b.report.week[0]) +
+                           "; it is left out");
     }
   }
-  std::stable_sort(routeOrder.begin(), routeOrder.end(), [&](int a, int b) {
-    return GroupOfRouteType(feed.routes[size_t(a)].type).digit < GroupOfRouteType(feed.routes[size_t(b)].type).digit;
+  std::stable_sort(routeOrder.begin(), routeOrder.end(), [&](int x, int y) {
+    return GroupOfRouteType(feed.routes[size_t(x)].type).digit < GroupOfRouteType(feed.routes[size_t(y)].type).digit;
   });
   for (auto& list : routePatterns) {
-    for (Pattern& p : list) p.offsets = PatternOffsets(p, paths);
+    for (Pattern& p : list) p.offsets = PatternOffsets(p, b.paths);
   }
-  std::vector<RecordPlan> plans;
   for (int r : routeOrder) {
-    for (RecordPlan& p : PlanRouteRecords(r, routePatterns[size_t(r)], options.minTrips, keepFaster, warnings, feed)) {
+    for (RecordPlan& p :
+         PlanRouteRecords(r, routePatterns[size_t(r)], b.options.minTrips, b.keepFaster, b.warnings, feed)) {
       if (p.stations.size() > size_t(kMaxPositions)) {
-        error = RouteLabel(feed.routes[size_t(r)]) + " has a stop pattern of " + std::to_string(p.stations.size()) +
-                " stops; a line record holds at most " + std::to_string(kMaxPositions) +
-                " positions: leave the route out with --exclude-route " + feed.routes[size_t(r)].id;
-        return BuildResult::kRefused;
+        return b.Refuse(RouteLabel(feed.routes[size_t(r)]) + " has a stop pattern of " + std::to_string(p.stations.size()) +
+                        " stops; a line record holds at most " + std::to_string(kMaxPositions) +
+                        " positions: leave the route out with --exclude-route " + feed.routes[size_t(r)].id);
       }
-      plans.push_back(std::move(p));
+      b.plans.push_back(std::move(p));
     }
   }
-  if (plans.empty()) {
-    error = "every stop pattern of the selected routes is left out by --min-trips " + std::to_string(options.minTrips);
-    return BuildResult::kRefused;
+  if (b.plans.empty())
+    return b.Refuse("every stop pattern of the selected routes is left out by --min-trips " + std::to_string(b.options.minTrips));
+  if (b.plans.size() > size_t(kMaxLines)) {
+    return b.Refuse("the selection needs " + std::to_string(b.plans.size()) +
+                        " line records (one per stop pattern and direction); at most " + std::to_string(kMaxLines) +
+                        " fit: " + kSelectHint + ", or leave rare stop patterns out with --min-trips",
+                    BuildStatus::kTooLarge);
   }
-  if (plans.size() > size_t(kMaxLines)) {
-    error = "the selection needs " + std::to_string(plans.size()) + " line records (one per stop pattern and direction); at most " +
-            std::to_string(kMaxLines) + " fit: " + kSelectHint + ", or leave rare stop patterns out with --min-trips";
-    return BuildResult::kTooLarge;
-  }
+  return BuildStatus::kBuilt;
+}
 
-  // Stations in the order they first appear on the records.
-  std::vector<int> stationOfGroup(size_t(groups.count()), -1);
+// 4. Stations in the order they first appear on the records, with their
+// names; the records and trips then name stations instead of groups.
+BuildStatus NumberStations(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
+  b.stationOfGroup.assign(size_t(b.groups.count()), -1);
   std::vector<int> stationGroup;
-  for (const RecordPlan& p : plans) {
+  for (const RecordPlan& p : b.plans) {
     for (int g : p.stations) {
-      if (stationOfGroup[size_t(g)] < 0) {
-        stationOfGroup[size_t(g)] = int(stationGroup.size());
+      if (b.stationOfGroup[size_t(g)] < 0) {
+        b.stationOfGroup[size_t(g)] = int(stationGroup.size());
         stationGroup.push_back(g);
       }
     }
   }
   if (stationGroup.size() > size_t(kMaxStations)) {
-    error = "the selection needs " + std::to_string(stationGroup.size()) + " stations; at most " +
-            std::to_string(kMaxStations) + " fit: " + kSelectHint;
-    return BuildResult::kRefused;
+    return b.Refuse("the selection needs " + std::to_string(stationGroup.size()) + " stations; at most " +
+                    std::to_string(kMaxStations) + " fit: " + kSelectHint);
   }
-  for (RecordPlan& p : plans) {
-    for (int& g : p.stations) g = stationOfGroup[size_t(g)];
+  for (RecordPlan& p : b.plans) {
+    for (int& g : p.stations) g = b.stationOfGroup[size_t(g)];
   }
-  for (TripPath& p : paths) {
-    for (int& g : p.stations) g = stationOfGroup[size_t(g)];  // -1 for stations of dropped patterns
+  for (TripPath& p : b.paths) {
+    for (int& g : p.stations) g = b.stationOfGroup[size_t(g)];  // -1 for stations of dropped patterns
   }
-  const int stationCount = int(stationGroup.size());
-  std::vector<int> stationStop(static_cast<size_t>(stationCount));
-  std::vector<std::vector<WideText>> stationRoutes(static_cast<size_t>(stationCount));
-  for (int s = 0; s < stationCount; ++s) stationStop[size_t(s)] = groups.groupStop[size_t(stationGroup[size_t(s)])];
-  for (const RecordPlan& p : plans) {
+  b.stationCount = int(stationGroup.size());
+  b.stationStop.resize(size_t(b.stationCount));
+  std::vector<std::vector<WideText>> stationRoutes(size_t(b.stationCount));
+  for (int s = 0; s < b.stationCount; ++s) b.stationStop[size_t(s)] = b.groups.groupStop[size_t(stationGroup[size_t(s)])];
+  for (const RecordPlan& p : b.plans) {
     const GtfsRoute& r = feed.routes[size_t(p.route)];
     WideText name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
     for (int s : p.stations) {
@@ -634,25 +774,25 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
       if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
     }
   }
-  source.stations = DistinctStationNames(feed, stationStop, stationRoutes);
-  report.stationStops = stationStop;
-  report.stopStations.assign(feed.stops.size(), -1);
+  b.source.stations = DistinctStationNames(feed, b.stationStop, stationRoutes);
+  b.report.stationStops = b.stationStop;
+  b.report.stopStations.assign(feed.stops.size(), -1);
   for (size_t k = 0; k < feed.stops.size(); ++k) {
-    int g = groups.stopGroup[k];
-    if (g >= 0) report.stopStations[k] = stationOfGroup[size_t(g)];
+    int g = b.groups.stopGroup[k];
+    if (g >= 0) b.report.stopStations[k] = b.stationOfGroup[size_t(g)];
   }
+  return BuildStatus::kBuilt;
+}
 
-  // 4. The line records.
+// 5. The line records: positions, riding time and service hours from their
+// trips, names, groups and colours from their routes.
+BuildStatus BuildLineRecords(BuildState& b) {
   std::map<std::string, int> groupIndex;
-  bool anyColour = false;
   int lineNumber = -1, previousRoute = -1;
-  for (const RecordPlan& p : plans) {
+  for (const RecordPlan& p : b.plans) {
     BuiltRecord built;
-    if (!BuildRecord(p, paths, built, report.rideDeviations, error)) {
-      error = RouteLabel(feed.routes[size_t(p.route)]) + ": " + error;
-      return BuildResult::kRefused;
-    }
-    const GtfsRoute& r = feed.routes[size_t(p.route)];
+    const GtfsRoute& r = b.feed.routes[size_t(p.route)];
+    if (!BuildRecord(p, b.paths, built, b.report.rideDeviations, b.error)) return b.Refuse(RouteLabel(r) + ": " + b.error);
     SourceLine& line = built.line;
     line.name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
     if (!r.shortName.empty() && !r.longName.empty() && r.longName != r.shortName) line.note = FromUtf8(r.longName);
@@ -663,8 +803,8 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
     line.lineNumber = uint8_t(lineNumber);
     RouteTypeGroup g = GroupOfRouteType(r.type);
     std::string groupName = std::to_string(g.digit) + g.name;
-    auto [it, added] = groupIndex.emplace(groupName, int(source.groups.size()));
-    if (added) source.groups.push_back(FromUtf8(groupName));
+    auto [it, added] = groupIndex.emplace(groupName, int(b.source.groups.size()));
+    if (added) b.source.groups.push_back(FromUtf8(groupName));
     line.group = it->second;
     if (r.hasColour) {
       line.red = r.red;
@@ -672,80 +812,22 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
       line.blue = r.blue;
       // Black is a colour too; all three 0 would mean none.
       if (!line.red && !line.green && !line.blue) line.red = line.green = line.blue = 1;
-      anyColour = true;
+      b.anyColour = true;
     }
-    source.lines.push_back(std::move(line));
-    report.records.push_back(std::move(built.info));
+    b.source.lines.push_back(std::move(line));
+    b.report.records.push_back(std::move(built.info));
   }
-  report.routes = lineNumber + 1;
+  b.report.routes = lineNumber + 1;
+  return BuildStatus::kBuilt;
+}
 
-  // Waiting times from all the runs that serve each record's stops.
-  {
-    std::vector<bool> ridden(paths.size(), false);
-    for (const RecordPlan& p : plans) {
-      for (int i : p.forward) ridden[size_t(i)] = true;
-      for (int i : p.backward) ridden[size_t(i)] = true;
-    }
-    std::vector<std::vector<std::pair<int, int>>> visits(static_cast<size_t>(stationCount));  // (path, position)
-    for (size_t i = 0; i < paths.size(); ++i) {
-      if (!ridden[i]) continue;
-      for (size_t k = 0; k < paths[i].stations.size(); ++k) {
-        if (paths[i].stations[k] >= 0) visits[size_t(paths[i].stations[k])].push_back({int(i), int(k)});
-      }
-    }
-    for (size_t k = 0; k < plans.size(); ++k) {
-      double headway = SharedHeadway(plans[k], paths, visits);
-      if (headway < 0) continue;
-      source.lines[k].waitTime = UnitsOf(headway / 2, 0);
-      report.records[k].headwaySeconds = int(std::lround(headway));
-    }
-  }
-
-  // 5. Connections.
-  std::vector<int> changeSeconds(size_t(stationCount), -1);
-  std::vector<bool> noChange(size_t(stationCount), false);
-  std::map<std::pair<int, int>, int> walks;  // between stations: seconds
-  auto stationOfStop = [&](int stop) {
-    int g = groups.stopGroup[size_t(stop)];
-    return g < 0 ? -1 : stationOfGroup[size_t(g)];
-  };
-  auto walkEstimate = [&](int a, int b) {
-    const GtfsStop& x = feed.stops[size_t(stationStop[size_t(a)])];
-    const GtfsStop& y = feed.stops[size_t(stationStop[size_t(b)])];
-    double seconds = options.changeSeconds;
-    if (x.hasPosition && y.hasPosition) {
-      constexpr double kDegree = 3.14159265358979323846 / 180.0;
-      double dx = (y.lon - x.lon) * kDegree * std::cos((x.lat + y.lat) / 2 * kDegree) * 6371000.0;
-      double dy = (y.lat - x.lat) * kDegree * 6371000.0;
-      seconds = std::max(seconds, std::sqrt(dx * dx + dy * dy) / 1.2);
-    }
-    return int(seconds);
-  };
-  for (const GtfsTransfer& x : feed.transfers) {
-    int a = stationOfStop(x.fromStop), b = stationOfStop(x.toStop);
-    if (a < 0 || b < 0 || x.type >= 4) continue;
-    if (a == b) {
-      if (x.restricted) continue;
-      if (x.type == 3) {
-        noChange[size_t(a)] = true;
-      } else if (x.minTime >= 0) {
-        changeSeconds[size_t(a)] = std::max(changeSeconds[size_t(a)], int(x.minTime));
-      }
-    } else if (x.type != 3) {
-      int seconds = x.minTime >= 0 ? int(x.minTime) : walkEstimate(a, b);
-      auto [it, added] = walks.emplace(std::make_pair(a, b), seconds);
-      if (!added) it->second = std::max(it->second, seconds);
-    }
-  }
-  // Where each station is served: (record, position), and each stop's
-  // neighbouring stops on its record.
-  struct Place {
-    int line, position, stop, previous, next;
-  };
-  std::vector<std::vector<Place>> served(static_cast<size_t>(stationCount));
-  std::vector<std::vector<int>> recordStops(source.lines.size());
-  for (size_t k = 0; k < source.lines.size(); ++k) {
-    const auto& st = source.lines[k].stations;
+// Where each station is served and each record's stops, for the
+// connections.
+void FindPlaces(BuildState& b) {
+  b.served.assign(size_t(b.stationCount), {});
+  b.recordStops.assign(b.source.lines.size(), {});
+  for (size_t k = 0; k < b.source.lines.size(); ++k) {
+    const auto& st = b.source.lines[k].stations;
     std::vector<size_t> stops;
     for (size_t j = 0; j < st.size(); ++j) {
       if (st[j] >= 0) stops.push_back(j);
@@ -753,214 +835,332 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
     for (size_t i = 0; i < stops.size(); ++i) {
       int previous = i > 0 ? st[stops[i - 1]] : -1;
       int next = i + 1 < stops.size() ? st[stops[i + 1]] : -1;
-      served[size_t(st[stops[i]])].push_back({int(k), int(stops[i]), int(i), previous, next});
-      recordStops[k].push_back(st[stops[i]]);
+      b.served[size_t(st[stops[i]])].push_back({int(k), int(stops[i]), int(i), previous, next});
+      b.recordStops[k].push_back(st[stops[i]]);
     }
   }
-  // The stops a rider meets from stop u on, riding one way.
-  auto sameRide = [&](int x, int u, bool xForward, int y, int v, bool yForward) {
-    const auto& a = recordStops[size_t(x)];
-    const auto& b = recordStops[size_t(y)];
-    int stepA = xForward ? 1 : -1, stepB = yForward ? 1 : -1;
-    for (;; u += stepA, v += stepB) {
-      bool endA = u < 0 || u >= int(a.size()), endB = v < 0 || v >= int(b.size());
-      if (endA || endB) return endA && endB;
-      if (a[size_t(u)] != b[size_t(v)]) return false;
-    }
+}
+
+// Whether riding record x from its stop u on meets the same stops as riding
+// record y from its stop v on, each the way given.
+bool SameRide(const BuildState& b, int x, int u, bool xForward, int y, int v, bool yForward) {
+  const auto& first = b.recordStops[size_t(x)];
+  const auto& second = b.recordStops[size_t(y)];
+  int stepA = xForward ? 1 : -1, stepB = yForward ? 1 : -1;
+  for (;; u += stepA, v += stepB) {
+    bool endA = u < 0 || u >= int(first.size()), endB = v < 0 || v >= int(second.size());
+    if (endA || endB) return endA && endB;
+    if (first[size_t(u)] != second[size_t(v)]) return false;
+  }
+}
+
+// Whether a change from a to b at one station can gain something: not
+// where the two records run together through the station (changing where
+// they meet or part does as well), and not when every way b can be ridden
+// from the station meets the same stops as a way a can be ridden from there.
+bool ChangeCanGain(const BuildState& b, const Place& from, const Place& to) {
+  const auto& lines = b.source.lines;
+  bool inside = from.previous >= 0 && from.next >= 0 &&
+                ((from.previous == to.previous && from.next == to.next) || (from.previous == to.next && from.next == to.previous));
+  if (inside) return false;
+  auto twoWay = [&](int k) { return !IsOneWay(LineKindFromByte(lines[size_t(k)].kind)); };
+  auto isCircle = [&](int k) { return lines[size_t(k)].kind == kKindCircle; };
+  if (isCircle(from.line) || isCircle(to.line)) return true;
+  // Nobody rides a one-way record to its first stop, nor boards one at its
+  // last stop to ride on.
+  if (!twoWay(from.line) && from.stop == 0) return false;
+  if (!twoWay(to.line) && to.stop + 1 == int(b.recordStops[size_t(to.line)].size())) return false;
+  for (int way = 0; way < (twoWay(to.line) ? 2 : 1); ++way) {
+    bool forward = way == 0;
+    int after = to.stop + (forward ? 1 : -1);
+    if (after < 0 || after >= int(b.recordStops[size_t(to.line)].size())) continue;  // b rides nowhere this way
+    bool covered = SameRide(b, from.line, from.stop, true, to.line, to.stop, forward) ||
+                   (twoWay(from.line) && SameRide(b, from.line, from.stop, false, to.line, to.stop, forward));
+    if (!covered) return true;
+  }
+  return false;
+}
+
+// 6. Connections: at every station two records share, with its change
+// time; between stations that transfers.txt links; around loops and for
+// in-seat transfers. They are counted as they will be stored, and once more
+// than fit are counted, no more are kept: a feed far beyond the bound costs
+// no memory for what is refused.
+BuildStatus MakeConnections(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
+  NetworkSource& source = b.source;
+  FindPlaces(b);
+  std::vector<int> changeSeconds(size_t(b.stationCount), -1);
+  std::vector<bool> noChange(size_t(b.stationCount), false);
+  std::map<std::pair<int, int>, int> walks;  // between stations: seconds
+  auto stationOfStop = [&](int stop) {
+    int g = b.groups.stopGroup[size_t(stop)];
+    return g < 0 ? -1 : b.stationOfGroup[size_t(g)];
   };
-  auto twoWay = [&](int k) { return !IsOneWay(LineKindFromByte(source.lines[size_t(k)].kind)); };
-  auto isCircle = [&](int k) { return source.lines[size_t(k)].kind == kKindCircle; };
-  // A change from a to b gains nothing when every way b can be ridden from
-  // the station meets the same stops as a way a can be ridden from there.
-  auto changeGainsNothing = [&](const Place& a, const Place& b) {
-    if (isCircle(a.line) || isCircle(b.line)) return false;
-    // Nobody rides a one-way record to its first stop, nor boards one at
-    // its last stop to ride on.
-    if (!twoWay(a.line) && a.stop == 0) return true;
-    if (!twoWay(b.line) && b.stop + 1 == int(recordStops[size_t(b.line)].size())) return true;
-    for (int way = 0; way < (twoWay(b.line) ? 2 : 1); ++way) {
-      bool forward = way == 0;
-      int after = b.stop + (forward ? 1 : -1);
-      if (after < 0 || after >= int(recordStops[size_t(b.line)].size())) continue;  // b rides nowhere this way
-      bool covered = sameRide(a.line, a.stop, true, b.line, b.stop, forward) ||
-                     (twoWay(a.line) && sameRide(a.line, a.stop, false, b.line, b.stop, forward));
-      if (!covered) return false;
+  auto walkEstimate = [&](int x, int y) {
+    const GtfsStop& p = feed.stops[size_t(b.stationStop[size_t(x)])];
+    const GtfsStop& q = feed.stops[size_t(b.stationStop[size_t(y)])];
+    double seconds = b.options.changeSeconds;
+    if (p.hasPosition && q.hasPosition) {
+      constexpr double kDegree = 3.14159265358979323846 / 180.0;
+      double dx = (q.lon - p.lon) * kDegree * std::cos((p.lat + q.lat) / 2 * kDegree) * 6371000.0;
+      double dy = (q.lat - p.lat) * kDegree * 6371000.0;
+      seconds = std::max(seconds, std::sqrt(dx * dx + dy * dy) / 1.2);
     }
-    return true;
+    return int(seconds);
   };
+  for (const GtfsTransfer& x : feed.transfers) {
+    int from = stationOfStop(x.fromStop), to = stationOfStop(x.toStop);
+    if (from < 0 || to < 0 || x.type >= 4) continue;
+    if (from == to) {
+      if (x.restricted) continue;
+      if (x.type == 3) {
+        noChange[size_t(from)] = true;
+      } else if (x.minTime >= 0) {
+        changeSeconds[size_t(from)] = std::max(changeSeconds[size_t(from)], int(x.minTime));
+      }
+    } else if (x.type != 3) {
+      int seconds = x.minTime >= 0 ? int(x.minTime) : walkEstimate(from, to);
+      auto [it, added] = walks.emplace(std::make_pair(from, to), seconds);
+      if (!added) it->second = std::max(it->second, seconds);
+    }
+  }
+  // Changes, walks and loop runs never share a connection's ends, so each
+  // counts once as stored; so does each station link a walk makes.
   std::vector<SourceConnection>& connections = source.connections;
-  for (int s = 0; s < stationCount; ++s) {
+  size_t counted = 0;
+  auto add = [&](const SourceConnection& c) {
+    if (++counted <= size_t(kMaxConnections)) connections.push_back(c);
+  };
+  auto isChange = [&](int s, const Place& from, const Place& to) {
+    return !noChange[size_t(s)] && from.line != to.line && ChangeCanGain(b, from, to);
+  };
+  for (int s = 0; s < b.stationCount; ++s) {
     if (noChange[size_t(s)]) continue;
-    uint8_t walk = UnitsOf(changeSeconds[size_t(s)] >= 0 ? changeSeconds[size_t(s)] : options.changeSeconds, 1);
-    for (const Place& a : served[size_t(s)]) {
-      for (const Place& b : served[size_t(s)]) {
-        if (a.line == b.line) continue;
-        // Where two records run together through the station a change
-        // gains nothing over changing where they meet or part.
-        bool inside = a.previous >= 0 && a.next >= 0 &&
-                      ((a.previous == b.previous && a.next == b.next) || (a.previous == b.next && a.next == b.previous));
-        if (inside || changeGainsNothing(a, b)) continue;
-        connections.push_back({a.line, a.position, b.line, b.position, walk});
+    uint8_t walk = UnitsOf(changeSeconds[size_t(s)] >= 0 ? changeSeconds[size_t(s)] : b.options.changeSeconds, 1);
+    for (const Place& from : b.served[size_t(s)]) {
+      for (const Place& to : b.served[size_t(s)]) {
+        if (isChange(s, from, to)) add({from.line, from.position, to.line, to.position, walk});
       }
     }
   }
   for (auto& [pair, seconds] : walks) {
     uint8_t walk = UnitsOf(seconds, 1);
-    for (const Place& a : served[size_t(pair.first)]) {
-      for (const Place& b : served[size_t(pair.second)]) connections.push_back({a.line, a.position, b.line, b.position, walk});
+    for (const Place& from : b.served[size_t(pair.first)]) {
+      for (const Place& to : b.served[size_t(pair.second)]) add({from.line, from.position, to.line, to.position, walk});
     }
     source.walks.push_back({pair.first, pair.second, -1, walk});
+    counted += b.served[size_t(pair.second)].size();  // its station links
   }
   // A loop runs on from its last stop to its first in the same vehicle.
   for (size_t k = 0; k < source.lines.size(); ++k) {
     const auto& st = source.lines[k].stations;
     if (st.size() < 2 || st.front() != st.back()) continue;
     int lastPosition = int(st.size()) - 1;
-    connections.push_back({int(k), lastPosition, int(k), 0, 0});
-    if (!IsOneWay(LineKindFromByte(source.lines[k].kind))) connections.push_back({int(k), 0, int(k), lastPosition, 0});
+    add({int(k), lastPosition, int(k), 0, 0});
+    if (!IsOneWay(LineKindFromByte(source.lines[k].kind))) add({int(k), 0, int(k), lastPosition, 0});
   }
-  // In-seat transfers between trips: the same vehicle runs on.
-  {
-    std::vector<int> recordOfTrip(feed.trips.size(), -1);
-    for (size_t k = 0; k < plans.size(); ++k) {
-      for (int p : plans[k].forward) recordOfTrip[size_t(paths[size_t(p)].trip)] = int(k);
-      for (int p : plans[k].backward) recordOfTrip[size_t(paths[size_t(p)].trip)] = int(k);
+  // In-seat transfers between trips: the same vehicle runs on. One that
+  // joins the ends of a change replaces it when stored.
+  std::vector<int> recordOfTrip(feed.trips.size(), -1);
+  for (size_t k = 0; k < b.plans.size(); ++k) {
+    for (int p : b.plans[k].forward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
+    for (int p : b.plans[k].backward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
+  }
+  std::set<std::tuple<int, int, int>> done;
+  auto placeOf = [&](int s, int line, int position) {
+    for (const Place& p : b.served[size_t(s)]) {
+      if (p.line == line && p.position == position) return p;
     }
-    std::set<std::tuple<int, int, int>> done;
-    for (const GtfsTransfer& x : feed.transfers) {
-      if (x.type != 4 || x.fromTrip < 0 || x.toTrip < 0) continue;
-      int a = recordOfTrip[size_t(x.fromTrip)], b = recordOfTrip[size_t(x.toTrip)];
-      int s = stationOfStop(x.fromStop), t = stationOfStop(x.toStop);
-      if (a < 0 || b < 0 || a == b || s < 0 || s != t || !done.insert({a, b, s}).second) continue;
-      int from = -1, to = -1;
-      const auto& sa = source.lines[size_t(a)].stations;
-      const auto& sb = source.lines[size_t(b)].stations;
-      for (size_t j = 0; j < sa.size(); ++j) {
-        if (sa[j] == s) from = int(j);
-      }
-      for (size_t j = sb.size(); j-- > 0;) {
-        if (sb[j] == s) to = int(j);
-      }
-      if (from >= 0 && to >= 0) connections.push_back({a, from, b, to, 0});
+    return Place{-1, -1, -1, -1, -1};
+  };
+  for (const GtfsTransfer& x : feed.transfers) {
+    if (x.type != 4 || x.fromTrip < 0 || x.toTrip < 0) continue;
+    int from = recordOfTrip[size_t(x.fromTrip)], to = recordOfTrip[size_t(x.toTrip)];
+    int s = stationOfStop(x.fromStop), t = stationOfStop(x.toStop);
+    if (from < 0 || to < 0 || from == to || s < 0 || s != t || !done.insert({from, to, s}).second) continue;
+    int fromPosition = -1, toPosition = -1;
+    const auto& sa = source.lines[size_t(from)].stations;
+    const auto& sb = source.lines[size_t(to)].stations;
+    for (size_t j = 0; j < sa.size(); ++j) {
+      if (sa[j] == s) fromPosition = int(j);
+    }
+    for (size_t j = sb.size(); j-- > 0;) {
+      if (sb[j] == s) toPosition = int(j);
+    }
+    if (fromPosition < 0 || toPosition < 0) continue;
+    if (counted < size_t(kMaxConnections)) {
+      connections.push_back({from, fromPosition, to, toPosition, 0});  // the stored count is taken below
+    } else if (!isChange(s, placeOf(s, from, fromPosition), placeOf(s, to, toPosition))) {
+      ++counted;
     }
   }
+  if (counted > size_t(kMaxConnections)) {
+    return b.Refuse("the network has " + std::to_string(counted) + " connections and station links; at most " +
+                        std::to_string(kMaxConnections) + " fit: " + kSelectHint,
+                    BuildStatus::kTooLarge);
+  }
+  // Within the bound: the count as stored, with in-seat transfers that
+  // replace changes, is what the writer takes.
+  std::vector<WrittenConnection> written;
+  std::vector<int> lineFirst, lineEnd;
+  source.generateConnections = false;
+  if (!BuildConnections(source, written, lineFirst, lineEnd, b.error)) {
+    if (written.size() <= size_t(kMaxConnections)) return BuildStatus::kRefused;
+    return b.Refuse(b.error + ": " + kSelectHint, BuildStatus::kTooLarge);
+  }
+  b.report.connections = lineEnd.empty() ? 0 : lineEnd.back();
+  b.report.stationLinks = int(written.size()) - b.report.connections;
+  return BuildStatus::kBuilt;
+}
 
-  // 6. The change limit: the changes the hardest journey needs, at least 3.
-  {
-    const int L = int(source.lines.size());
-    std::vector<std::vector<std::pair<int, int>>> edges(static_cast<size_t>(L));
-    for (const SourceConnection& c : connections) edges[size_t(c.fromLine)].push_back({c.toLine, c.walkTime > 0 ? 1 : 0});
-    std::vector<std::vector<int>> dist(size_t(L), std::vector<int>(size_t(L), INT_MAX));
-    for (int a = 0; a < L; ++a) {
-      std::deque<int> queue{a};
-      dist[size_t(a)][size_t(a)] = 0;
-      while (!queue.empty()) {
-        int x = queue.front();
-        queue.pop_front();
-        for (auto [y, w] : edges[size_t(x)]) {
-          int d = dist[size_t(a)][size_t(x)] + w;
-          if (d < dist[size_t(a)][size_t(y)]) {
-            dist[size_t(a)][size_t(y)] = d;
-            if (w) {
-              queue.push_back(y);
-            } else {
-              queue.push_front(y);
-            }
+// 7. The change limit: the changes the hardest journey needs, at least 3.
+// Shortest changes between records (0-1 breadth-first search: a change
+// with a walk counts one, a run in the same vehicle none), then the
+// hardest journey between the sets of records that serve the stations.
+void SetChangeLimit(BuildState& b) {
+  const int L = int(b.source.lines.size());
+  std::vector<std::vector<std::pair<int, int>>> edges(static_cast<size_t>(L));
+  for (const SourceConnection& c : b.source.connections)
+    edges[size_t(c.fromLine)].push_back({c.toLine, c.walkTime > 0 ? 1 : 0});
+  std::vector<std::vector<int>> dist(size_t(L), std::vector<int>(size_t(L), INT_MAX));
+  for (int a = 0; a < L; ++a) {
+    std::deque<int> queue{a};
+    dist[size_t(a)][size_t(a)] = 0;
+    while (!queue.empty()) {
+      int x = queue.front();
+      queue.pop_front();
+      for (auto [y, w] : edges[size_t(x)]) {
+        int d = dist[size_t(a)][size_t(x)] + w;
+        if (d < dist[size_t(a)][size_t(y)]) {
+          dist[size_t(a)][size_t(y)] = d;
+          if (w) {
+            queue.push_back(y);
+          } else {
+            queue.push_front(y);
           }
         }
       }
     }
-    std::map<std::vector<int>, int> lineSets;  // the records serving a station
-    for (int s = 0; s < stationCount; ++s) {
-      std::vector<int> set;
-      for (const Place& p : served[size_t(s)]) set.push_back(p.line);
-      std::sort(set.begin(), set.end());
-      set.erase(std::unique(set.begin(), set.end()), set.end());
-      lineSets.emplace(std::move(set), 0);
-    }
-    int needed = -1;
-    bool disconnected = false;
-    std::vector<int> nearest(static_cast<size_t>(L));
-    for (auto& [from, unused] : lineSets) {
-      std::fill(nearest.begin(), nearest.end(), INT_MAX);
-      for (int a : from) {
-        for (int b = 0; b < L; ++b) nearest[size_t(b)] = std::min(nearest[size_t(b)], dist[size_t(a)][size_t(b)]);
-      }
-      for (auto& [to, unused2] : lineSets) {
-        int best = INT_MAX;
-        for (int b : to) best = std::min(best, nearest[size_t(b)]);
-        if (best == INT_MAX) {
-          disconnected = true;
-        } else {
-          needed = std::max(needed, best);
-        }
-      }
-    }
-    report.neededChanges = needed;
-    if (disconnected) warnings.push_back("some stations cannot be reached from others by any line or change");
-    int limit = std::clamp(needed - 2, 3, kMaxChangeLimit);
-    if (needed - 2 > kMaxChangeLimit) {
-      warnings.push_back("some journeys need " + std::to_string(needed) + " changes; routes hold at most " +
-                         std::to_string(kMaxChangeLimit + 2));
-    }
-    if (options.changeLimit) limit = *options.changeLimit;
-    report.changeLimit = uint8_t(limit);
-    source.changeLimit = uint8_t(limit);
   }
+  std::set<std::vector<int>> lineSets;  // the records serving a station
+  for (int s = 0; s < b.stationCount; ++s) {
+    std::vector<int> set;
+    for (const Place& p : b.served[size_t(s)]) set.push_back(p.line);
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    lineSets.insert(std::move(set));
+  }
+  int needed = -1;
+  bool disconnected = false;
+  std::vector<int> nearest(static_cast<size_t>(L));
+  for (const std::vector<int>& from : lineSets) {
+    std::fill(nearest.begin(), nearest.end(), INT_MAX);
+    for (int a : from) {
+      for (int x = 0; x < L; ++x) nearest[size_t(x)] = std::min(nearest[size_t(x)], dist[size_t(a)][size_t(x)]);
+    }
+    for (const std::vector<int>& to : lineSets) {
+      int best = INT_MAX;
+      for (int x : to) best = std::min(best, nearest[size_t(x)]);
+      if (best == INT_MAX) {
+        disconnected = true;
+      } else {
+        needed = std::max(needed, best);
+      }
+    }
+  }
+  b.report.neededChanges = needed;
+  if (disconnected) b.warnings.push_back("some stations cannot be reached from others by any line or change");
+  int limit = std::clamp(needed - 2, 3, kMaxChangeLimit);
+  if (needed - 2 > kMaxChangeLimit) {
+    b.warnings.push_back("some journeys need " + std::to_string(needed) + " changes; routes hold at most " +
+                         std::to_string(kMaxChangeLimit + 2));
+  }
+  if (b.options.changeLimit) limit = *b.options.changeLimit;
+  b.report.changeLimit = uint8_t(limit);
+  b.source.changeLimit = uint8_t(limit);
+}
 
-  // 7. Title, date and the rest of the properties.
+// 8. Waiting times from all the runs that serve each record's stops.
+void SetWaitingTimes(BuildState& b) {
+  std::vector<bool> ridden(b.paths.size(), false);
+  for (const RecordPlan& p : b.plans) {
+    for (int i : p.forward) ridden[size_t(i)] = true;
+    for (int i : p.backward) ridden[size_t(i)] = true;
+  }
+  StationVisits visits = CollectVisits(b.paths, ridden, b.stationCount);
+  std::vector<int> firstAt(size_t(b.stationCount), -1);
+  for (size_t k = 0; k < b.plans.size(); ++k) {
+    double headway = SharedHeadway(b.plans[k], b.paths, visits, firstAt);
+    if (headway < 0) continue;
+    b.source.lines[k].waitTime = UnitsOf(headway / 2, 0);
+    b.report.records[k].headwaySeconds = int(std::lround(headway));
+  }
+}
+
+// 9. Title, date, description and the rest of the properties.
+void SetProperties(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
+  NetworkSource& source = b.source;
   std::set<std::string> agencies;
-  for (const RecordPlan& p : plans) {
+  for (const RecordPlan& p : b.plans) {
     std::string id = feed.routes[size_t(p.route)].agencyId;
     for (const GtfsAgency& a : feed.agencies) {
       if (a.id == id || (id.empty() && feed.agencies.size() == 1)) agencies.insert(a.name);
     }
   }
-  std::string title = options.title;
+  std::string title = b.options.title;
   if (title.empty() && agencies.size() == 1) title = *agencies.begin();
   if (title.empty()) title = feed.info.publisher;
   if (title.empty() && !feed.agencies.empty()) title = feed.agencies[0].name;
   if (title.empty()) title = "Transit network";
   source.title = FromUtf8(title);
   source.shortName = AsciiShortName(title);
-  int dateDay = feed.info.start >= 0 ? feed.info.start : first;
+  int dateDay = feed.info.start >= 0 ? feed.info.start : b.firstDay;
   int y, m, d;
   CivilFromDay(dateDay, y, m, d);
   if (!StoredDateFromCalendar(y, m, d, source.headerDate)) {
-    warnings.push_back("the feed's date " + FeedDateText(dateDay) + " cannot be stored; the network has no date");
+    b.warnings.push_back("the feed's date " + FeedDateText(dateDay) + " cannot be stored; the network has no date");
     source.headerDate = 0;
   }
   std::string description = "Imported from the GTFS feed";
   if (!feed.info.publisher.empty()) description += " of " + feed.info.publisher;
   if (!feed.info.version.empty()) description += ", version " + feed.info.version;
-  description += ".\nService hours of the week " + FeedDateText(report.week[0]) + " to " + FeedDateText(report.week[6]) + ".";
+  description += ".\nService hours of the week " + FeedDateText(b.report.week[0]) + " to " +
+                 FeedDateText(b.report.week[6]) + ".";
   source.description = FromUtf8(description);
-  if (options.utf16) {
+  if (b.options.utf16) {
     source.encodingMarker = 'U';
     source.charsetIndex = 2;  // "Unicode"
   } else {
     source.encodingMarker = '0';
     source.charsetIndex = 0;  // "Standard"
-    source.codePage = options.codePage;
+    source.codePage = b.options.codePage;
   }
   source.hasServiceHours = 1;
-  source.hasColours = anyColour ? 1 : 0;
+  source.hasColours = b.anyColour ? 1 : 0;
   source.generateConnections = false;
-  source.changeWalkTime = UnitsOf(options.changeSeconds, 1);
+  source.changeWalkTime = UnitsOf(b.options.changeSeconds, 1);
+}
 
-  // The bounds of the connections, counted as they will be stored.
-  std::vector<WrittenConnection> written;
-  std::vector<int> lineFirst, lineEnd;
-  if (!BuildConnections(source, written, lineFirst, lineEnd, error)) {
-    if (error.find("at most") == std::string::npos) return BuildResult::kRefused;
-    error += ": " + std::string(kSelectHint);
-    return BuildResult::kTooLarge;
+// One build, its steps in order; the bounds that can be known early are
+// checked by the step that first knows them, and the connections (whose
+// bound a feed can miss by far) before the waiting times, the costliest
+// step.
+BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bool keepFaster, NetworkSource& source,
+                      GtfsImportReport& report, std::string& error) {
+  source = NetworkSource{};
+  BuildState b{feed, options, keepFaster, source, report, error, report.warnings};
+  for (BuildStatus (*step)(BuildState&) :
+       {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations, BuildLineRecords, MakeConnections}) {
+    if (BuildStatus status = step(b); status != BuildStatus::kBuilt) return status;
   }
-  report.stations = stationCount;
+  SetChangeLimit(b);
+  SetWaitingTimes(b);
+  SetProperties(b);
+  report.stations = b.stationCount;
   report.lineRecords = int(source.lines.size());
-  report.connections = lineEnd.empty() ? 0 : lineEnd.back();
-  report.stationLinks = int(written.size()) - report.connections;
-  return BuildResult::kBuilt;
+  return BuildStatus::kBuilt;
 }
 
 }  // namespace
@@ -1004,24 +1204,24 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
 bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options, NetworkSource& source,
                           GtfsImportReport& report, std::string& error) {
   GtfsImportReport first = report;
-  BuildResult result = BuildOnce(feed, options, true, source, first, error);
-  if (result != BuildResult::kTooLarge) {
+  BuildStatus result = BuildOnce(feed, options, true, source, first, error);
+  if (result != BuildStatus::kTooLarge) {
     report = std::move(first);
-    return result == BuildResult::kBuilt;
+    return result == BuildStatus::kBuilt;
   }
   std::string firstError = error;
   result = BuildOnce(feed, options, false, source, report, error);
-  if (result == BuildResult::kBuilt) {
+  if (result == BuildStatus::kBuilt) {
     report.warnings.push_back("faster stop patterns ride on the records of the stopping patterns they skip stops of, "
                               "since with records of their own " + firstError);
   }
-  return result == BuildResult::kBuilt;
+  return result == BuildStatus::kBuilt;
 }
 
 bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, NetworkSource& source,
                     GtfsImportReport& report, std::string& error) {
   FeedFiles files;
-  if (!files.Open(path, error)) return false;
+  if (!files.Open(path, error, options.maxUnzippedBytes)) return false;
   GtfsFeed feed;
   if (!LoadGtfsFeed(files, options.selection, feed, report.warnings, error)) return false;
   return BuildNetworkFromFeed(feed, options, source, report, error);
