@@ -311,14 +311,20 @@ StationVisits CollectVisits(const std::vector<TripPath>& paths, const std::vecto
 //
 // The stops a trip reaches depend only on its station sequence, and the stop
 // pairs that the same groups of trips serve have the same departures: each
-// such set of departures is sorted once, whatever the number of pairs it
-// serves, so the work grows with the stop times rather than with their
-// square.
+// such set of departures is sorted once, whatever the number of pairs and
+// records it serves, so the work grows with the stop times rather than
+// with their square.
+// Median gaps already worked out, by boarding station and the groups of its
+// visits (by their first visit) that reach a stop: records that share a
+// trunk ask for the same ones.
+using HeadwayMemo = std::map<std::pair<int, std::vector<int>>, double>;
+
 double SharedHeadway(const RecordPlan& plan, const std::vector<TripPath>& paths, const StationVisits& visits,
-                     std::vector<int>& firstAt) {
+                     std::vector<int>& firstAt, HeadwayMemo& memo) {
   std::vector<double> pairHeadways;
-  std::vector<int> nextSame, reached, groupFirst, groupTimesBegin;
-  std::vector<int64_t> groupTimes, merged;
+  std::vector<int> nextSame, reached;
+  std::vector<std::pair<size_t, size_t>> groupVisits;  // per group: its visits [first, end)
+  std::vector<int64_t> merged;
   std::vector<double> gaps;
   for (int way = 0; way < (plan.twoWay ? 2 : 1); ++way) {
     std::vector<int> stops = plan.stations;
@@ -340,11 +346,9 @@ double SharedHeadway(const RecordPlan& plan, const std::vector<TripPath>& paths,
     for (size_t i = 0; i + 1 < n; i += step) {
       const int station = stops[i];
       const auto& at = visits.atStation[size_t(station)];
-      // The groups of visits of one sequence and index, and the week's
-      // departures of each group.
-      groupFirst.clear();
-      groupTimesBegin.clear();
-      groupTimes.clear();
+      // The groups of visits of one sequence and index, and the indices of
+      // the record that each reaches.
+      groupVisits.clear();
       std::vector<std::vector<int>> reachedBy(n);  // per index ridden to: the groups that reach it
       for (size_t v = 0; v < at.size();) {
         size_t end = v;
@@ -359,31 +363,27 @@ double SharedHeadway(const RecordPlan& plan, const std::vector<TripPath>& paths,
         if (!reached.empty()) {
           std::sort(reached.begin(), reached.end());
           reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
-          const int group = int(groupTimesBegin.size());
-          for (int j : reached) reachedBy[size_t(j)].push_back(group);
-          groupTimesBegin.push_back(int(groupTimes.size()));
-          for (size_t w = v; w < end; ++w) {
-            const TripPath& t = paths[size_t(at[w].path)];
-            for (int d = 0; d < 7; ++d) {
-              if (!(t.days >> d & 1)) continue;
-              for (int32_t shift : t.shifts) groupTimes.push_back(int64_t(d) * 86400 + shift + t.depart[size_t(at[v].index)]);
-            }
-          }
+          for (int j : reached) reachedBy[size_t(j)].push_back(int(v));
         }
         v = end;
       }
-      groupTimesBegin.push_back(int(groupTimes.size()));
-      // One median gap per set of groups, used for every index it serves.
-      std::map<std::vector<int>, double> headwayOfGroups;
+      // One median gap per set of groups, for every index it serves.
       for (size_t j = 0; j < n; ++j) {
-        const std::vector<int>& groups = reachedBy[j];
-        if (groups.empty()) continue;
-        auto [it, added] = headwayOfGroups.emplace(groups, -1.0);
+        if (reachedBy[j].empty()) continue;
+        auto [it, added] = memo.emplace(std::make_pair(station, std::move(reachedBy[j])), -1.0);
         if (added) {
           merged.clear();
-          for (int g : groups) {
-            merged.insert(merged.end(), groupTimes.begin() + groupTimesBegin[size_t(g)],
-                          groupTimes.begin() + groupTimesBegin[size_t(g) + 1]);
+          for (int first : it->first.second) {
+            const int index = at[size_t(first)].index;
+            for (size_t w = size_t(first); w < at.size() && at[w].sequence == at[size_t(first)].sequence &&
+                                           at[w].index == index;
+                 ++w) {
+              const TripPath& t = paths[size_t(at[w].path)];
+              for (int d = 0; d < 7; ++d) {
+                if (!(t.days >> d & 1)) continue;
+                for (int32_t shift : t.shifts) merged.push_back(int64_t(d) * 86400 + shift + t.depart[size_t(index)]);
+              }
+            }
           }
           std::sort(merged.begin(), merged.end());
           merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
@@ -1090,8 +1090,9 @@ void SetWaitingTimes(BuildState& b) {
   }
   StationVisits visits = CollectVisits(b.paths, ridden, b.stationCount);
   std::vector<int> firstAt(size_t(b.stationCount), -1);
+  HeadwayMemo memo;
   for (size_t k = 0; k < b.plans.size(); ++k) {
-    double headway = SharedHeadway(b.plans[k], b.paths, visits, firstAt);
+    double headway = SharedHeadway(b.plans[k], b.paths, visits, firstAt, memo);
     if (headway < 0) continue;
     b.source.lines[k].waitTime = UnitsOf(headway / 2, 0);
     b.report.records[k].headwaySeconds = int(std::lround(headway));
