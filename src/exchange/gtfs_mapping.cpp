@@ -309,94 +309,116 @@ StationVisits CollectVisits(const std::vector<TripPath>& paths, const std::vecto
 // so wait as long as the service they share. On long records at most 24
 // boarding stops are taken, spread evenly.
 //
-// The stops a trip reaches depend only on its station sequence, and the stop
-// pairs that the same groups of trips serve have the same departures: each
-// such set of departures is sorted once, whatever the number of pairs and
-// records it serves, so the work grows with the stop times rather than
-// with their square.
-// Median gaps already worked out, by boarding station and the groups of its
-// visits (by their first visit) that reach a stop: records that share a
-// trunk ask for the same ones.
-using HeadwayMemo = std::map<std::pair<int, std::vector<int>>, double>;
+// The gap of a pair of stations does not depend on the record asking for
+// it: it is worked out once, from the trips that stop at the first and
+// later at the second, and kept. The trips of one station sequence reach
+// the same stations, so each boarding station lists once, per group of
+// visits, the stations they reach; pairs that the same groups serve share
+// one sorted set of departures.
+class PairHeadways {
+ public:
+  PairHeadways(const std::vector<TripPath>& paths, const StationVisits& visits)
+      : paths_(paths), visits_(visits), boarding_(visits.atStation.size()) {}
 
-double SharedHeadway(const RecordPlan& plan, const std::vector<TripPath>& paths, const StationVisits& visits,
-                     std::vector<int>& firstAt, HeadwayMemo& memo) {
+  // The median gap of the departures from `from` of the trips that stop
+  // later at `to`; -1 when there are fewer than two.
+  double Get(int from, int to) {
+    Boarding& b = boarding_[size_t(from)];
+    if (!b.listed) List(from, b);
+    auto known = b.headways.find(to);
+    if (known != b.headways.end()) return known->second;
+    auto [first, end] = std::equal_range(b.reaches.begin(), b.reaches.end(), std::make_pair(to, -1),
+                                         [](const std::pair<int, int>& x, const std::pair<int, int>& y) {
+                                           return x.first < y.first;
+                                         });
+    groups_.clear();
+    for (auto r = first; r != end; ++r) groups_.push_back(r->second);
+    double headway = -1;
+    if (!groups_.empty()) {
+      auto shared = b.ofGroups.find(groups_);
+      headway = shared != b.ofGroups.end() ? shared->second : b.ofGroups.emplace(groups_, MedianGap(from)).first->second;
+    }
+    b.headways.emplace(to, headway);
+    return headway;
+  }
+
+ private:
+  struct Boarding {
+    bool listed = false;
+    std::vector<std::pair<int, int>> reaches;  // (station reached, group by its first visit), sorted
+    std::map<int, double> headways;            // by station reached
+    std::map<std::vector<int>, double> ofGroups;
+  };
+
+  // The stations that each group of visits at `from` reaches.
+  void List(int from, Boarding& b) {
+    const auto& at = visits_.atStation[size_t(from)];
+    std::vector<int> reached;
+    for (size_t v = 0; v < at.size();) {
+      size_t end = v;
+      while (end < at.size() && at[end].sequence == at[v].sequence && at[end].index == at[v].index) ++end;
+      const std::vector<int>& seq = *visits_.sequences[size_t(at[v].sequence)];
+      reached.assign(seq.begin() + at[v].index + 1, seq.end());
+      std::sort(reached.begin(), reached.end());
+      reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+      for (int x : reached) {
+        if (x >= 0 && x != from) b.reaches.push_back({x, int(v)});
+      }
+      v = end;
+    }
+    std::sort(b.reaches.begin(), b.reaches.end());
+    b.listed = true;
+  }
+
+  // The median gap between the week's departures of the groups in groups_.
+  double MedianGap(int from) {
+    const auto& at = visits_.atStation[size_t(from)];
+    merged_.clear();
+    for (int first : groups_) {
+      const int index = at[size_t(first)].index;
+      for (size_t w = size_t(first);
+           w < at.size() && at[w].sequence == at[size_t(first)].sequence && at[w].index == index; ++w) {
+        const TripPath& t = paths_[size_t(at[w].path)];
+        for (int d = 0; d < 7; ++d) {
+          if (!(t.days >> d & 1)) continue;
+          for (int32_t shift : t.shifts) merged_.push_back(int64_t(d) * 86400 + shift + t.depart[size_t(index)]);
+        }
+      }
+    }
+    std::sort(merged_.begin(), merged_.end());
+    merged_.erase(std::unique(merged_.begin(), merged_.end()), merged_.end());
+    if (merged_.size() < 2) return -1;
+    gaps_.clear();
+    for (size_t g = 1; g < merged_.size(); ++g) gaps_.push_back(double(merged_[g] - merged_[g - 1]));
+    return Median(gaps_);
+  }
+
+  const std::vector<TripPath>& paths_;
+  const StationVisits& visits_;
+  std::vector<Boarding> boarding_;
+  std::vector<int> groups_;
+  std::vector<int64_t> merged_;
+  std::vector<double> gaps_;
+};
+
+double SharedHeadway(const RecordPlan& plan, PairHeadways& pairs) {
   std::vector<double> pairHeadways;
-  std::vector<int> nextSame, reached;
-  std::vector<std::pair<size_t, size_t>> groupVisits;  // per group: its visits [first, end)
-  std::vector<int64_t> merged;
-  std::vector<double> gaps;
+  std::vector<int> seen;
   for (int way = 0; way < (plan.twoWay ? 2 : 1); ++way) {
     std::vector<int> stops = plan.stations;
     if (way == 1) std::reverse(stops.begin(), stops.end());
     const size_t n = stops.size();
-    // Each station's indices on the record, ascending: the first in
-    // firstAt, the next after each in nextSame.
-    nextSame.assign(n, -1);
-    for (size_t j = n; j-- > 0;) {
-      nextSame[j] = firstAt[size_t(stops[j])];
-      firstAt[size_t(stops[j])] = int(j);
-    }
-    auto firstAfter = [&](int station, int i) {
-      int j = firstAt[size_t(station)];
-      while (j >= 0 && j <= i) j = nextSame[size_t(j)];
-      return j;
-    };
     const size_t step = std::max<size_t>(1, (n - 1 + 23) / 24);
     for (size_t i = 0; i + 1 < n; i += step) {
-      const int station = stops[i];
-      const auto& at = visits.atStation[size_t(station)];
-      // The groups of visits of one sequence and index, and the indices of
-      // the record that each reaches.
-      groupVisits.clear();
-      std::vector<std::vector<int>> reachedBy(n);  // per index ridden to: the groups that reach it
-      for (size_t v = 0; v < at.size();) {
-        size_t end = v;
-        while (end < at.size() && at[end].sequence == at[v].sequence && at[end].index == at[v].index) ++end;
-        const std::vector<int>& seq = *visits.sequences[size_t(at[v].sequence)];
-        reached.clear();
-        for (size_t q = size_t(at[v].index) + 1; q < seq.size(); ++q) {
-          if (seq[q] < 0 || seq[q] == station || firstAt[size_t(seq[q])] < 0) continue;
-          int j = firstAfter(seq[q], int(i));
-          if (j >= 0) reached.push_back(j);
-        }
-        if (!reached.empty()) {
-          std::sort(reached.begin(), reached.end());
-          reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
-          for (int j : reached) reachedBy[size_t(j)].push_back(int(v));
-        }
-        v = end;
-      }
-      // One median gap per set of groups, for every index it serves.
-      for (size_t j = 0; j < n; ++j) {
-        if (reachedBy[j].empty()) continue;
-        auto [it, added] = memo.emplace(std::make_pair(station, std::move(reachedBy[j])), -1.0);
-        if (added) {
-          merged.clear();
-          for (int first : it->first.second) {
-            const int index = at[size_t(first)].index;
-            for (size_t w = size_t(first); w < at.size() && at[w].sequence == at[size_t(first)].sequence &&
-                                           at[w].index == index;
-                 ++w) {
-              const TripPath& t = paths[size_t(at[w].path)];
-              for (int d = 0; d < 7; ++d) {
-                if (!(t.days >> d & 1)) continue;
-                for (int32_t shift : t.shifts) merged.push_back(int64_t(d) * 86400 + shift + t.depart[size_t(index)]);
-              }
-            }
-          }
-          std::sort(merged.begin(), merged.end());
-          merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-          if (merged.size() >= 2) {
-            gaps.clear();
-            for (size_t g = 1; g < merged.size(); ++g) gaps.push_back(double(merged[g] - merged[g - 1]));
-            it->second = Median(gaps);
-          }
-        }
-        if (it->second >= 0) pairHeadways.push_back(it->second);
+      // Each later station once, at its first index after the boarding stop.
+      seen.clear();
+      for (size_t j = i + 1; j < n; ++j) {
+        if (stops[j] == stops[i] || std::find(seen.begin(), seen.end(), stops[j]) != seen.end()) continue;
+        seen.push_back(stops[j]);
+        double headway = pairs.Get(stops[i], stops[j]);
+        if (headway >= 0) pairHeadways.push_back(headway);
       }
     }
-    for (int s : stops) firstAt[size_t(s)] = -1;
   }
   return Median(std::move(pairHeadways));
 }
@@ -1089,10 +1111,9 @@ void SetWaitingTimes(BuildState& b) {
     for (int i : p.backward) ridden[size_t(i)] = true;
   }
   StationVisits visits = CollectVisits(b.paths, ridden, b.stationCount);
-  std::vector<int> firstAt(size_t(b.stationCount), -1);
-  HeadwayMemo memo;
+  PairHeadways pairs(b.paths, visits);
   for (size_t k = 0; k < b.plans.size(); ++k) {
-    double headway = SharedHeadway(b.plans[k], b.paths, visits, firstAt, memo);
+    double headway = SharedHeadway(b.plans[k], pairs);
     if (headway < 0) continue;
     b.source.lines[k].waitTime = UnitsOf(headway / 2, 0);
     b.report.records[k].headwaySeconds = int(std::lround(headway));
