@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "exchange/gtfs_service.h"
 #include "exchange/gtfs_stations.h"
@@ -336,7 +337,7 @@ class PairHeadways {
     double headway = -1;
     if (!groups_.empty()) {
       auto shared = b.ofGroups.find(groups_);
-      headway = shared != b.ofGroups.end() ? shared->second : b.ofGroups.emplace(groups_, MedianGap(from)).first->second;
+      headway = shared != b.ofGroups.end() ? shared->second : b.ofGroups.emplace(groups_, MedianGap(from, b)).first->second;
     }
     b.headways.emplace(to, headway);
     return headway;
@@ -346,17 +347,26 @@ class PairHeadways {
   struct Boarding {
     bool listed = false;
     std::vector<std::pair<int, int>> reaches;  // (station reached, group by its first visit), sorted
-    std::map<int, double> headways;            // by station reached
+    std::unordered_map<int, double> headways;  // by station reached
     std::map<std::vector<int>, double> ofGroups;
+    std::vector<std::pair<int64_t, int>> departures;  // (time, group), sorted; made when first needed
+    std::vector<int> groupDepartures;  // per group (by its first visit): its departures in the week
+    size_t allDepartures = 0;
   };
 
   // The stations that each group of visits at `from` reaches.
   void List(int from, Boarding& b) {
     const auto& at = visits_.atStation[size_t(from)];
     std::vector<int> reached;
+    b.groupDepartures.assign(at.size(), 0);
     for (size_t v = 0; v < at.size();) {
       size_t end = v;
       while (end < at.size() && at[end].sequence == at[v].sequence && at[end].index == at[v].index) ++end;
+      for (size_t w = v; w < end; ++w) {
+        const TripPath& t = paths_[size_t(at[w].path)];
+        b.groupDepartures[v] += std::popcount(unsigned(t.days)) * int(t.shifts.size());
+      }
+      b.allDepartures += size_t(b.groupDepartures[v]);
       const std::vector<int>& seq = *visits_.sequences[size_t(at[v].sequence)];
       reached.assign(seq.begin() + at[v].index + 1, seq.end());
       std::sort(reached.begin(), reached.end());
@@ -370,40 +380,71 @@ class PairHeadways {
     b.listed = true;
   }
 
-  // The median gap between the week's departures of the groups in groups_.
-  double MedianGap(int from) {
+  // The median gap between the week's departures of the groups in groups_:
+  // a few groups' departures sorted on their own, most of a station's taken
+  // from all its departures, sorted once.
+  double MedianGap(int from, Boarding& b) {
     const auto& at = visits_.atStation[size_t(from)];
-    merged_.clear();
-    for (int first : groups_) {
-      const int index = at[size_t(first)].index;
-      for (size_t w = size_t(first);
-           w < at.size() && at[w].sequence == at[size_t(first)].sequence && at[w].index == index; ++w) {
-        const TripPath& t = paths_[size_t(at[w].path)];
-        for (int d = 0; d < 7; ++d) {
-          if (!(t.days >> d & 1)) continue;
-          for (int32_t shift : t.shifts) merged_.push_back(int64_t(d) * 86400 + shift + t.depart[size_t(index)]);
-        }
+    size_t count = 0;
+    for (int g : groups_) count += size_t(b.groupDepartures[size_t(g)]);
+    times_.clear();
+    if (count * 8 < b.allDepartures) {
+      for (int first : groups_) {
+        const int index = at[size_t(first)].index;
+        for (size_t w = size_t(first);
+             w < at.size() && at[w].sequence == at[size_t(first)].sequence && at[w].index == index; ++w)
+          AddDepartures(paths_[size_t(at[w].path)], index, times_);
+      }
+      std::sort(times_.begin(), times_.end());
+    } else {
+      if (b.departures.empty()) SortDepartures(from, b);
+      times_.clear();
+      taken_.assign(at.size(), false);
+      for (int g : groups_) taken_[size_t(g)] = true;
+      for (auto [time, group] : b.departures) {
+        if (taken_[size_t(group)]) times_.push_back(time);
       }
     }
-    std::sort(merged_.begin(), merged_.end());
-    merged_.erase(std::unique(merged_.begin(), merged_.end()), merged_.end());
-    if (merged_.size() < 2) return -1;
+    times_.erase(std::unique(times_.begin(), times_.end()), times_.end());
+    if (times_.size() < 2) return -1;
     gaps_.clear();
-    for (size_t g = 1; g < merged_.size(); ++g) gaps_.push_back(double(merged_[g] - merged_[g - 1]));
+    for (size_t g = 1; g < times_.size(); ++g) gaps_.push_back(double(times_[g] - times_[g - 1]));
     return Median(gaps_);
+  }
+
+  static void AddDepartures(const TripPath& t, int index, std::vector<int64_t>& out) {
+    for (int d = 0; d < 7; ++d) {
+      if (!(t.days >> d & 1)) continue;
+      for (int32_t shift : t.shifts) out.push_back(int64_t(d) * 86400 + shift + t.depart[size_t(index)]);
+    }
+  }
+
+  // Every departure of the week from `from`, with its group, in time order.
+  void SortDepartures(int from, Boarding& b) {
+    const auto& at = visits_.atStation[size_t(from)];
+    int group = 0;
+    for (size_t w = 0; w < at.size(); ++w) {
+      if (w == 0 || at[w].sequence != at[w - 1].sequence || at[w].index != at[w - 1].index) group = int(w);
+      times_.clear();
+      AddDepartures(paths_[size_t(at[w].path)], at[w].index, times_);
+      for (int64_t time : times_) b.departures.push_back({time, group});
+    }
+    std::sort(b.departures.begin(), b.departures.end());
   }
 
   const std::vector<TripPath>& paths_;
   const StationVisits& visits_;
   std::vector<Boarding> boarding_;
   std::vector<int> groups_;
-  std::vector<int64_t> merged_;
+  std::vector<bool> taken_;
+  std::vector<int64_t> times_;
   std::vector<double> gaps_;
 };
 
-double SharedHeadway(const RecordPlan& plan, PairHeadways& pairs) {
+// `seen` has an entry per station, none of them `stamp` or above; it is
+// left so.
+double SharedHeadway(const RecordPlan& plan, PairHeadways& pairs, std::vector<int>& seen, int& stamp) {
   std::vector<double> pairHeadways;
-  std::vector<int> seen;
   for (int way = 0; way < (plan.twoWay ? 2 : 1); ++way) {
     std::vector<int> stops = plan.stations;
     if (way == 1) std::reverse(stops.begin(), stops.end());
@@ -411,10 +452,11 @@ double SharedHeadway(const RecordPlan& plan, PairHeadways& pairs) {
     const size_t step = std::max<size_t>(1, (n - 1 + 23) / 24);
     for (size_t i = 0; i + 1 < n; i += step) {
       // Each later station once, at its first index after the boarding stop.
-      seen.clear();
+      ++stamp;
+      seen[size_t(stops[i])] = stamp;
       for (size_t j = i + 1; j < n; ++j) {
-        if (stops[j] == stops[i] || std::find(seen.begin(), seen.end(), stops[j]) != seen.end()) continue;
-        seen.push_back(stops[j]);
+        if (seen[size_t(stops[j])] == stamp) continue;
+        seen[size_t(stops[j])] = stamp;
         double headway = pairs.Get(stops[i], stops[j]);
         if (headway >= 0) pairHeadways.push_back(headway);
       }
@@ -1112,8 +1154,10 @@ void SetWaitingTimes(BuildState& b) {
   }
   StationVisits visits = CollectVisits(b.paths, ridden, b.stationCount);
   PairHeadways pairs(b.paths, visits);
+  std::vector<int> seen(size_t(b.stationCount), 0);
+  int stamp = 0;
   for (size_t k = 0; k < b.plans.size(); ++k) {
-    double headway = SharedHeadway(b.plans[k], pairs);
+    double headway = SharedHeadway(b.plans[k], pairs, seen, stamp);
     if (headway < 0) continue;
     b.source.lines[k].waitTime = UnitsOf(headway / 2, 0);
     b.report.records[k].headwaySeconds = int(std::lround(headway));
