@@ -639,18 +639,25 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     return false;
   }
   int pickup = t.Want("pickup_type"), dropOff = t.Want("drop_off_type"), distance = t.Want("shape_dist_traveled");
+  // One row a line: room for them all at once (the bytes bound the count).
+  feed.stopTimes.reserve(size_t(std::count(t.bytes.begin(), t.bytes.end(), '\n')) + 1);
   std::string tripId;
+  int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
     if (!RequireValue(t, trip, "trip_id", error)) return false;
-    tripId.assign(TrimBlanks(t.Get(trip)));
-    auto tr = tripIndex.find(tripId);
-    if (tr == tripIndex.end()) {
-      error = t.Where("trip_id") + "trips.txt has no trip " + Quoted(tripId);
-      return false;
+    std::string_view id = TrimBlanks(t.Get(trip));
+    if (tripOfId == -1 || id != tripId) {
+      tripId.assign(id);
+      auto tr = tripIndex.find(tripId);
+      if (tr == tripIndex.end()) {
+        error = t.Where("trip_id") + "trips.txt has no trip " + Quoted(tripId);
+        return false;
+      }
+      tripOfId = tr->second < 0 ? -2 : tr->second;
     }
-    if (tr->second < 0) continue;
+    if (tripOfId < 0) continue;
     GtfsStopTime st;
-    st.trip = tr->second;
+    st.trip = tripOfId;
     st.line = t.reader.line();
     if (!RequireValue(t, stop, "stop_id", error)) return false;
     auto s = stopIndex.find(std::string(TrimBlanks(t.Get(stop))));
@@ -705,9 +712,12 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     feed.stopTimes.push_back(st);
   }
   if (!error.empty()) return false;
-  std::stable_sort(feed.stopTimes.begin(), feed.stopTimes.end(), [](const GtfsStopTime& x, const GtfsStopTime& y) {
+  auto byTripAndSequence = [](const GtfsStopTime& x, const GtfsStopTime& y) {
     return x.trip != y.trip ? x.trip < y.trip : x.sequence < y.sequence;
-  });
+  };
+  // Most feeds list their stop times in this order already.
+  if (!std::is_sorted(feed.stopTimes.begin(), feed.stopTimes.end(), byTripAndSequence))
+    std::stable_sort(feed.stopTimes.begin(), feed.stopTimes.end(), byTripAndSequence);
   feed.tripFirstStopTime.assign(feed.trips.size() + 1, feed.stopTimes.size());
   for (size_t i = feed.stopTimes.size(); i-- > 0;) feed.tripFirstStopTime[size_t(feed.stopTimes[i].trip)] = i;
   for (size_t k = feed.trips.size(); k-- > 0;) {
