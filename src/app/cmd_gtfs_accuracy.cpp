@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kUsage =
     "gtfs-accuracy FEED NETWORK [--date YYYY-MM-DD] [--hour H] [--pairs N] [--seed S] [--worst N] [--list]"
     " [--route-type LIST] [--agency LIST] [--route LIST] [--exclude-route LIST] [--change-time MINUTES]"
-    " [--min-trips N] [--merge-distance METRES]";
+    " [--min-trips N] [--merge-distance METRES] [--max-unzipped MIB]";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "gtfs-accuracy: %s\n", message.c_str());

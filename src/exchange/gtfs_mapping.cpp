@@ -945,18 +945,14 @@ bool ChangeCanGain(const BuildState& b, const Place& from, const Place& to) {
   return false;
 }
 
-// 6. Connections: at every station two records share, with its change
-// time; between stations that transfers.txt links; around loops and for
-// in-seat transfers. They are counted as they will be stored, and once more
-// than fit are counted, no more are kept: a feed far beyond the bound costs
-// no memory for what is refused.
-BuildStatus MakeConnections(BuildState& b) {
+// What transfers.txt says of the stations: the change time at each (-1
+// where it gives none), where no change is allowed, and the walks between
+// stations, in seconds.
+void ReadStationTransfers(const BuildState& b, std::vector<int>& changeSeconds, std::vector<bool>& noChange,
+                          std::map<std::pair<int, int>, int>& walks) {
   const GtfsFeed& feed = b.feed;
-  NetworkSource& source = b.source;
-  FindPlaces(b);
-  std::vector<int> changeSeconds(size_t(b.stationCount), -1);
-  std::vector<bool> noChange(size_t(b.stationCount), false);
-  std::map<std::pair<int, int>, int> walks;  // between stations: seconds
+  changeSeconds.assign(size_t(b.stationCount), -1);
+  noChange.assign(size_t(b.stationCount), false);
   auto stationOfStop = [&](int stop) {
     int g = b.groups.stopGroup[size_t(stop)];
     return g < 0 ? -1 : b.stationOfGroup[size_t(g)];
@@ -989,6 +985,25 @@ BuildStatus MakeConnections(BuildState& b) {
       if (!added) it->second = std::max(it->second, seconds);
     }
   }
+}
+
+// 6. Connections: at every station two records share, with its change
+// time; between stations that transfers.txt links; around loops and for
+// in-seat transfers. They are counted as they will be stored, and once more
+// than fit are counted, no more are kept: a feed far beyond the bound costs
+// no memory for what is refused.
+BuildStatus MakeConnections(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
+  NetworkSource& source = b.source;
+  FindPlaces(b);
+  std::vector<int> changeSeconds;
+  std::vector<bool> noChange;
+  std::map<std::pair<int, int>, int> walks;  // between stations: seconds
+  ReadStationTransfers(b, changeSeconds, noChange, walks);
+  auto stationOfStop = [&](int stop) {
+    int g = b.groups.stopGroup[size_t(stop)];
+    return g < 0 ? -1 : b.stationOfGroup[size_t(g)];
+  };
   // Changes, walks and loop runs never share a connection's ends, so each
   // counts once as stored; so does each station link a walk makes.
   std::vector<SourceConnection>& connections = source.connections;
