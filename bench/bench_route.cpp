@@ -22,8 +22,8 @@
 #include "../tests/route/reference_search.cpp"  // the plain reference, compiled into the bench
 #include "route/random_network.h"
 #include "route/route_search.h"
-#include "route/service.h"
-#include "shell/texts.h"
+#include "network/service.h"
+#include "texts/texts.h"
 
 #include "network/network_loader.h"
 

@@ -11,7 +11,8 @@
 
 #include "network/network.h"
 #include "platform/controls.h"
-#include "shell/main_dialog.h"
+#include "main/main_dialog.h"
+#include "resources/program_resources.h"
 #include "shell/main_hooks.h"
 #include "shell/settings.h"
 #include "stations/station_entry.h"
@@ -57,6 +58,7 @@ struct Bench {
   MainDialog dialog;
   ComboBox* field = nullptr;
   Bench() {
+    RegisterProgramResources();
     MakeNetwork();
     ResetMainDialogHooks();
     InstallStationEntry();

@@ -7,7 +7,7 @@
 
 #include "network/network_file.h"
 #include "network/network_loader.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 using namespace ruvex;
 

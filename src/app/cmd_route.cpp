@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "contacts/contacts_dialog.h"
 #include "network/network_loader.h"
 #include "route/route_description.h"
 #include "route/route_request.h"
-#include "route/service.h"
+#include "network/service.h"
 #include "shell/settings.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {
@@ -162,6 +163,7 @@ int Route(const CommandContext& context) {
     if (net.lineStates[line] != kLineClosed) ToggleLineNumber(LineId(uint8_t(line)));
   }
 
+  InstallContacts();  // a contact label ("@Anna Berg(H)") names the contact's stations
   if (RequestRoute(FromUtf8(stations[0]), FromUtf8(stations[1]), kRouteForward) != 1) return 1;
   const std::string out = HostLines(routeText);
   std::fputs(out.c_str(), stdout);

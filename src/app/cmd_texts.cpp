@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/commands.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

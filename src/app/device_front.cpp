@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #include "app/commands.h"
+#include "contacts/contacts_dialog.h"
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
-#include "shell/device_main.h"
+#include "main/device_main.h"
 #include "stations/station_entry.h"
 
 namespace ruvex {
@@ -23,6 +24,7 @@ int RunPlayedDevice() {
   options.singleInstance = interactiveFrontEnd;
   InstallStationEntry();
   InstallRouteDialog();
+  InstallContacts();
   return RunDevice(options);
 }
 

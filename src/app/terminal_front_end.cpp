@@ -127,19 +127,21 @@ class TerminalFrontEnd : public EventSource {
       }
       Draw();
       timeout(timers ? kTimerPollMs : runningInstance ? kFrontPollMs : -1);
-      int code = getch();
-      if (code == ERR) {
+      wint_t code = 0;
+      int status = get_wch(&code);
+      if (status == ERR) {
         if (timers) continue;
         if (++errors_ > 100) return UiEvent::EndOfInput();  // the terminal is gone
         continue;
       }
       errors_ = 0;
-      if (code == KEY_RESIZE) continue;  // drawn again at the top of the loop
-      if (code == KEY_MOUSE) {
+      const bool isKeyCode = status == KEY_CODE_YES;
+      if (isKeyCode && code == KEY_RESIZE) continue;  // drawn again at the top of the loop
+      if (isKeyCode && code == KEY_MOUSE) {
         Mouse();
         continue;
       }
-      for (UiEvent& e : decoder_.Feed(code)) {
+      for (UiEvent& e : TerminalKeyEvents(isKeyCode, uint32_t(code))) {
         // Typed letters go to a field, not to an open menu.
         Dialog* active = ActiveDialog();
         if (e.kind == UiEvent::Kind::Char && active && active->menuState().open) continue;
@@ -246,7 +248,6 @@ class TerminalFrontEnd : public EventSource {
   SCREEN* screen_ = nullptr;
   ColourMode mode_ = ColourMode::None;
   CellMetrics metrics_;
-  TerminalKeyDecoder decoder_;
   std::deque<UiEvent> queue_;
   Clock::time_point last_;
   int errors_ = 0;

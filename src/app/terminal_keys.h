@@ -1,20 +1,20 @@
 // The keys of the terminal as events of the device: the key table from
-// curses key codes, and typed UTF-8 text turned into UTF-16 characters.
+// curses key codes, and the characters ncursesw's wide input has decoded
+// from the terminal's encoding.
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "platform/ui_loop.h"
 
 namespace ruvex {
 
-// What a curses key code (or a byte of typed text) does.
+// What a curses key code (or an ASCII character) does.
 struct TerminalKey {
   enum class Action {
     None,   // ignored
     Event,  // `event`
-    Text,   // a byte of typed text, to be decoded
+    Text,   // a printable character, typed into the focused field
     Quit,   // leave at once
   };
   Action action = Action::None;
@@ -22,19 +22,11 @@ struct TerminalKey {
 };
 TerminalKey LookUpTerminalKey(int code);
 
-// Feeds the codes of wgetch one at a time and gives the events each one
-// completes: keys of the table at once, typed text as Char events once a
-// UTF-8 sequence is whole (characters beyond U+FFFF as two surrogates;
-// malformed sequences are dropped). Quit gives an End event.
-class TerminalKeyDecoder {
- public:
-  std::vector<UiEvent> Feed(int code);
-
- private:
-  std::vector<UiEvent> Byte(uint8_t byte);
-  char32_t partial_ = 0;
-  int needed_ = 0;
-  char32_t minimum_ = 0;
-};
+// The events of one result of get_wch: `isKeyCode` when it returned
+// KEY_CODE_YES (a function key), else `code` is a typed character. Keys of
+// the table give their event, printable characters a Char event
+// (characters beyond U+FFFF as two surrogates), Quit an End event;
+// control characters, lone surrogates and values beyond U+10FFFF nothing.
+std::vector<UiEvent> TerminalKeyEvents(bool isKeyCode, uint32_t code);
 
 }  // namespace ruvex

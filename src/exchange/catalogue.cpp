@@ -17,10 +17,9 @@
 #include "platform/message_host.h"
 #include "platform/ui_loop.h"
 #include "shell/layout.h"
-#include "shell/main_dialog.h"
 #include "shell/main_hooks.h"
 #include "shell/menu_texts.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 
@@ -267,8 +266,8 @@ int SelectNetworkFile(Dialog& dialog) {
   GetListSelection(*list, &index, nullptr, nullptr);
   if (index < 0) return 0;
   WideText path = CatalogueRecord(list->Row(index))->path;
-  if (mainDialog) ResetStationFields(*mainDialog, true);
-  return OpenNetwork(mainDialog, path, true) == 0 ? 1 : 0;
+  ResetMainStationFields(true);
+  return OpenNetwork(nullptr, path, true) == 0 ? 1 : 0;
 }
 
 void DeleteNetworkFile(Dialog& dialog) {
@@ -349,9 +348,9 @@ bool CatalogueDialog::OnCommand(int id, int notification) {
     case 40011:
     case 40017:
       if (SelectNetworkFile(*this)) {
-        if (mainDialog) {
-          if (auto* from = mainDialog->ItemAs<ComboBox>(1005)) from->ResetContent();
-          if (auto* to = mainDialog->ItemAs<ComboBox>(1006)) to->ResetContent();
+        if (Dialog* main = mainDialogServices.dialog) {
+          if (auto* from = main->ItemAs<ComboBox>(1005)) from->ResetContent();
+          if (auto* to = main->ItemAs<ComboBox>(1006)) to->ResetContent();
         }
         EndDialog(1);
       }

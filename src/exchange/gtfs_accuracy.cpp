@@ -14,8 +14,8 @@
 #include "exchange/gtfs_stations.h"
 #include "network/network.h"
 #include "route/route_search.h"
-#include "route/service.h"
-#include "shell/texts.h"
+#include "network/service.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

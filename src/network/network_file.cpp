@@ -6,7 +6,7 @@
 #include "network/network_text.h"
 #include "platform/file_store.h"
 #include "platform/text_services.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "network/network_summary.h"
 #include "network/network_text.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 

@@ -1,6 +1,8 @@
 // Helpers of the network source description.
 #include "network/network_source.h"
 
+#include <chrono>
+
 #include "network/network_file.h"
 
 namespace ruvex {
@@ -12,18 +14,13 @@ std::array<uint8_t, 24> FullServiceMask() {
 }
 
 bool StoredDateFromCalendar(int year, int month, int day, uint32_t& stored) {
-  if (year < 1970 || year > 2040 || month < 1 || month > 12 || day < 1) return false;
-  // Every fourth year is a leap year, without the century rule, as the
-  // network date text counts them.
-  auto leap = [](int y) { return y % 4 == 0; };
-  static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int monthDays = kMonthDays[month - 1] + (month == 2 && leap(year) ? 1 : 0);
-  if (day > monthDays) return false;
-  int64_t days = 0;
-  for (int y = 1970; y < year; ++y) days += leap(y) ? 366 : 365;
-  for (int m = 1; m < month; ++m) days += kMonthDays[m - 1] + (m == 2 && leap(year) ? 1 : 0);
-  days += day - 1;
-  int64_t value = days * 86400 + int64_t(kSecondsTo1970Shifted);
+  // The stored range (1970 to early 2040) holds no century year but 2000,
+  // a leap year both by the Gregorian rule and by "every fourth year".
+  if (year < 1970 || year > 2040) return false;
+  using namespace std::chrono;
+  const year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)), std::chrono::day(unsigned(day))};
+  if (!date.ok()) return false;
+  const int64_t value = int64_t(sys_days(date).time_since_epoch().count()) * 86400 + int64_t(kSecondsTo1970Shifted);
   if (value > int64_t(UINT32_MAX)) return false;
   stored = uint32_t(value);
   return true;

@@ -74,77 +74,6 @@ bool IsCleanName(WideView name) {
   return true;
 }
 
-// Strict UTF-8 to UTF-16: false on any malformed, overlong or surrogate sequence.
-bool DecodeUtf8(std::string_view in, WideText& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < in.size()) {
-    uint8_t b = uint8_t(in[i]);
-    uint32_t cp;
-    size_t extra;
-    if (b < 0x80) {
-      cp = b;
-      extra = 0;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      cp = b & 0x1F;
-      extra = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      cp = b & 0x0F;
-      extra = 2;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      cp = b & 0x07;
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (in.size() - i - 1 < extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      uint8_t c = uint8_t(in[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (c & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += char16_t(0xD800 + (cp >> 10));
-      out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += char16_t(cp);
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
-// UTF-16 that IsCleanName-style checks have passed (surrogates paired).
-std::string EncodeUtf8(WideView text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size()) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (cp < 0x80) {
-      out += char(cp);
-    } else if (cp < 0x800) {
-      out += char(0xC0 | cp >> 6);
-      out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += char(0xE0 | cp >> 12);
-      out += char(0x80 | (cp >> 6 & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    } else {
-      out += char(0xF0 | cp >> 18);
-      out += char(0x80 | (cp >> 12 & 0x3F));
-      out += char(0x80 | (cp >> 6 & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::vector<uint8_t> TextBytes(WideView text) {
   std::vector<uint8_t> bytes;
   bytes.reserve((text.size() + 1) * 2);
@@ -169,7 +98,7 @@ bool QuotableText(const RegistryValueImage& value, WideText& text) {
 
 std::string Quoted(WideView text) {
   std::string out = "\"";
-  for (char c : EncodeUtf8(text)) {
+  for (char c : ToUtf8(text)) {
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
@@ -500,7 +429,7 @@ std::string RegistryText(const std::vector<RegistryKeyImage>& keys) {
   for (const RegistryKeyImage& key : keys) {
     out += "[";
     out += kRoot;
-    if (!key.path.empty()) out += "\\" + EncodeUtf8(key.path);
+    if (!key.path.empty()) out += "\\" + ToUtf8(key.path);
     out += "]\n";
     for (const RegistryValueImage& value : key.values) {
       size_t lineStart = out.size();

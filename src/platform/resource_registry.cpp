@@ -3,9 +3,6 @@
 
 #include <map>
 
-#include "resources/english_strings.h"
-#include "resources/program_resources.h"
-
 namespace ruvex {
 namespace {
 
@@ -18,13 +15,10 @@ struct Registry {
 
 Registry& Resources() {
   static Registry registry;
-  static bool loaded = false;
-  if (!loaded) {
-    loaded = true;  // before the call: registering comes back here
-    RegisterProgramResources();
-  }
   return registry;
 }
+
+StringLookup stringLookup = nullptr;
 
 template <class Map>
 const typename Map::mapped_type* Lookup(const Map& map, int id) {
@@ -50,13 +44,8 @@ const MenuTemplate* FindMenuTemplate(int id) { return Lookup(Resources().menus, 
 const SoftKeyBarTemplate* FindSoftKeyBarTemplate(int id) { return Lookup(Resources().bars, id); }
 const Bitmap* FindBitmapResource(int id) { return Lookup(Resources().bitmaps, id); }
 
-WideText StringResource(uint16_t id) {
-  for (size_t i = 0; i < kEnglishStringCount; ++i) {
-    if (kEnglishStrings[i].id != id) continue;
-    WideText text = kEnglishStrings[i].text;
-    return text == u"NULL" ? WideText() : text;
-  }
-  return {};
-}
+void SetStringResources(StringLookup lookup) { stringLookup = lookup; }
+
+WideText StringResource(uint16_t id) { return stringLookup ? stringLookup(id) : WideText(); }
 
 }  // namespace ruvex

@@ -1,7 +1,7 @@
 // The resources the dialogs are made from, by number: dialog templates with
 // their controls in dialog units, menus, soft-key bars and bitmaps. The
-// program's own resources (src/resources) are registered on first use;
-// tests may register more under numbers of their own.
+// program registers its own at start-up; tests may register more under
+// numbers of their own.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -83,7 +83,11 @@ const MenuTemplate* FindMenuTemplate(int id);
 const SoftKeyBarTemplate* FindSoftKeyBarTemplate(int id);
 const Bitmap* FindBitmapResource(int id);
 
-// The English string resource of a number ("NULL" and missing give "").
+// The string resources: the program installs the lookup of its string table
+// at start-up. StringResource gives "" for a number the table lacks, and
+// everything "" while no table is installed.
+using StringLookup = WideText (*)(uint16_t id);
+void SetStringResources(StringLookup lookup);
 WideText StringResource(uint16_t id);
 
 }  // namespace ruvex

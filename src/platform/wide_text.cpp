@@ -2,6 +2,8 @@
 #include "platform/wide_text.h"
 
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
 
 namespace ruvex {
 
@@ -19,6 +21,30 @@ std::string ToHostText(WideView text) {
     out += utf8[i];
   }
   return out;
+}
+
+bool DecodeUtf8(std::string_view text, WideText& out) {
+  out.clear();
+  if (text.empty()) return true;
+  // UTF-16 never needs more units than UTF-8 has bytes.
+  out.resize(text.size());
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8(out.data(), int32_t(out.size()), &length, text.data(), int32_t(text.size()), &status);
+  if (U_FAILURE(status)) {
+    out.clear();
+    return false;
+  }
+  out.resize(size_t(length));
+  return true;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  char buffer[U8_MAX_LENGTH];
+  int32_t length = 0;
+  U8_APPEND_UNSAFE(buffer, length, UChar32(c));
+  out.append(buffer, size_t(length));
 }
 
 WideText FromUtf8(std::string_view text) {

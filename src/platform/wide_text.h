@@ -11,6 +11,13 @@ using WideView = std::u16string_view;
 // UTF-8 <-> UTF-16 for the host side (terminal, files, command line).
 std::string ToUtf8(WideView text);
 WideText FromUtf8(std::string_view text);
+// Strict UTF-8 to UTF-16: false on any malformed, overlong, surrogate or
+// out-of-range sequence (then `out` is empty). FromUtf8 instead replaces
+// what it cannot read with U+FFFD.
+bool DecodeUtf8(std::string_view text, WideText& out);
+// Appends one code point in UTF-8 (a surrogate or a value beyond U+10FFFF
+// appends U+FFFD).
+void AppendUtf8(std::string& out, char32_t c);
 // UTF-8 for a host terminal or file: the device's "\r\n" line breaks become "\n".
 std::string ToHostText(WideView text);
 

@@ -2,13 +2,17 @@
 // Register...Resources function that is called from here.
 #include "resources/program_resources.h"
 
+#include "platform/resource_registry.h"
+#include "resources/contacts_resources.h"
 #include "resources/route_dialog_resources.h"
 #include "resources/shell_resources.h"
 #include "resources/station_resources.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 
 void RegisterProgramResources() {
+  SetStringResources(EnglishResourceText);
   RegisterOkCancelBar();
   RegisterMainDialogResources();
   RegisterAboutResources();
@@ -16,6 +20,7 @@ void RegisterProgramResources() {
   RegisterCatalogueResources();
   RegisterStationChooserResources();
   RegisterRouteDialogResources();
+  RegisterContactsResources();
 }
 
 }  // namespace ruvex

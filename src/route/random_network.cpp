@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "route/service.h"
+#include "network/service.h"
 
 namespace ruvex {
 

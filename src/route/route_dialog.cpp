@@ -8,12 +8,11 @@
 #include "resources/route_dialog_resources.h"
 #include "route/route_description.h"
 #include "route/route_request.h"
-#include "route/service.h"
+#include "network/service.h"
 #include "shell/layout.h"
-#include "shell/main_dialog.h"
 #include "shell/main_hooks.h"
 #include "shell/menu_texts.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 
@@ -115,7 +114,7 @@ void RouteDialog::ShowRoute() {
     list->SetRedraw(true);
     list->Invalidate();
   }
-  ShowResultPane(*this, kRouteList, -1);
+  ShowMainResultPane(*this, kRouteList, -1);
   SetFittedText(main_, 1023, routeText);
   if (list && list->RowCount() > 0) list->SelectRow(0);
 }

@@ -3,7 +3,7 @@
 
 #include "route/route_description.h"
 #include "route/route_search.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 #include "stations/station_matching.h"
 
 namespace ruvex {

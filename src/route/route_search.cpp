@@ -14,8 +14,8 @@
 #include <unordered_map>
 
 #include "platform/worker_pool.h"
-#include "route/service.h"
-#include "shell/texts.h"
+#include "network/service.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 

@@ -77,6 +77,22 @@ struct MainDialogHooks {
 
 extern MainDialogHooks mainDialogHooks;
 
+// What the main dialog, at the top of the program, offers the dialogs below
+// it. The main dialog installs it while it initialises; until then every
+// call does nothing.
+struct MainDialogServices {
+  Dialog* dialog = nullptr;  // the main dialog while it exists
+  // Shows pane A (a control, or -1 for the start panel) and pane B (-1: none).
+  std::function<void(Dialog& dialog, int paneA, int paneB)> showResultPane;
+  // The station fields' reset (Clear, network opened, catalogue).
+  std::function<void(Dialog& main, bool clear)> resetStationFields;
+};
+extern MainDialogServices mainDialogServices;
+
+void ShowMainResultPane(Dialog& dialog, int paneA, int paneB);
+// The reset on the main dialog, when there is one.
+void ResetMainStationFields(bool clear);
+
 // Tests: every hook empty, focusedField 1005.
 void ResetMainDialogHooks();
 

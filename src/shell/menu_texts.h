@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/menus.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 

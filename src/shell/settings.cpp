@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "network/service.h"
 #include "platform/registry.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 
@@ -23,7 +24,6 @@ std::array<uint8_t, kMaxLines> savedLineState{};
 int savedLineCount = 0;
 uint32_t savedNetworkDate = 0;
 WideText storedNetworkName;
-SettingsHooks settingsHooks;
 
 namespace {
 
@@ -182,7 +182,7 @@ WideText LoadSettings(StationFieldAccess& departure, StationFieldAccess& arrival
     options = OptionRecord{};
     options.flags = kDefaultOptionFlags;
     options.dayHour = kDefaultDayHour;
-    if (settingsHooks.setSelectedDay) settingsHooks.setSelectedDay(0);
+    selectedDay = 0;
   }
 
   ReadStraight(key, u"Quit", quitFlag, 0);

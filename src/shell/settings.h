@@ -62,12 +62,6 @@ extern uint32_t savedNetworkDate;
 // "Current Database Name" as read at start.
 extern WideText storedNetworkName;
 
-// Steps that reach other parts of the shell; empty ones do nothing.
-struct SettingsHooks {
-  std::function<void(int day)> setSelectedDay;  // when "Option" is absent: day 0
-};
-extern SettingsHooks settingsHooks;
-
 // A station field with its drop-down history list.
 struct StationFieldAccess {
   virtual ~StationFieldAccess() = default;

@@ -5,10 +5,10 @@
 
 #include "platform/controls.h"
 #include "platform/device.h"
-#include "route/service.h"
+#include "network/service.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

@@ -2,11 +2,9 @@
 #include "stations/station_chooser.h"
 
 #include "platform/controls.h"
-#include "platform/resource_registry.h"
 #include "platform/ui_loop.h"
-#include "resources/station_resources.h"
 #include "shell/layout.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 #include "stations/station_fields.h"
 
 namespace ruvex {
@@ -87,24 +85,6 @@ bool StationChooser::OnCommand(int id, int notification) {
 int OpenStationChooser(Dialog& main, ChooserMode mode) {
   StationChooser chooser(main, mode);
   return RunDialog(chooser, &main);
-}
-
-void RegisterStationChooserResources() {
-  DialogTemplate d;
-  d.id = kStationChooserDialog;
-  d.width = 100;
-  d.height = 86;
-  d.caption = u"Ruvex";
-  ControlTemplate list;
-  list.id = kStationChooserList;
-  list.kind = ControlKind::ListView;
-  list.x = 0;
-  list.y = 0;
-  list.width = 100;
-  list.height = 86;
-  list.style = style::kListViewNoHeader;
-  d.controls.push_back(list);
-  RegisterDialogTemplate(std::move(d));
 }
 
 }  // namespace ruvex

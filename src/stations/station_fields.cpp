@@ -9,7 +9,6 @@
 #include "platform/text_services.h"
 #include "platform/ui_loop.h"
 #include "shell/layout.h"
-#include "shell/main_dialog.h"
 #include "shell/main_hooks.h"
 #include "shell/settings.h"
 #include "stations/station_match_index.h"
@@ -205,7 +204,7 @@ void ShowListFor(Dialog& main, int field, bool complete) {
     RebuildMatchingList(main, segment.text);
     show = kMatchingList;
   }
-  ShowResultPane(main, show, -1);
+  ShowMainResultPane(main, show, -1);
 }
 
 }  // namespace
@@ -252,7 +251,7 @@ void ReplaceCurrentSegment(Dialog& main, WideView chosen) {
   const int field = focusedField;
   const WideText text = FieldText(main, field);
   WriteChosen(main, field, text, CurrentSegment(main, field, text), chosen);
-  ShowResultPane(main, -1, -1);
+  ShowMainResultPane(main, -1, -1);
 }
 
 namespace {
@@ -283,7 +282,7 @@ bool ReplaceCurrentSegmentFromList(Dialog& main, int listId) {
   const WideText text = FieldText(main, field);
   WriteChosen(main, field, text, CurrentSegment(main, field, text), chosen);
   GiveFocusBack(main, field);
-  ShowResultPane(main, -1, -1);
+  ShowMainResultPane(main, -1, -1);
   return true;
 }
 
@@ -299,7 +298,7 @@ void ResetStationFields(Dialog& main, bool clear) {
     SetFittedText(main, kDepartureField, u"");
     SetFittedText(main, kArrivalField, u"");
   }
-  ShowResultPane(main, -1, -1);
+  ShowMainResultPane(main, -1, -1);
   SetFittedText(main, kNetworkTitle, net.networkTitle);
 }
 

@@ -11,11 +11,11 @@
 #include <iterator>
 #include <sstream>
 
-#include "../shell/device_fixture.h"
+#include "../main/device_fixture.h"
 #include "app/script_player.h"
 #include "platform/case_fold.h"
 #include "platform/registry.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "run_ruvex.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

@@ -8,12 +8,12 @@
 
 #include <filesystem>
 
-#include "../shell/device_fixture.h"
+#include "../main/device_fixture.h"
 #include "network/network.h"
 #include "platform/file_store.h"
-#include "shell/main_dialog.h"
+#include "main/main_dialog.h"
 #include "shell/main_hooks.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

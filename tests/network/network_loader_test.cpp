@@ -9,7 +9,7 @@
 #include "network/network_writer.h"
 #include "platform/message_host.h"
 #include "platform/text_services.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "route/service.h"
+#include "network/service.h"
 
 namespace ruvex::reference {
 namespace {

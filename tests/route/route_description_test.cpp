@@ -12,9 +12,9 @@
 #include "network/network.h"
 #include "route/route_request.h"
 #include "route/route_search.h"
-#include "route/service.h"
+#include "network/service.h"
 #include "shell/settings.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

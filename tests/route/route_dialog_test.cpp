@@ -15,15 +15,15 @@
 
 #include "../app/json_reader.h"
 #include "../network/fixture.h"
-#include "../shell/device_fixture.h"
+#include "../main/device_fixture.h"
 #include "app/script_player.h"
 #include "network/network.h"
 #include "platform/device.h"
 #include "platform/file_store.h"
 #include "route/route_description.h"
 #include "route/route_request.h"
-#include "shell/device_main.h"
-#include "shell/main_dialog.h"
+#include "main/device_main.h"
+#include "main/main_dialog.h"
 #include "shell/main_hooks.h"
 
 namespace ruvex {

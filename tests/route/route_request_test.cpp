@@ -13,9 +13,9 @@
 #include "platform/message_host.h"
 #include "route/route_description.h"
 #include "route/route_search.h"
-#include "route/service.h"
+#include "network/service.h"
 #include "shell/settings.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 #include "stations/station_matching.h"
 
 namespace ruvex {

@@ -8,8 +8,8 @@
 #include "platform/message_host.h"
 #include "reference_search.h"
 #include "route/random_network.h"
-#include "route/service.h"
-#include "shell/texts.h"
+#include "network/service.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

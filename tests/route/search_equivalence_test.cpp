@@ -14,8 +14,8 @@
 #include "reference_search.h"
 #include "route/random_network.h"
 #include "route/route_search.h"
-#include "route/service.h"
-#include "shell/texts.h"
+#include "network/service.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {

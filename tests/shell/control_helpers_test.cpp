@@ -1,6 +1,6 @@
 // SetFittedText, GetListSelection, DeleteCharBeforeCaret, the platform
 // tests, RestoreCursor, SetControlText and FillLanguageList.
-#include "shell/control_texts.h"
+#include "texts/control_texts.h"
 #include "shell/layout.h"
 #include "shell/settings.h"
 #include "../platform/ui_fixture.h"

@@ -7,9 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "network/service.h"
 #include "platform/message_host.h"
 #include "platform/registry.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {
@@ -56,13 +57,11 @@ class SettingsTest : public ::testing::Test {
       messages_.push_back(r.text);
       return MessageAnswer::Ok;
     });
-    settingsHooks = SettingsHooks{};
     NextRun();
   }
   void TearDown() override {
     silentMode = false;
     SetMessageHandler({});
-    settingsHooks = SettingsHooks{};
     SetRegistryFile("");
     ResetSettings();
     ResetNetwork();
@@ -115,8 +114,7 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, FirstStartTakesTheDefaultsAndQuitWritesEveryValue) {
   FakeField departure, arrival;
-  int dayReset = -1;
-  settingsHooks.setSelectedDay = [&](int day) { dayReset = day; };
+  selectedDay = 5;
   EXPECT_EQ(LoadSettings(departure, arrival), u"");
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(currentLanguage, u"English");
@@ -124,7 +122,7 @@ TEST_F(SettingsTest, FirstStartTakesTheDefaultsAndQuitWritesEveryValue) {
   EXPECT_EQ(siteFilter, u"No entry fee");
   EXPECT_EQ(pimApp, u"Pocket Outlook");
   EXPECT_EQ(options, (OptionRecord{0, 0, 3, 0x48, 0}));
-  EXPECT_EQ(dayReset, 0);
+  EXPECT_EQ(selectedDay, 0);  // "Option" absent: day 0
   EXPECT_EQ(net.currentNetworkPath, u"");
   std::array<uint8_t, kMaxGroups> allOpen;
   allOpen.fill(kGroupOpen);
@@ -324,8 +322,6 @@ TEST_F(SettingsTest, TextsThatDoNotFitTheirBufferCountAsAbsent) {
 }
 
 TEST_F(SettingsTest, StoredStatesOfOddLengthsAreTakenSafely) {
-  int dayResets = 0;
-  settingsHooks.setSelectedDay = [&](int) { ++dayResets; };
   // Groups: a short value sets its groups, the others stay open; one longer
   // than its buffer is absent.
   StoreBytes(u"Current Database Groups", Bytes({7, 7, 7}));
@@ -370,12 +366,12 @@ TEST_F(SettingsTest, StoredStatesOfOddLengthsAreTakenSafely) {
   EXPECT_EQ(net.lineStates, (std::vector<uint8_t>{1, 1, 1}));
 
   // An "Option" longer than its 12 bytes is absent: the defaults.
-  dayResets = 0;
+  selectedDay = 5;
   StoreBytes(u"Option", std::vector<uint8_t>(13, 0xFF));
   NextRun();
   Load();
   EXPECT_EQ(options, (OptionRecord{0, 0, 3, 0x48, 0}));
-  EXPECT_EQ(dayResets, 1);
+  EXPECT_EQ(selectedDay, 0);
   EXPECT_TRUE(messages_.empty());
 }
 

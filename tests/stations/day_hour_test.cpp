@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "platform/controls.h"
-#include "route/service.h"
+#include "network/service.h"
 #include "shell/settings.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 #include "station_entry_fixture.h"
 
 namespace ruvex {

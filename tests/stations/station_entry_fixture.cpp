@@ -13,12 +13,12 @@
 #include "platform/registry.h"
 #include "route/route_description.h"
 #include "route/route_request.h"
-#include "route/service.h"
-#include "shell/device_main.h"
-#include "shell/main_dialog.h"
+#include "network/service.h"
+#include "main/device_main.h"
+#include "main/main_dialog.h"
 #include "shell/main_hooks.h"
 #include "shell/settings.h"
-#include "shell/texts.h"
+#include "texts/texts.h"
 #include "stations/station_entry.h"
 #include "stations/station_matching.h"
 
@@ -33,7 +33,6 @@ void ForgetProgramState() {
   ResetMainDialogState();
   ResetStationEntry();
   networkHooks = NetworkViewHooks();
-  settingsHooks = SettingsHooks();
   ResetRouteRequest();
   ResetRouteDescription();
   silentMode = false;

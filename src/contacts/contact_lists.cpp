@@ -1,0 +1,183 @@
+// Contact rows, their order, and the choice of the address book's source.
+#include "contacts/contact_lists.h"
+
+#include <algorithm>
+
+#include "contacts/contact_sources.h"
+#include "platform/controls.h"
+#include "platform/device.h"
+#include "platform/string_compare.h"
+#include "platform/ui_loop.h"
+#include "shell/layout.h"
+#include "shell/main_hooks.h"
+#include "texts/texts.h"
+
+namespace ruvex {
+
+ContactsState contactsState;
+
+void ResetContacts() { contactsState = {}; }
+
+namespace {
+
+// Column widths by screen width: above 480, above 320, from 240, below 240.
+int ColumnWidth(int column) {
+  static constexpr int kWidths[4][kContactColumns] = {
+      {20, 240, 200, 240}, {20, 150, 100, 200}, {20, 100, 80, 120}, {20, 90, 50, 98}};
+  const int w = ScreenWidth();
+  const int band = w > 480 ? 0 : w > 320 ? 1 : w >= 240 ? 2 : 3;
+  return kWidths[band][column];
+}
+
+WideText Joined(std::initializer_list<const WideText*> parts) {
+  WideText out;
+  for (const WideText* part : parts) {
+    if (part->empty()) continue;
+    if (!out.empty()) out += u' ';
+    out += *part;
+  }
+  for (char16_t& c : out)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  return out;
+}
+
+ListRow RowOf(std::shared_ptr<ContactEntry> entry) {
+  ListRow row;
+  row.cells = {u"", entry->lastName, entry->firstName, entry->stationText};
+  row.image = ContactRowImage(entry->kind);
+  row.record = std::move(entry);
+  return row;
+}
+
+}  // namespace
+
+int ContactRowImage(int32_t kind) { return kind == HomeContact ? 10 : kind == BusinessContact ? 11 : 2; }
+
+ContactList::ContactList(Dialog* dialog) {
+  Dialog* owner = dialog ? dialog : mainDialogServices.dialog;
+  if (owner) view_ = owner->ItemAs<ListView>(kContactList);
+  headless_ = !owner;
+}
+
+int ContactList::Count() const {
+  if (view_) return view_->RowCount();
+  return headless_ ? int(contactsState.headlessRows.size()) : 0;
+}
+
+std::shared_ptr<ContactEntry> ContactList::SharedEntry(int row) const {
+  if (row < 0 || row >= Count()) return nullptr;
+  if (view_) return std::static_pointer_cast<ContactEntry>(view_->Row(row).record);
+  return contactsState.headlessRows[size_t(row)];
+}
+
+const ContactEntry* ContactList::Entry(int row) const { return SharedEntry(row).get(); }
+
+void ContactList::InsertAtTop(const std::vector<std::shared_ptr<ContactEntry>>& batch) {
+  const int n = int(batch.size());
+  if (view_) {
+    view_->SetRedraw(false);
+    for (int k = 0; k < n; ++k) view_->InsertRow(k, RowOf(batch[size_t(n - 1 - k)]));
+    view_->SetRedraw(true);
+  } else if (headless_) {
+    auto& rows = contactsState.headlessRows;
+    rows.insert(rows.begin(), batch.rbegin(), batch.rend());
+  }
+}
+
+void ContactList::Clear() {
+  if (view_) {
+    view_->DeleteAllRows();
+    view_->DeleteAllColumns();
+    static constexpr TextId kHeaders[kContactColumns] = {0, 32813, 32814, 32815};
+    for (int c = 0; c < kContactColumns; ++c)
+      view_->InsertColumn(c, kHeaders[c] ? GetText(kHeaders[c]) : WideText(), ColumnWidth(c));
+  } else if (headless_) {
+    contactsState.headlessRows.clear();
+  }
+}
+
+void ContactList::SortByColumn(int column) {
+  auto compare = [column](const ContactEntry& a, const ContactEntry& b) {
+    return CompareContactEntries(a, b, column);
+  };
+  if (view_) {
+    view_->SortRows([&](const ListRow& a, const ListRow& b) {
+      return compare(*static_cast<const ContactEntry*>(a.record.get()), *static_cast<const ContactEntry*>(b.record.get()));
+    });
+  } else if (headless_) {
+    auto& rows = contactsState.headlessRows;
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return compare(*a, *b) < 0; });
+  }
+}
+
+void ClearContactLists(Dialog* dialog) {
+  ContactList(dialog).Clear();
+  if (dialog && dialog != mainDialogServices.dialog) ContactList(nullptr).Clear();
+  contactsState.contactSortSign = {1, 1, 1, 1};
+}
+
+void AddContactRows(std::vector<std::shared_ptr<ContactEntry>>& batch, std::shared_ptr<ContactEntry> entry,
+                    const WideText& businessText, const WideText& otherText, const ContactAddressParts& parts) {
+  auto copyOf = [&](int32_t kind, const WideText& stations, WideText address) {
+    auto row = std::make_shared<ContactEntry>();
+    row->firstName = entry->firstName;
+    row->lastName = entry->lastName;
+    row->kind = kind;
+    row->stationText = stations;
+    row->address = std::move(address);
+    return row;
+  };
+  const auto& b = parts.business;
+  const auto& o = parts.other;
+  const auto& h = parts.home;
+  if (!businessText.empty())
+    batch.push_back(copyOf(BusinessContact, businessText, Joined({&b[0], &b[1], &b[2], &b[3], &parts.common})));
+  if (!otherText.empty()) batch.push_back(copyOf(OtherContact, otherText, Joined({&o[0], &o[1], &parts.common})));
+  if (!entry->stationText.empty()) {
+    entry->kind = HomeContact;
+    entry->address = Joined({&h[0], &h[1], &h[2], &h[3], &parts.common});
+    batch.push_back(std::move(entry));
+  }
+}
+
+int CompareContactEntries(const ContactEntry& a, const ContactEntry& b, int column) {
+  if (column < 0 || column >= kContactColumns) return -1;
+  const int sign = contactsState.contactSortSign[size_t(column)];
+  switch (column) {
+    case 0: return (a.kind - b.kind) * sign;
+    case 1: return CompareStrings(a.lastName, b.lastName) * sign;
+    case 2: return CompareStrings(a.firstName, b.firstName) * sign;
+    default: return CompareStrings(a.stationText, b.stationText) * sign;
+  }
+}
+
+void SortContactList(Dialog* dialog) {
+  contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
+  ContactList list(dialog);
+  for (int column : {0, 2, 1}) list.SortByColumn(column);
+  if (list.view()) list.view()->Invalidate();
+}
+
+void ReadContacts(Dialog* dialog) {
+  const CursorHandle saved = SetCursor(kWaitCursor);
+  if (IsPocketPC2005() || IsSmartphone2005())
+    ReadAddressBookContacts(dialog);
+  else
+    ReadDatabaseContacts(dialog);
+  RestoreCursor(saved);
+}
+
+void LoadContacts(Dialog* dialog) {
+  ReadContacts(dialog);
+  ContactList list(dialog);
+  if (list.view()) list.view()->Invalidate();
+  if (list.Count() == 0) ShowError(0, GetText(41), u"");
+}
+
+void ResetContactStations() {
+  ContactList list(nullptr);
+  for (int row = 0; row < list.Count(); ++row)
+    if (auto entry = list.SharedEntry(row)) entry->stationCache.fill(kStationCacheUnknown);
+}
+
+}  // namespace ruvex

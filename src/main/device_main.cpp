@@ -1,0 +1,53 @@
+// Program entry on the device.
+#include "main/device_main.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/file_store.h"
+#include "platform/registry.h"
+#include "platform/ui_loop.h"
+#include "main/main_dialog.h"
+#include "resources/program_resources.h"
+#include "shell/main_hooks.h"
+#include "shell/single_instance.h"
+
+namespace ruvex {
+
+bool InstallSampleNetwork(const std::string& samplePath) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (samplePath.empty() || fs::exists(RegistryFilePath(), ec)) return false;
+  if (fs::exists(HostPath(kSampleDevicePath), ec)) return false;
+  std::ifstream in(samplePath, std::ios::binary);
+  if (!in) return false;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !bytes.empty() && WriteDeviceFile(kSampleDevicePath, bytes);
+}
+
+int RunDevice(const DeviceOptions& options) {
+  RegisterProgramResources();
+  SingleInstance instance(options.runtimeFolder);
+  if (options.singleInstance) {
+    if (!instance.Acquire()) {
+      instance.SignalRunningCopy();
+      return 0;
+    }
+    runningInstance = &instance;
+  }
+  commandLine = options.commandLine;
+  InstallSampleNetwork(options.samplePath);
+  InstallMainDialogNetworkHooks();
+  MainDialog dialog;
+  int result = RunDialog(dialog, ActiveDialog());
+  mainDialog = nullptr;
+  mainDialogServices.dialog = nullptr;
+  mainMenuBar = nullptr;
+  mainMenu = nullptr;
+  if (runningInstance == &instance) runningInstance = nullptr;
+  return result;
+}
+
+}  // namespace ruvex

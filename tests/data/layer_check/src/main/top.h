@@ -1,0 +1,2 @@
+// The top may include any lower layer.
+#include "platform/fine.h"

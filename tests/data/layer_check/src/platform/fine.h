@@ -1,0 +1,2 @@
+// Fine.
+#pragma once
