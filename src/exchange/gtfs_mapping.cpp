@@ -1,16 +1,27 @@
-// From a transit feed to a network source. The steps:
-//  1. the trips that run in the representative week, with their stations
-//     (platforms folded into stations) and times;
-//  2. per route, the distinct stop patterns of each direction; a pattern whose
-//     stops all lie, in order, on a longer pattern of the same direction
-//     (short runs, expresses) rides on that longer pattern's record;
-//  3. a pattern and its exact reverse form one two-way record; a loop that
-//     runs both ways is a circle line; what is left runs one way;
-//  4. per record: positions and riding time from the typical scheduled time
-//     of each hop, service hours from the trips, waiting time from the
-//     typical headway of all the runs that serve its stops;
-//  5. connections at every station two records share, and between stations
-//     that transfers.txt links.
+// From a transit feed to a network source. One build runs these steps, each
+// a function over the build's state (BuildOnce):
+//  1. TakeTripsOfTheWeek: the representative week and the trips that run in
+//     it, with their times;
+//  2. MapTripsToStations: stations from the stops (platforms folded into
+//     their station, stops of one name close together merged), the trips as
+//     station sequences; the bounds on routes and stations checked early;
+//  3. PlanRecords: per route, the distinct stop patterns of each direction; a
+//     pattern whose stops all lie, in order, on a longer one of the same
+//     direction rides on its record (short runs, and expresses when they
+//     ride alike); a pattern and its exact reverse form one two-way record, a
+//     loop served both ways a circle line; what is left runs one way;
+//  4. NumberStations: the stations in record order, with distinct names;
+//  5. BuildLineRecords: positions and riding time from the typical scheduled
+//     time of each hop, service hours from the trips, names and colours;
+//  6. MakeConnections: changes at every station two records share, walks
+//     between stations that transfers.txt links, loops and in-seat
+//     transfers, counted against the bound as they are made;
+//  7. SetChangeLimit: the changes the hardest journey needs;
+//  8. SetWaitingTimes: the typical headway of all the runs that serve each
+//     record's stops;
+//  9. SetProperties: title, date, description, encoding.
+// A network with too many records or connections is built once more with
+// the faster patterns riding on the records of the stopping ones.
 #include "exchange/gtfs_mapping.h"
 
 #include <algorithm>
