@@ -517,16 +517,32 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
         return patterns[a].stations.size() > patterns[b].stations.size();
       return patterns[a].runs > patterns[b].runs;
     });
-    size_t firstOfDirection = maximal.size();
+    // Only the longer patterns that hold every station of a pattern can
+    // take it: those that hold its least shared station are tried, in the
+    // order they were made.
+    std::unordered_map<int, std::vector<size_t>> holding;  // station: the longer patterns of this direction holding it
     for (size_t i : list) {
+      const std::vector<size_t>* candidates = nullptr;
+      for (int station : patterns[i].stations) {
+        auto it = holding.find(station);
+        const std::vector<size_t>* held = it == holding.end() ? nullptr : &it->second;
+        if (!held || !candidates || held->size() < candidates->size()) candidates = held;
+        if (!held) break;  // no longer pattern holds this station
+      }
       int target = -1;
-      for (size_t m = firstOfDirection; m < maximal.size(); ++m) {
-        if (IsSubsequence(patterns[i].stations, maximal[m].stations) &&
-            (!keepFaster || RidesAlike(patterns[i], maximal[m])) &&
-            (target < 0 || maximal[m].runs > maximal[size_t(target)].runs))
-          target = int(m);
+      if (candidates) {
+        for (size_t m : *candidates) {
+          if (IsSubsequence(patterns[i].stations, maximal[m].stations) &&
+              (!keepFaster || RidesAlike(patterns[i], maximal[m])) &&
+              (target < 0 || maximal[m].runs > maximal[size_t(target)].runs))
+            target = int(m);
+        }
       }
       if (target < 0) {
+        std::vector<int> distinct = patterns[i].stations;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        for (int station : distinct) holding[station].push_back(maximal.size());
         maximal.push_back(patterns[i]);
       } else {
         Pattern& t = maximal[size_t(target)];
@@ -553,6 +569,8 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
   // Pair each pattern with its exact reverse.
   std::vector<RecordPlan> plans;
   std::vector<bool> used(kept.size(), false);
+  std::map<std::vector<int>, std::vector<size_t>> bySequence;  // the patterns of each station sequence, in order
+  for (size_t i = 0; i < kept.size(); ++i) bySequence[kept[i].stations].push_back(i);
   for (size_t i = 0; i < kept.size(); ++i) {
     if (used[i]) continue;
     used[i] = true;
@@ -564,8 +582,9 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
     plan.runs = kept[i].runs;
     plan.loop = plan.stations.front() == plan.stations.back();
     std::vector<int> reversed(plan.stations.rbegin(), plan.stations.rend());
-    for (size_t j = i + 1; j < kept.size(); ++j) {
-      if (used[j] || kept[j].stations != reversed) continue;
+    auto same = bySequence.find(reversed);
+    for (size_t j : same == bySequence.end() ? std::vector<size_t>{} : same->second) {
+      if (j <= i || used[j]) continue;
       if (kept[j].direction == kept[i].direction && kept[i].direction != -1) continue;
       used[j] = true;
       plan.twoWay = true;
