@@ -47,7 +47,9 @@ int Build(const CommandContext& context) {
   return 0;
 }
 
-RegisterCommand reg("build", "build SOURCE -o FILE", Build);
+RegisterCommand reg("build", "build SOURCE -o FILE", Build, "writes a network file from a TOML source",
+                    "  SOURCE    the TOML source (see docs/network-source.md)\n"
+                    "  -o FILE   the network file to write\n");
 
 }  // namespace
 }  // namespace ruvex

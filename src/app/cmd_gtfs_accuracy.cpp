@@ -156,6 +156,23 @@ int GtfsAccuracy(const CommandContext& context) {
 
 }  // namespace
 
-static RegisterCommand reg("gtfs-accuracy", kUsage, GtfsAccuracy);
+static RegisterCommand reg(
+    "gtfs-accuracy", kUsage, GtfsAccuracy,
+    "compares the fastest routes of an imported network with the feed's timetable for random station pairs",
+    "  FEED NETWORK             the GTFS feed (folder or zip) and the network imported from it\n"
+    "  --date DATE              the day of the trips (YYYY-MM-DD or YYYYMMDD)\n"
+    "  --hour H                 the hour of departure, 0 to 23\n"
+    "  --pairs N                the number of random station pairs\n"
+    "  --seed S                 the seed of the random pairs\n"
+    "  --worst N                lists the N pairs furthest from the timetable\n"
+    "  --list                   lists every pair\n"
+    "  --route-type LIST        only routes of these types, as for import-gtfs\n"
+    "  --agency LIST            only routes of these agencies\n"
+    "  --route LIST             only these routes\n"
+    "  --exclude-route LIST     leaves these routes out\n"
+    "  --change-time MINUTES    the change time where transfers.txt gives none (default 3)\n"
+    "  --min-trips N            leaves out stop patterns that run fewer than N times a week\n"
+    "  --merge-distance METRES  stops of one name this close are one station (default 200)\n"
+    "see docs/gtfs-accuracy.md\n");
 
 }  // namespace ruvex

@@ -135,7 +135,22 @@ int ImportGtfs(const CommandContext& context) {
   return 0;
 }
 
-RegisterCommand reg("import-gtfs", kUsage, ImportGtfs);
+RegisterCommand reg("import-gtfs", kUsage, ImportGtfs, "turns a GTFS feed (folder or zip) into a network file",
+                    "  -o FILE                  the network file to write\n"
+                    "  --route-type LIST        only routes of these types (numbers or subway, rail, tram, bus, ...)\n"
+                    "  --agency LIST            only routes of these agencies\n"
+                    "  --route LIST             only these routes\n"
+                    "  --exclude-route LIST     leaves these routes out\n"
+                    "  --week DATE              the week holding DATE gives the service days and hours\n"
+                    "  --title TEXT             the network's title\n"
+                    "  --change-time MINUTES    the change time where transfers.txt gives none (default 3)\n"
+                    "  --change-limit N         the route search's change limit\n"
+                    "  --encoding utf16|ansi    UTF-16 texts (default) or narrow texts in a code page\n"
+                    "  --codepage NAME          with --encoding ansi: the code page of the texts\n"
+                    "  --min-trips N            leaves out stop patterns that run fewer than N times a week\n"
+                    "  --merge-distance METRES  stops of one name this close are one station (default 200)\n"
+                    "  --verbose                lists every line record\n"
+                    "lists are comma-separated; see docs/import-gtfs.md\n");
 
 }  // namespace
 }  // namespace ruvex

@@ -26,7 +26,9 @@ int Info(const CommandContext& context) {
   return 0;
 }
 
-RegisterCommand reg("info", "info [FILE]", Info);
+RegisterCommand reg("info", "info [FILE]", Info,
+                    "prints a network's title, description and summary (default: the bundled sample)",
+                    "  FILE   the network file\n");
 
 }  // namespace
 }  // namespace ruvex

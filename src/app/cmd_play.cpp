@@ -88,7 +88,10 @@ int Play(const CommandContext& context) {
   return status;
 }
 
-RegisterCommand reg("play", "play [--dialog N] [SCRIPT]", Play);
+RegisterCommand reg("play", "play [--dialog N] [SCRIPT]", Play,
+                    "runs the device headless from a script and prints the screen as JSON",
+                    "  SCRIPT       the script, one command a line (default: standard input; see docs/script-player.md)\n"
+                    "  --dialog N   plays dialog resource N as its template lays it out\n");
 
 }  // namespace
 }  // namespace ruvex

@@ -1,8 +1,12 @@
 // ruvex route [--network FILE] [--day DAY] [--hour H] [--options N]
-//             [--language NAME] [--close LINE]... FROM TO
+//             [--language NAME] [--close LINE]... [--json] FROM TO
+// ruvex route [options] --batch
 // Computes the routes from FROM to TO as the route dialog does for the texts
 // typed in the two station fields, and prints the route text, one row a
 // line. A message of the computation goes to stderr with exit status 1.
+// --json prints the answer as one JSON object instead (a message in its
+// "error" field); --batch answers one query a line of standard input with
+// one JSON line each, on the network loaded once.
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/route_json.h"
 #include "contacts/contacts_dialog.h"
 #include "network/network_loader.h"
 #include "route/route_description.h"
@@ -22,7 +27,21 @@ namespace ruvex {
 namespace {
 
 constexpr const char* kUsage =
-    "route [--network FILE] [--day DAY] [--hour H] [--options N] [--language NAME] [--close LINE]... FROM TO";
+    "route [--network FILE] [--day DAY] [--hour H] [--options N] [--language NAME] [--close LINE]... "
+    "[--json] FROM TO | --batch";
+constexpr const char* kOptions =
+    "  FROM TO           station texts as typed in the fields: a name or a piece of one, a ; list,\n"
+    "                    a part in [...], %N extra minutes\n"
+    "  --network FILE    the network file (default: the bundled sample)\n"
+    "  --day DAY         0 to 7, Mon to Sun or *** (default: today)\n"
+    "  --hour H          0 to 23 (default: this hour)\n"
+    "  --options N       the options byte: 1 statistics, 2 Clear resets time, 4 auto-fill,\n"
+    "                    8 fewest changes first (default: the stored settings, else 3)\n"
+    "  --language NAME   the language of the route text\n"
+    "  --close LINE      closes the public line of the record named LINE (repeatable)\n"
+    "  --json            prints both itineraries and the route text rows as one JSON object\n"
+    "  --batch           reads FROM<TAB>TO[<TAB>DAY[<TAB>H]] lines from standard input and\n"
+    "                    prints one JSON answer a line; the network is loaded once\n";
 
 int UsageError(const std::string& problem) {
   std::fprintf(stderr, "ruvex route: %s\nusage: ruvex %s\n", problem.c_str(), kUsage);
@@ -50,21 +69,6 @@ bool ParseNumber(const std::string& text, int low, int high, int& value) {
   return true;
 }
 
-// 0 to 7, Mon to Sun (any case) or ***.
-bool ParseDay(const std::string& text, int& day) {
-  if (ParseNumber(text, 0, 7, day)) return true;
-  static const char* const kNames[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun", "***"};
-  std::string lower;
-  for (char c : text) lower += char(std::tolower(static_cast<unsigned char>(c)));
-  for (int d = 0; d < 8; ++d) {
-    if (lower == kNames[d]) {
-      day = d;
-      return true;
-    }
-  }
-  return false;
-}
-
 // The first line record with this name, or -1.
 int FindLineByName(const WideText& name) {
   for (int k = 0; k < net.lineCount; ++k)
@@ -83,6 +87,47 @@ std::string HostLines(const WideText& text) {
   return out;
 }
 
+// One JSON line for each line of standard input; a line that does not read
+// or finds no route answers with its error and the batch goes on. Lines
+// longer than any field a station text fits in are refused unread.
+int AnswerBatch(int day, int hour) {
+  constexpr size_t kMaxLine = 8192;
+  std::string line;
+  bool tooLong = false;
+  int c;
+  auto answer = [&] {
+    RouteQuery query;
+    query.day = day;
+    query.hour = hour;
+    std::string problem;
+    std::string out;
+    if (tooLong)
+      out = RouteErrorJson(u"the line is longer than 8192 bytes");
+    else if (!ParseBatchLine(line, query, problem))
+      out = RouteErrorJson(FromUtf8(problem));
+    else {
+      bool ok = false;
+      out = AnswerRouteQuery(query, ok);
+    }
+    std::fputs(out.c_str(), stdout);
+    std::fputc('\n', stdout);
+    line.clear();
+    tooLong = false;
+  };
+  while ((c = std::getchar()) != EOF) {
+    if (c == '\n') {
+      answer();
+      std::fflush(stdout);  // a program waiting for each answer gets it now
+    } else if (line.size() < kMaxLine) {
+      line += char(c);
+    } else {
+      tooLong = true;
+    }
+  }
+  if (!line.empty() || tooLong) answer();
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int Route(const CommandContext& context) {
   std::string networkPath;
   std::string language;
@@ -90,6 +135,7 @@ int Route(const CommandContext& context) {
   int day = -1, hour = -1, flags = -1;
   std::vector<std::string> closures;
   std::vector<std::string> stations;
+  bool json = false, batch = false;
 
   const std::vector<std::string>& args = context.args;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -102,9 +148,9 @@ int Route(const CommandContext& context) {
       if (arg == "--network") {
         networkPath = value;
       } else if (arg == "--day") {
-        if (!ParseDay(value, day)) return UsageError("DAY is 0 to 7, Mon to Sun or ***, not " + value);
+        if (!ParseRouteDay(value, day)) return UsageError("DAY is 0 to 7, Mon to Sun or ***, not " + value);
       } else if (arg == "--hour") {
-        if (!ParseNumber(value, 0, 23, hour)) return UsageError("H is 0 to 23, not " + value);
+        if (!ParseRouteHour(value, hour)) return UsageError("H is 0 to 23, not " + value);
       } else if (arg == "--options") {
         if (!ParseNumber(value, 0, 255, flags)) return UsageError("N is 0 to 255, not " + value);
       } else if (arg == "--language") {
@@ -113,6 +159,10 @@ int Route(const CommandContext& context) {
       } else {
         closures.push_back(value);
       }
+    } else if (arg == "--json") {
+      json = true;
+    } else if (arg == "--batch") {
+      batch = true;
     } else if (arg == "--") {
       stations.insert(stations.end(), args.begin() + i + 1, args.end());
       break;
@@ -122,7 +172,8 @@ int Route(const CommandContext& context) {
       stations.push_back(arg);
     }
   }
-  if (stations.size() != 2) return UsageError("give the departure and the arrival");
+  if (batch && !stations.empty()) return UsageError("--batch reads the stations from standard input");
+  if (!batch && stations.size() != 2) return UsageError("give the departure and the arrival");
 
   // The stored settings: language and options, as the program starts with.
   NoField departureField, arrivalField;
@@ -132,10 +183,17 @@ int Route(const CommandContext& context) {
 
   if (networkPath.empty()) networkPath = SampleNetworkPath();
   if (networkPath.empty()) {
-    std::fprintf(stderr, "ruvex: no network file given and the sample network is not installed\n");
+    constexpr const char* kNoNetwork = "no network file given and the sample network is not installed";
+    if (json || batch) std::printf("%s\n", RouteErrorJson(FromUtf8(kNoNetwork)).c_str());
+    std::fprintf(stderr, "ruvex: %s\n", kNoNetwork);
     return 1;
   }
   if (OpenNetwork(nullptr, FromUtf8(networkPath), false) != 0) {
+    if (json || batch) {
+      const std::string message = networkPath + ": " + LastLoadProblem();
+      std::printf("%s\n", RouteErrorJson(FromUtf8(message)).c_str());
+      std::fflush(stdout);
+    }
     if (!LastLoadProblemShown())
       std::fprintf(stderr, "ruvex: %s: %s\n", networkPath.c_str(), LastLoadProblem().c_str());
     return 1;
@@ -156,7 +214,9 @@ int Route(const CommandContext& context) {
   for (const std::string& name : closures) {
     const int line = FindLineByName(FromUtf8(name));
     if (line < 0) {
-      std::fprintf(stderr, "ruvex route: the network has no line named %s\n", name.c_str());
+      const std::string message = "the network has no line named " + name;
+      if (json || batch) std::printf("%s\n", RouteErrorJson(FromUtf8(message)).c_str());
+      std::fprintf(stderr, "ruvex route: %s\n", message.c_str());
       return 1;
     }
     // Closing a line twice keeps it closed.
@@ -164,6 +224,17 @@ int Route(const CommandContext& context) {
   }
 
   InstallContacts();  // a contact label ("@Anna Berg(H)") names the contact's stations
+  // The command line prints the route text, whose rows are never wrapped:
+  // the route list's width of 0 keeps the fonts unloaded.
+  routeListLayout.textWidth = 0;
+  if (batch) return AnswerBatch(day, hour);
+  if (json) {
+    RouteQuery query{FromUtf8(stations[0]), FromUtf8(stations[1]), day, hour};
+    bool ok = false;
+    const std::string answer = AnswerRouteQuery(query, ok);
+    std::printf("%s\n", answer.c_str());
+    return std::fflush(stdout) == 0 && ok ? 0 : 1;
+  }
   if (RequestRoute(FromUtf8(stations[0]), FromUtf8(stations[1]), kRouteForward) != 1) return 1;
   const std::string out = HostLines(routeText);
   std::fputs(out.c_str(), stdout);
@@ -172,6 +243,7 @@ int Route(const CommandContext& context) {
 
 }  // namespace
 
-static RegisterCommand reg("route", kUsage, Route);
+static RegisterCommand reg("route", kUsage, Route,
+                           "computes the fastest route and the one with the fewest changes", kOptions);
 
 }  // namespace ruvex

@@ -46,7 +46,9 @@ int RunTerminal(const CommandContext& context) {
   return 0;
 }
 
-RegisterCommand reg("", "[--screen WIDTHxHEIGHT]   (no command) runs the device in the terminal", RunTerminal);
+RegisterCommand reg("", "[--screen WIDTHxHEIGHT]   (no command) runs the device in the terminal", RunTerminal,
+                    "runs the telephone in the terminal",
+                    "  --screen WIDTHxHEIGHT   the screen size in pixels (default 176x220)\n");
 
 }  // namespace
 }  // namespace ruvex

@@ -46,6 +46,8 @@ int TextsCommand(const CommandContext& context) {
 
 }  // namespace
 
-static RegisterCommand reg("texts", "texts [--language NAME]", TextsCommand);
+static RegisterCommand reg("texts", "texts [--language NAME]", TextsCommand,
+                           "prints every user-interface text by number in one language",
+                           "  --language NAME   the language (default English; an unknown name prints English)\n");
 
 }  // namespace ruvex

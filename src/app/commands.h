@@ -13,8 +13,12 @@ struct CommandContext {
 
 using CommandFunction = int (*)(const CommandContext&);
 
+// `usage` is the command's synopsis without "ruvex "; `summary` the one
+// line `ruvex help` lists it with (its usage when null); `options` the lines
+// `ruvex COMMAND --help` prints after the usage, one option a line.
 struct RegisterCommand {
-  RegisterCommand(const char* name, const char* usage, CommandFunction function);
+  RegisterCommand(const char* name, const char* usage, CommandFunction function, const char* summary = nullptr,
+                  const char* options = nullptr);
 };
 
 // Set by the terminal front end: the run is the user's own copy of the

@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "platform/file_store.h"
 #include "platform/text_services.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {
@@ -17,6 +18,8 @@ namespace {
 struct CommandEntry {
   const char* usage;
   CommandFunction function;
+  const char* summary;
+  const char* options;
 };
 
 std::map<std::string, CommandEntry>& Commands() {
@@ -24,16 +27,96 @@ std::map<std::string, CommandEntry>& Commands() {
   return commands;
 }
 
+constexpr const char* kGlobalUsage = "usage: ruvex [--device-root DIR] [--codepage NAME] [COMMAND ...]\n";
+constexpr const char* kGlobalOptions =
+    "  --device-root DIR   the folder that holds the device's files\n"
+    "  --codepage NAME     the device's ANSI code page for narrow network texts (default windows-1252)\n"
+    "  --help, -h          lists the commands; ruvex COMMAND --help shows one\n"
+    "  --version           prints the version\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: ruvex [--device-root DIR] [--codepage NAME] [COMMAND ...]\n");
+  std::fputs(kGlobalUsage, stderr);
   for (auto& [name, entry] : Commands()) std::fprintf(stderr, "  ruvex %s\n", entry.usage);
   return 2;
 }
 
+// Every registered command with its one line, on stdout.
+int ListCommands() {
+  std::fputs(kGlobalUsage, stdout);
+  std::fputs("\ncommands:\n", stdout);
+  size_t width = 0;
+  for (auto& [name, entry] : Commands()) width = std::max(width, name.empty() ? 12 : name.size());
+  for (auto& [name, entry] : Commands()) {
+    std::printf("  %-*s  %s\n", int(width), name.empty() ? "(no command)" : name.c_str(),
+                entry.summary ? entry.summary : entry.usage);
+  }
+  std::fputs("\noptions:\n", stdout);
+  std::fputs(kGlobalOptions, stdout);
+  std::fputs("\nruvex COMMAND --help shows the usage and options of a command.\n", stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The options of a usage line, one a line with its value: for a command
+// registered without option texts. "[--day DAY]" gives "  --day DAY".
+std::string OptionsOfUsage(const std::string& usage) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : usage + " ") {
+    if (c == ' ' || c == '[' || c == ']' || c == '|') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (c != ' ') words.emplace_back(1, c);
+    } else {
+      word += c;
+    }
+  }
+  std::string lines;
+  for (size_t k = 0; k < words.size(); ++k) {
+    if (words[k].rfind("--", 0) != 0) continue;
+    lines += "  " + words[k];
+    if (k + 1 < words.size() && words[k + 1].size() > 1 && words[k + 1][0] != '-' && words[k + 1] != "...")
+      lines += " " + words[k + 1];
+    lines += "\n";
+  }
+  return lines;
+}
+
+// One command's usage, summary and options, on stdout.
+int CommandHelp(const std::string& name, const CommandEntry& entry) {
+  std::printf("usage: ruvex %s\n", entry.usage);
+  if (entry.summary) std::printf("\n%s\n", entry.summary);
+  const std::string options = entry.options ? entry.options : OptionsOfUsage(entry.usage);
+  if (!options.empty()) std::printf("\noptions:\n%s", options.c_str());
+  if (name.empty()) std::printf("\nglobal options:\n%s", kGlobalOptions);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// "--help" or "-h" among a command's arguments, before a "--" that ends them.
+bool AsksForHelp(const std::vector<std::string>& args, size_t from) {
+  for (size_t k = from; k < args.size(); ++k) {
+    if (args[k] == "--") return false;
+    if (args[k] == "--help" || args[k] == "-h") return true;
+  }
+  return false;
+}
+
+int Help(const CommandContext& context) {
+  if (context.args.empty()) return ListCommands();
+  auto it = Commands().find(context.args[0]);
+  if (context.args.size() > 1 || it == Commands().end() || context.args[0].empty()) {
+    std::fprintf(stderr, "ruvex help: no command %s\nusage: ruvex help [COMMAND]\n", context.args[0].c_str());
+    return 2;
+  }
+  return CommandHelp(it->first, it->second);
+}
+
+RegisterCommand helpCommand("help", "help [COMMAND]", Help, "lists the commands, or shows the usage and options of one");
+
 }  // namespace
 
-RegisterCommand::RegisterCommand(const char* name, const char* usage, CommandFunction function) {
-  Commands()[name] = CommandEntry{usage, function};
+RegisterCommand::RegisterCommand(const char* name, const char* usage, CommandFunction function, const char* summary,
+                                 const char* options) {
+  Commands()[name] = CommandEntry{usage, function, summary, options};
 }
 
 std::string SampleNetworkPath() {
@@ -54,7 +137,7 @@ int main(int argc, char** argv) {
   if (const char* root = std::getenv("RUVEX_DEVICE_ROOT"); root && *root) SetDeviceRoot(root);
   if (const char* cp = std::getenv("RUVEX_CODEPAGE"); cp && *cp) SetAnsiCodePage(cp);
   size_t i = 0;
-  while (i < args.size() && args[i].rfind("--", 0) == 0) {
+  while (i < args.size() && (args[i].rfind("--", 0) == 0 || args[i] == "-h")) {
     if (args[i] == "--device-root" && i + 1 < args.size()) {
       SetDeviceRoot(args[i + 1]);
       i += 2;
@@ -64,6 +147,11 @@ int main(int argc, char** argv) {
         return 2;
       }
       i += 2;
+    } else if (args[i] == "--help" || args[i] == "-h") {
+      return ListCommands();
+    } else if (args[i] == "--version") {
+      std::printf("%s\n", ToUtf8(GetText(32823)).c_str());
+      return std::fflush(stdout) == 0 ? 0 : 1;
     } else {
       break;
     }
@@ -73,6 +161,7 @@ int main(int argc, char** argv) {
   bool noCommand = i >= args.size() || args[i].rfind("--", 0) == 0;
   auto it = Commands().find(noCommand ? std::string() : args[i]);
   if (it == Commands().end() || (!noCommand && args[i].empty())) return Usage();
+  if (AsksForHelp(args, noCommand ? i : i + 1)) return CommandHelp(it->first, it->second);
   CommandContext context;
   context.args.assign(args.begin() + std::min(args.size(), noCommand ? i : i + 1), args.end());
   return it->second.function(context);

@@ -61,6 +61,15 @@ std::vector<WideText> WrapLines(FontHandle font, WideView text, int width,
         } else {
           line = candidate;
         }
+        // A word wider than the box by itself (scripts written without
+        // blanks) is broken after the last character that fits.
+        while (line.size() > 1 && measure(font, line) > width) {
+          size_t fit = 1;
+          while (fit < line.size() && measure(font, WideView(line).substr(0, fit + 1)) <= width) ++fit;
+          if (fit < line.size() && line[fit - 1] >= 0xD800 && line[fit - 1] <= 0xDBFF && fit > 1) --fit;
+          lines.push_back(line.substr(0, fit));
+          line.erase(0, fit);
+        }
         i = end == hard.size() ? end : end + 1;
       }
       lines.push_back(line);
@@ -338,6 +347,7 @@ void ComposeListBox(Composer& out, const ListBox& box) {
 }
 
 void ComposeUpDown(Composer& out, const UpDown& spinner) {
+  if (spinner.attached()) return;  // its list box draws the arrows
   Rect r = spinner.WindowRect();
   out.Fill(r, sc::kButton);
   FontHandle font = spinner.EffectiveFont();
@@ -720,6 +730,8 @@ Canvas PaintScreen(const ScreenImage& image) {
   return canvas;
 }
 
-int WriteScreenPng(const std::string& path) { return WritePng(PaintScreen(ComposeScreen()), path); }
+int WriteScreenPng(const std::string& path, std::string* error) {
+  return WritePng(PaintScreen(ComposeScreen()), path, error);
+}
 
 }  // namespace ruvex

@@ -82,6 +82,6 @@ Canvas PaintScreen(const ScreenImage& image);
 
 // The current screen as a PNG file of the device's pixel size: 1 when
 // written, 0 when not (the file is then left as it was).
-int WriteScreenPng(const std::string& path);
+int WriteScreenPng(const std::string& path, std::string* error = nullptr);
 
 }  // namespace ruvex

@@ -361,8 +361,9 @@ bool ScriptPlayer::RunLine(const std::string& raw) {
     Print();
   } else if (command == "screenshot" && !args.empty()) {
     std::string path = Trim(line.substr(command.size()));
-    if (!WriteScreenPng(path)) {
-      Fail("screenshot could not write " + path);
+    std::string error;
+    if (!WriteScreenPng(path, &error)) {
+      Fail("screenshot could not write " + (error.empty() ? path : error));
       return false;
     }
   } else if (command == "screen" && args.size() == 1) {

@@ -64,9 +64,10 @@ ListView* List(Dialog& dialog) { return dialog.ItemAs<ListView>(kCatalogueList);
 
 int16_t Signed16(const NetworkProperties& p, int offset) { return int16_t(p.bytes[offset] << 8 | p.bytes[offset + 1]); }
 
+// A device folder joins with "\", an extra store folder (a host path) with "/".
 WideText JoinPath(WideView folder, WideView name) {
   WideText path(folder);
-  path += u"\\";
+  path += !folder.empty() && folder[0] != u'\\' ? u"/" : u"\\";
   path += name;
   return path;
 }
@@ -79,7 +80,13 @@ bool IsCandidateName(const WideText& name) {
 // is not walked twice.
 using FolderKeys = std::set<std::pair<uint64_t, uint64_t>>;
 
-int Scan(Dialog* dialog, WideView folder, WideView searchTitle, WideText& foundPath, FolderKeys& entered) {
+// Folders deeper than this below the root (or an extra folder) are not
+// walked: a file store is shallow, and a deep or endless tree must not hold
+// the walk.
+constexpr int kMaxFolderDepth = 12;
+
+int Scan(Dialog* dialog, WideView folder, WideView searchTitle, WideText& foundPath, FolderKeys& entered,
+         int depth) {
   uint64_t device = 0, inode = 0;
   if (DeviceFolderKey(folder, device, inode) && !entered.insert({device, inode}).second) return 0;
   std::vector<DeviceFolderEntry> entries;
@@ -88,7 +95,7 @@ int Scan(Dialog* dialog, WideView folder, WideView searchTitle, WideText& foundP
   for (const DeviceFolderEntry& entry : entries) {
     if (result == 1) break;
     WideText path = JoinPath(folder, entry.name);
-    if (!entry.directory) {
+    if (entry.regular) {
       if (!IsCandidateName(entry.name)) continue;
       std::optional<NetworkFile> file = ReadNetworkFile(path);
       if (!file) continue;
@@ -96,9 +103,9 @@ int Scan(Dialog* dialog, WideView folder, WideView searchTitle, WideText& foundP
         foundPath = path;
         result = 1;
       }
-    } else {
+    } else if (entry.directory && depth < kMaxFolderDepth) {
       if (CompareFolded(path, u"\\windows\\temporary internet files") == 0) continue;
-      result = Scan(dialog, path, searchTitle, foundPath, entered);
+      result = Scan(dialog, path, searchTitle, foundPath, entered, depth + 1);
     }
   }
   return result == 1 ? 1 : 0;
@@ -207,7 +214,13 @@ int ExamineNetworkFile(Dialog* dialog, const NetworkFile& file, WideView path, i
 
 int ScanNetworkFiles(Dialog* dialog, WideView folder, WideView searchTitle, WideText& foundPath) {
   FolderKeys entered;
-  return Scan(dialog, folder, searchTitle, foundPath, entered);
+  int result = Scan(dialog, folder, searchTitle, foundPath, entered, 0);
+  // The walk of the whole store also searches the extra store folders.
+  if (!folder.empty() || result == 1) return result;
+  for (const std::string& extra : ExtraStoreFolders()) {
+    if (Scan(dialog, FromUtf8(extra), searchTitle, foundPath, entered, 0) == 1) return 1;
+  }
+  return result;
 }
 
 void FillCatalogue(Dialog& dialog) {
@@ -277,10 +290,12 @@ void DeleteNetworkFile(Dialog& dialog) {
   GetListSelection(*list, &index, nullptr, nullptr);
   if (index < 0) return;
   WideText path = CatalogueRecord(list->Row(index))->path;
-  WideText question = GetText(49);
+  // Composed in logical order, then put into display order (right to left
+  // in Hebrew and Arabic), so that the path reads in its place.
+  WideText question = GetLogicalText(49);
   if (size_t at = question.find(u"%s"); at != WideText::npos) question.replace(at, 2, path);
   MessageRequest request;
-  request.text = question;
+  request.text = DisplayText(question);
   request.icon = MessageIcon::Warning;
   request.buttons = MessageButtons::YesNo;
   if (ShowMessageBox(request) != MessageAnswer::Yes) return;

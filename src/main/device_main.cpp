@@ -1,11 +1,11 @@
 // Program entry on the device.
 #include "main/device_main.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "network/network_file.h"
 #include "platform/file_store.h"
 #include "platform/registry.h"
 #include "platform/ui_loop.h"
@@ -21,9 +21,8 @@ bool InstallSampleNetwork(const std::string& samplePath) {
   std::error_code ec;
   if (samplePath.empty() || fs::exists(RegistryFilePath(), ec)) return false;
   if (fs::exists(HostPath(kSampleDevicePath), ec)) return false;
-  std::ifstream in(samplePath, std::ios::binary);
-  if (!in) return false;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  if (ReadHostFile(samplePath, bytes, kMaxNetworkFileBytes) != FileResult::Ok) return false;
   return !bytes.empty() && WriteDeviceFile(kSampleDevicePath, bytes);
 }
 
@@ -35,6 +34,8 @@ int RunDevice(const DeviceOptions& options) {
       instance.SignalRunningCopy();
       return 0;
     }
+    if (!instance.problem().empty())
+      std::fprintf(stderr, "ruvex: %s; running without the single-copy lock\n", instance.problem().c_str());
     runningInstance = &instance;
   }
   commandLine = options.commandLine;

@@ -37,7 +37,7 @@ struct ComboField : StationFieldAccess {
     if (box) box->InsertString(-1, text);
   }
   void SetText(const WideText& text) override {
-    if (box) box->SetText(text);
+    if (box) box->SetTextAndSelection(text, int(text.size()), int(text.size()));
   }
   ComboBox* box;
 };
@@ -91,6 +91,19 @@ bool MainDialog::OnInit() {
   if (ended()) return false;
   LayoutDialog(*this, QueryInputPanel());
   handlerInstalled = true;
+  // The focus starts on the start picture, which takes no text: a printable
+  // character typed there goes to the departure field, which takes the focus.
+  if (Control* picture = Item(235)) {
+    picture->SetCharHook([](Control& control, char16_t ch) {
+      if (ch < u' ' || ch == u'\x7f') return false;
+      Dialog& main = control.dialog();
+      Control* departure = main.Item(1005);
+      if (!departure || !departure->TakesFocus()) return false;
+      main.SetFocus(departure);
+      if (main.focus() != departure) return false;
+      return departure->HandleChar(ch);
+    });
+  }
   Rect r = rect();
   Move({r.left, r.top, r.left + ScreenWidth(), r.top + ScreenHeight() - 52});
   Show(true);
@@ -140,10 +153,25 @@ void StartupTimer() {
   if (!picture || !picture->IsVisible()) return;
   dialog->KillTimer(kStartupTimer);
   WideText path = net.currentNetworkPath;  // the load replaces the network holding it
-  if (OpenNetwork(dialog, path, false) != 0)
+  if (OpenNetwork(dialog, path, false) != 0) {
     OpenCatalogue();
-  else
-    RestoreNetworkState();
+    return;
+  }
+  RestoreNetworkState();
+  RestoreLastTrip(*dialog);
+}
+
+void RestoreLastTrip(Dialog& main) {
+  // The history's first entry is the last departure, its second the last
+  // arrival. Shown without an edit change: the start panel stays.
+  const std::pair<int, int> fields[] = {{1005, 0}, {1006, 1}};
+  for (auto [id, entry] : fields) {
+    auto* box = main.ItemAs<ComboBox>(id);
+    if (!box || box->Count() <= entry || !box->text().empty()) continue;
+    box->SetCurSel(entry);
+    const int end = int(box->text().size());
+    box->SetEditSelection(end, end);
+  }
 }
 
 void ShowResultPane(Dialog& dialog, int paneA, int paneB) {

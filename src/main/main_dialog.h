@@ -34,6 +34,9 @@ extern WideText commandLinePath;  // a network file named on the command line
 void ParseCommandLine();
 int InitMainDialog(MainDialog& dialog);
 void StartupTimer();
+// The last run's departure and arrival (the first two history entries) back
+// in the empty station fields, the caret at their end.
+void RestoreLastTrip(Dialog& main);
 // Pane A: a control, or -1 for the start panel; pane B: a second control
 // or -1.
 void ShowResultPane(Dialog& dialog, int paneA, int paneB);

@@ -21,10 +21,18 @@ WideText NarrowField(const uint8_t* p, size_t width) {
 
 }  // namespace
 
-std::optional<NetworkFile> ReadNetworkFile(WideView path, bool* reported) {
+std::optional<NetworkFile> ReadNetworkFile(WideView path, bool* reported, std::string* refusal) {
   NetworkFile file;
   if (reported) *reported = false;
-  switch (ReadDeviceFile(path, file.bytes, kPropertiesSize)) {
+  if (refusal) refusal->clear();
+  switch (ReadDeviceFile(path, file.bytes, kPropertiesSize, kMaxNetworkFileBytes)) {
+    case FileResult::NotRegular:
+      if (refusal) *refusal = "not a regular file";
+      return std::nullopt;
+    case FileResult::TooLarge:
+      if (refusal)
+        *refusal = "larger than any network file (at most " + std::to_string(kMaxNetworkFileBytes) + " bytes)";
+      return std::nullopt;
     case FileResult::CannotOpen:
       ShowError(0, u"Could not open the file [%s]", path);
       if (reported) *reported = true;

@@ -17,6 +17,25 @@ inline constexpr int kRecordCount = 8;
 inline constexpr int kDirectoryEnd = kHeaderSize + kRecordCount * 8;  // 142
 inline constexpr uint32_t kSecondsTo1970Shifted = 2082841200u;
 
+// The longest station or place name a network may store, in bytes, its
+// terminator and pad byte included.
+inline constexpr int kMaxNetworkNameBytes = 1024;
+// The largest network file the format allows: header and directory, a text
+// pool addressed by 16-bit offsets (with a last text starting at the last
+// offset), the properties, the most connections, the most lines with the
+// most stations, the most stations with the longest names, and the most
+// places with 16-bit name offsets into their own pool. A larger file cannot
+// be a network and is refused from its size before it is read.
+inline constexpr uint64_t kMaxNetworkFileBytes =
+    uint64_t(kDirectoryEnd) +                                       // header, directory
+    (65536 + kMaxNetworkNameBytes) +                                 // record 0: texts
+    kPropertiesSize +                                                // record 1: properties
+    (2 + 5ull * kMaxConnections) +                                   // record 2: connections
+    4ull * kMaxConnections +                                         // record 3: their stations
+    (2 + uint64_t(kMaxLines) * (kLineHeaderSize + 2 * 255)) +        // record 4: lines
+    (2 + uint64_t(kMaxStations) * kMaxNetworkNameBytes) +            // record 5: station names
+    (2 + 4ull * 32767 + 65536 + kMaxNetworkNameBytes);               // record 6: places, names
+
 // The whole file, with kPropertiesSize zero bytes after its end.
 struct NetworkFile {
   std::vector<uint8_t> bytes;  // size() == fileSize + kPropertiesSize
@@ -45,8 +64,12 @@ struct NetworkHeaderInfo {
 // Reads a device file. Shows "Could not open the file [%s]" / "Could not read
 // the file [%s]" on failure; returns nothing without a message when the
 // file does not start with "RVex".
+// A file that is not a regular file, or larger than kMaxNetworkFileBytes,
+// is not read: nothing comes back, without a message, and `refusal`
+// (optional) says why.
 // `reported` (optional) tells whether a message was shown.
-std::optional<NetworkFile> ReadNetworkFile(WideView path, bool* reported = nullptr);
+std::optional<NetworkFile> ReadNetworkFile(WideView path, bool* reported = nullptr,
+                                           std::string* refusal = nullptr);
 // The same for a buffer already in memory (tests, fuzzing).
 std::optional<NetworkFile> NetworkFileFromBytes(const uint8_t* data, size_t size);
 

@@ -311,9 +311,10 @@ int LoadNetworkBytes(MainDialog* /*dialog*/, const NetworkFile& file, WideView p
 
 int LoadNetworkFile(MainDialog* dialog, WideView path) {
   bool reported = false;
-  std::optional<NetworkFile> file = ReadNetworkFile(path, &reported);
+  std::string refusal;
+  std::optional<NetworkFile> file = ReadNetworkFile(path, &reported, &refusal);
   if (!file) {
-    Problem() = reported ? "the file could not be read" : "not a network file";
+    Problem() = reported ? "the file could not be read" : !refusal.empty() ? refusal : "not a network file";
     problemShown = reported;
     return 1;
   }

@@ -13,6 +13,9 @@
 namespace ruvex {
 
 inline constexpr uint16_t kDefaultFormatVersion = 0x4201;
+// The versions the loader reads; a network is built only with one of them.
+inline constexpr int16_t kFirstReadableVersion = 0x4200;
+inline constexpr int16_t kLastReadableVersion = 0x4FFF;
 inline constexpr uint8_t kDefaultChangeWalk = 18;  // 3 minutes in time units
 inline constexpr int16_t kNoStop = -1;              // a line position without a stop
 

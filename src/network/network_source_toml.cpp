@@ -12,6 +12,8 @@
 
 #include "network/network.h"
 #include "network/network_text.h"
+#include "platform/file_store.h"
+#include "platform/text_services.h"
 #include "platform/wide_text.h"
 
 namespace ruvex {
@@ -220,7 +222,8 @@ class SourceReader {
   bool Time(const toml::node& node, const std::string& what, uint8_t& units) {
     if (const auto* i = node.as_integer()) {
       int64_t minutes = i->get();
-      if (minutes < 0 || minutes * 6 > 255)
+      // Compared before multiplying: a huge number must not overflow.
+      if (minutes < 0 || minutes > 255 / 6)
         return Fail(node.source(), what + " of " + std::to_string(minutes) + " minutes is out of range (at most 42m30s)");
       units = uint8_t(minutes * 6);
       return true;
@@ -538,9 +541,10 @@ class SourceReader {
       return Fail(shortNode->source(), "the short name \"" + out_.shortName +
                                            "\" is longer than 27 characters; set a shorter short_name");
     if (const toml::node* n = t.get("version")) {
+      // Only a version the loader reads: 0x4200 up to 0x4FFF.
       int64_t v = 0;
-      if (!Integer(*n, "the format version", INT16_MIN, UINT16_MAX, v)) return false;
-      out_.version = int16_t(uint16_t(v));
+      if (!Integer(*n, "the format version", kFirstReadableVersion, kLastReadableVersion, v)) return false;
+      out_.version = int16_t(v);
     }
     if (const toml::node* n = t.get("date")) {
       if (!Date(*n, "the date", out_.headerDate)) return false;
@@ -576,6 +580,12 @@ class SourceReader {
     }
     if (const toml::node* n = t.get("codepage")) {
       if (!String(*n, "the code page", out_.codePage)) return false;
+      // The short name is narrow in every network, and narrow texts end at
+      // a 0 byte: a code page of two-byte or wider units cannot carry them.
+      if (!IsNarrowCodePage(out_.codePage))
+        return Fail(n->source(), "the code page \"" + out_.codePage +
+                                     "\" is unknown or not a narrow code page (UTF-16 and UTF-32 cannot hold "
+                                     "narrow texts)");
     }
     if (const toml::node* n = t.get("charset")) {
       if (n->as_integer()) {
@@ -881,18 +891,28 @@ bool ReadNetworkSource(std::string_view text, std::string_view sourceName, Netwo
 }
 
 bool ReadNetworkSourceFile(const std::string& path, NetworkSource& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the file";
-    return false;
+  // Only a regular file, and no larger than a source of the largest network
+  // could be with generous comments.
+  constexpr uint64_t kMaxSourceBytes = 64ull << 20;
+  std::vector<uint8_t> bytes;
+  switch (ReadHostFile(path, bytes, kMaxSourceBytes)) {
+    case FileResult::Ok:
+      break;
+    case FileResult::NotRegular:
+      error = path + ": not a regular file";
+      return false;
+    case FileResult::TooLarge:
+      error = path + ": larger than " + std::to_string(kMaxSourceBytes) + " bytes, too large for a network source";
+      return false;
+    case FileResult::CannotRead:
+      error = path + ": cannot read the file";
+      return false;
+    default:
+      error = path + ": cannot open the file";
+      return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = path + ": cannot read the file";
-    return false;
-  }
-  return ReadNetworkSource(text.str(), path, out, error);
+  return ReadNetworkSource(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, out,
+                           error);
 }
 
 }  // namespace ruvex

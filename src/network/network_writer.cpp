@@ -158,6 +158,10 @@ class PoolBuilder {
 };
 
 bool CheckSource(const NetworkSource& source, std::string& error) {
+  if (source.version < kFirstReadableVersion || source.version > kLastReadableVersion) {
+    error = "the format version " + std::to_string(source.version) + " is not one the program reads (0x4200 to 0x4FFF)";
+    return false;
+  }
   if (source.lines.size() > size_t(kMaxLines)) {
     error = "the network has " + std::to_string(source.lines.size()) + " line records; at most " +
             std::to_string(kMaxLines) + " fit";
@@ -363,7 +367,7 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
 
   CodePageScope codePage(source.codePage);
   if (!codePage.ok()) {
-    error = "unknown code page \"" + source.codePage + "\"";
+    error = "unknown code page \"" + source.codePage + "\" (or not a narrow one)";
     return {};
   }
   const TextEncoding enc = EncodingFromMarker(source.encodingMarker);
@@ -480,6 +484,11 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
       return {};
     }
     if (!encoder.Encode(source.stations[s], bytes, error, StationLabel(source, int(s)))) return {};
+    if (bytes.size() + (enc.padded ? 1 : 0) > size_t(kMaxNetworkNameBytes)) {
+      error = StationLabel(source, int(s)) + ": the name needs more than " + std::to_string(kMaxNetworkNameBytes) +
+              " bytes";
+      return {};
+    }
     record5.insert(record5.end(), bytes.begin(), bytes.end());
     if (enc.padded) record5.push_back(source.padByte);
   }
@@ -511,6 +520,11 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
         std::vector<uint8_t> bytes;
         if (!encoder.Encode(*site.name, bytes, error, "the place at " + StationLabel(source, site.station)))
           return {};
+        if (bytes.size() > size_t(kMaxNetworkNameBytes)) {
+          error = "the place at " + StationLabel(source, site.station) + ": the name needs more than " +
+                  std::to_string(kMaxNetworkNameBytes) + " bytes";
+          return {};
+        }
         auto found = seen.find(bytes);
         uint16_t offset;
         if (found != seen.end()) {

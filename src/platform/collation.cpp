@@ -3,18 +3,22 @@
 // spaces, punctuation, symbols and currency signs. Primary strength ignores
 // accents (secondary), case and width (tertiary); the shifted variable range
 // ignores punctuation and symbols.
+//
+// The collator opens on the first comparison; the units that may depend on
+// their neighbours are read on the first question about them, from what the
+// build found (see collation_units.h). The weights of a text of units from
+// the build's table are that table's, unit by unit; other texts go through
+// ICU's element iterator, opened on first need.
 #include "platform/collation.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
-#include <unicode/uset.h>
 #include <unicode/utf16.h>
 
-#include <algorithm>
-#include <bitset>
 #include <string>
-#include <memory>
+
+#include "platform/collation_units.h"
 
 namespace ruvex {
 namespace {
@@ -27,28 +31,43 @@ struct Collation {
   UCollator* collator = nullptr;
   UCollationElements* elements = nullptr;
   uint32_t variableTop = 0;
-  // Units whose weights may depend on their neighbours.
-  std::bitset<0x10000> starters, continuations, prefixed;
-  bool ready = false;
+  ContextualUnits units;
+  bool unitsRead = false;
+  bool ready = false;  // the units are known
+
+  bool elementsTried = false;
+  bool tableRead = false;
+  const BuiltUnitWeights* table = nullptr;  // null: no usable table
 
   Collation() {
+    collator = OpenStationNameCollator();
+    if (!collator) return;
     UErrorCode status = U_ZERO_ERROR;
-    collator = ucol_open("en_US", &status);
-    if (U_FAILURE(status)) {
-      collator = nullptr;
-      return;
-    }
-    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_PRIMARY, &status);
-    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, &status);
-    ucol_setMaxVariable(collator, UCOL_REORDER_CODE_CURRENCY, &status);
     variableTop = ucol_getVariableTop(collator, &status);
-    static const UChar kEmpty[1] = {0};
-    elements = ucol_openElements(collator, kEmpty, 0, &status);
-    if (U_FAILURE(status)) {
-      Close();
-      return;
+  }
+
+  // The element iterator computes the collator's largest expansions when it
+  // opens, which is why it opens only for a text the table cannot give.
+  UCollationElements* Elements() {
+    if (!elementsTried) {
+      elementsTried = true;
+      UErrorCode status = U_ZERO_ERROR;
+      static const UChar kEmpty[1] = {0};
+      elements = ucol_openElements(collator, kEmpty, 0, &status);
+      if (U_FAILURE(status)) {
+        if (elements) ucol_closeElements(elements);
+        elements = nullptr;
+      }
     }
-    MarkContextualUnits();
+    return elements;
+  }
+
+  const BuiltUnitWeights* Table() {
+    if (!tableRead) {
+      tableRead = true;
+      table = BuiltWeightTable();
+    }
+    return table;
   }
   ~Collation() { Close(); }
 
@@ -59,57 +78,12 @@ struct Collation {
     collator = nullptr;
   }
 
-  // The units that start a contraction, the units that continue one, and
-  // the units with a rule on the units before them. Prefix rules come as
-  // prefix + unit strings: the set with them minus the set without them.
-  void MarkContextualUnits() {
-    std::vector<std::u16string> contractions, withPrefixes;
-    if (!ContractionStrings(false, contractions) || !ContractionStrings(true, withPrefixes)) {
-      ready = false;  // nothing is known to be safe
-      return;
+  const ContextualUnits& Units() {
+    if (!unitsRead) {
+      unitsRead = true;
+      ready = BuiltContextualUnits(units) || FindContextualUnits(collator, units);
     }
-    for (const std::u16string& s : contractions) {
-      starters.set(s[0]);
-      for (size_t k = 1; k < s.size(); ++k) continuations.set(s[k]);
-    }
-    std::sort(contractions.begin(), contractions.end());
-    for (const std::u16string& s : withPrefixes) {
-      if (!std::binary_search(contractions.begin(), contractions.end(), s)) prefixed.set(s.back());
-    }
-    ready = true;
-  }
-
-  bool ContractionStrings(bool addPrefixes, std::vector<std::u16string>& out) {
-    UErrorCode status = U_ZERO_ERROR;
-    USet* set = uset_openEmpty();
-    ucol_getContractionsAndExpansions(collator, set, nullptr, addPrefixes, &status);
-    bool ok = U_SUCCESS(status);
-    int32_t items = ok ? uset_getItemCount(set) : 0;
-    std::vector<UChar> buffer(256);
-    for (int32_t i = 0; i < items && ok; ++i) {
-      UChar32 start = 0, end = 0;
-      status = U_ZERO_ERROR;
-      int32_t length = uset_getItem(set, i, &start, &end, buffer.data(), int32_t(buffer.size()), &status);
-      if (status == U_BUFFER_OVERFLOW_ERROR) {
-        buffer.resize(size_t(length) + 1);
-        status = U_ZERO_ERROR;
-        length = uset_getItem(set, i, &start, &end, buffer.data(), int32_t(buffer.size()), &status);
-      }
-      if (U_FAILURE(status)) {
-        ok = false;
-      } else if (length > 0) {
-        out.emplace_back(buffer.data(), size_t(length));
-      } else {
-        // A lone code point: nothing is known about its context.
-        for (UChar32 c = start; c <= end && c < 0x10000; ++c) {
-          starters.set(size_t(c));
-          continuations.set(size_t(c));
-          prefixed.set(size_t(c));
-        }
-      }
-    }
-    uset_close(set);
-    return ok;
+    return units;
   }
 };
 
@@ -141,15 +115,21 @@ int CollateNames(const char16_t* a, int lengthA, const char16_t* b, int lengthB)
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
-void AppendCollationWeights(const char16_t* text, int length, std::vector<uint32_t>& out) {
+void AppendIteratedCollationWeights(const char16_t* text, int length, std::vector<uint32_t>& out) {
   Collation& c = TheCollation();
   length = Length(text, length);
   if (!c.collator) {
     out.insert(out.end(), text, text + length);
     return;
   }
+  UCollationElements* elements = c.Elements();
+  if (!elements) {
+    // Only when ICU runs out of memory: the code units keep equal texts equal.
+    out.insert(out.end(), text, text + length);
+    return;
+  }
   UErrorCode status = U_ZERO_ERROR;
-  ucol_setText(c.elements, text, length, &status);
+  ucol_setText(elements, text, length, &status);
   if (U_FAILURE(status)) return;
   // The iterator hands out each 64-bit element as two 32-bit halves: the
   // high primary half first, then (marked as continuation) the low half.
@@ -162,7 +142,7 @@ void AppendCollationWeights(const char16_t* text, int length, std::vector<uint32
     pending = false;
   };
   for (;;) {
-    int32_t element = ucol_next(c.elements, &status);
+    int32_t element = ucol_next(elements, &status);
     if (U_FAILURE(status) || element == UCOL_NULLORDER) break;
     uint32_t e = uint32_t(element);
     if ((e & 0xC0) == 0xC0 && pending) {
@@ -176,19 +156,43 @@ void AppendCollationWeights(const char16_t* text, int length, std::vector<uint32
   flush();
 }
 
+void AppendCollationWeights(const char16_t* text, int length, std::vector<uint32_t>& out) {
+  Collation& c = TheCollation();
+  length = Length(text, length);
+  const BuiltUnitWeights* table = c.collator ? c.Table() : nullptr;
+  if (table) {
+    // Units below the table's end that no contraction or prefix rule
+    // involves have weights of their own, whatever surrounds them.
+    bool fromTable = true;
+    for (int i = 0; i < length && fromTable; ++i) {
+      const char16_t u = text[i];
+      fromTable = u != 0 && u < table->end && table->simple[u];
+    }
+    if (fromTable) {
+      for (int i = 0; i < length; ++i) {
+        const char16_t u = text[i];
+        out.insert(out.end(), table->weights + table->begin[u], table->weights + table->begin[u + 1]);
+      }
+      return;
+    }
+  }
+  AppendIteratedCollationWeights(text, length, out);
+}
+
 bool PiecesCollateAlone(const char16_t* text, int length) {
-  const Collation& c = TheCollation();
+  Collation& c = TheCollation();
   if (!c.collator) return true;  // code units are weights of their own
+  const ContextualUnits& units = c.Units();
   if (!c.ready) return false;
   length = Length(text, length);
   for (int i = 0; i < length; ++i) {
     char16_t u = text[i];
     if (u == 0 || U16_IS_SURROGATE(u)) return false;
-    if (i > 0 && c.prefixed.test(u)) return false;
+    if (i > 0 && units.prefixed.test(u)) return false;
     // A contraction forms with the next unit, or skips over combining marks
     // after the starter.
-    if (c.starters.test(u) && i + 1 < length &&
-        (c.continuations.test(text[i + 1]) || u_getCombiningClass(text[i + 1]) != 0)) {
+    if (units.starters.test(u) && i + 1 < length &&
+        (units.continuations.test(text[i + 1]) || u_getCombiningClass(text[i + 1]) != 0)) {
       return false;
     }
   }

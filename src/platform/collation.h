@@ -19,6 +19,12 @@ int CollateNames(const char16_t* a, int lengthA, const char16_t* b, int lengthB)
 // sequences are equal.
 void AppendCollationWeights(const char16_t* text, int length, std::vector<uint32_t>& out);
 
+// The same weights, always read through ICU's collation element iterator.
+// AppendCollationWeights takes the weights of Latin texts from a table the
+// build made with this function; opening the iterator costs more than a
+// whole command-line route, so the program avoids it where it can.
+void AppendIteratedCollationWeights(const char16_t* text, int length, std::vector<uint32_t>& out);
+
 // True when the weights of every piece of the text are the weights of its
 // units taken one by one: no contraction can form and no unit follows a
 // context it depends on, and the text holds no surrogate or zero unit. Then

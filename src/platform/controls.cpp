@@ -148,4 +148,15 @@ bool CheckBox::OnChar(char16_t ch) {
 
 Control* UpDown::buddy() const { return dialog().ControlBefore(*this); }
 
+bool UpDown::attached() const {
+  auto* box = dynamic_cast<ListBox*>(buddy());
+  return box && box->buddy() == this;
+}
+
+Rect UpDown::rect() const {
+  if (rect_.width() > 0 && rect_.height() > 0) return rect_;
+  if (attached()) return buddy()->rect();
+  return rect_;
+}
+
 }  // namespace ruvex

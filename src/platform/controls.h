@@ -268,6 +268,12 @@ class UpDown : public Control {
   bool horizontal() const { return (style() & style::kUpDownHorizontal) != 0; }
   // The control before it in creation order.
   Control* buddy() const;
+  // A list box before it makes a spinner with it: the list box draws the
+  // arrows inside its own field.
+  bool attached() const;
+  // Attached with no size of its own, it lies where its arrows are drawn:
+  // over its list box.
+  Rect rect() const override;
 };
 
 // Row states, as flags of ListRow::state and TreeItem::state.

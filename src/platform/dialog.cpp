@@ -2,6 +2,8 @@
 // and the shell's full-screen and soft-key services.
 #include "platform/dialog.h"
 
+#include <algorithm>
+
 #include "platform/ui_internal.h"
 
 namespace ruvex {
@@ -109,15 +111,34 @@ void Dialog::SetFocus(Control* control) {
   if (control && focus_ == control) SendCommand(control->id(), notify::kSetFocus);
 }
 
+std::vector<Control*> Dialog::FocusOrder() const {
+  std::vector<Control*> order;
+  for (const auto& c : controls_) order.push_back(c.get());
+  // Screen order: rows from the top, left to right within a row; controls
+  // at the same place keep their creation order.
+  std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+    Rect ra = a->rect(), rb = b->rect();
+    if (ra.top != rb.top) return ra.top < rb.top;
+    return ra.left < rb.left;
+  });
+  return order;
+}
+
 bool Dialog::MoveFocus(int direction) {
-  int n = int(controls_.size());
+  std::vector<Control*> order = FocusOrder();
+  const int n = int(order.size());
+  if (n == 0) return false;
   int from = -1;
   for (int i = 0; i < n; ++i)
-    if (controls_[size_t(i)].get() == focus_) from = i;
+    if (order[size_t(i)] == focus_) from = i;
   if (from < 0) from = direction > 0 ? -1 : n;
-  for (int i = from + direction; i >= 0 && i < n; i += direction) {
-    if (controls_[size_t(i)]->TakesFocus()) {
-      SetFocus(controls_[size_t(i)].get());
+  // Past the last control the focus wraps to the first, and back.
+  for (int k = 1; k <= n; ++k) {
+    int i = ((from + direction * k) % n + n) % n;
+    Control* c = order[size_t(i)];
+    if (c == focus_) return false;
+    if (c->TakesFocus()) {
+      SetFocus(c);
       return true;
     }
   }

@@ -90,8 +90,12 @@ class Dialog {
   void SetFocus(Control* control);
   void SetFocus(int id) { SetFocus(Item(id)); }
   // Up (-1) or Down (+1) to the previous or next control that takes the
-  // focus; false at either end.
+  // focus in screen order, wrapping around at either end; false when no
+  // other control takes it.
   bool MoveFocus(int direction);
+  // Every control in screen order: by the top of its rectangle, then by
+  // its left edge.
+  std::vector<Control*> FocusOrder() const;
 
   // Soft keys and menu (made by CreateSoftKeyBar).
   SoftKeyBar* softKeyBar() const { return softKeys_.get(); }

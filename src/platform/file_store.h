@@ -2,6 +2,7 @@
 // name files below one host folder, the device root.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -27,18 +28,46 @@ std::string HostPath(WideView devicePath);
 // Device path ("\a\b") of a host path below the root; empty when outside.
 WideText DevicePath(const std::string& hostPath);
 
-enum class FileResult { Ok, CannotOpen, CannotRead };
+// Host folders outside the root that belong to the store as well (a memory
+// card, say): the folder walk searches them and links may lead into them.
+void SetExtraStoreFolders(std::vector<std::string> hostFolders);
+const std::vector<std::string>& ExtraStoreFolders();
+// True when the host path, links resolved, lies in the root or in an extra
+// store folder.
+bool InsideStore(const std::string& hostPath);
+
+// CannotOpen: missing, a folder, or (for a device path) reached through a
+// link that leaves the store. NotRegular: a pipe, device or socket, never
+// opened for reading. TooLarge: larger than the reader's limit, refused
+// from its size before anything is read.
+enum class FileResult { Ok, CannotOpen, CannotRead, NotRegular, TooLarge };
+inline constexpr uint64_t kNoSizeLimit = std::numeric_limits<uint64_t>::max();
 
 // Reads a whole device file. `spare` zero bytes are appended after the data.
-FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size_t spare = 0);
+FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size_t spare = 0,
+                          uint64_t maxBytes = kNoSizeLimit);
 // Reads at most `limit` bytes from the start of a device file.
 FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes, size_t limit);
-// Writes a host file through a temporary file next to it and a rename, so an
-// existing file is either fully replaced or left as it was. On failure
-// `error` says what went wrong.
+// Reads a whole host file, with the same checks.
+FileResult ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes,
+                        size_t spare = 0);
+
+// The one writer of the program. A regular file (or a missing one) is
+// replaced through a temporary file created exclusively in the same folder,
+// flushed to disk, renamed over the target, and the folder flushed: the
+// target is either fully replaced or left as it was, and nothing planted
+// at a temporary name is followed. A character device or a pipe that
+// already sits at the path is written through as it is, never replaced;
+// a folder, block device or socket is refused. On failure `error` says
+// what went wrong.
 bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
-// Writes a whole device file the same way.
+// Writes a whole device file the same way; refused when its folder lies
+// outside the store (through a link).
 bool WriteDeviceFile(WideView devicePath, const std::vector<uint8_t>& bytes);
+bool WriteDeviceFile(WideView devicePath, const std::vector<uint8_t>& bytes, std::string& error);
+// The temporary names the writer uses end with this; the folder walk and
+// the loaders never take such a file for anything else.
+inline constexpr char kWriterTemporarySuffix[] = ".ruvex-partial";
 // Deletes a device file; false when it could not be deleted.
 bool DeleteDeviceFile(WideView devicePath);
 
@@ -46,10 +75,13 @@ bool DeleteDeviceFile(WideView devicePath);
 struct DeviceFolderEntry {
   WideText name;
   bool directory = false;
-  int64_t size = 0;  // bytes, files only
+  bool regular = false;  // a regular file (links followed)
+  int64_t size = 0;  // bytes, regular files only
 };
-// The entries of a device folder ("" is the root), sorted by name. False
-// when the folder cannot be listed.
+// The entries of a device folder ("" is the root), sorted by name; a link
+// whose target lies outside the store is left out. `folder` may also be a
+// host path (an extra store folder). False when the folder cannot be
+// listed.
 bool ListDeviceFolder(WideView folder, std::vector<DeviceFolderEntry>& entries);
 // What a device folder is on the host, links followed (device and inode):
 // two paths reaching one folder give the same key. False when unknown.

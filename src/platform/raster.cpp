@@ -1,12 +1,15 @@
 // The raster canvas: straight-alpha RGBA blending, text from the coverage
-// masks of the font layer, PNG output with libpng written beside the target
-// and renamed over it.
+// masks of the font layer, PNG output encoded with libpng and written by the
+// file store's writer.
 #include "platform/raster.h"
 
 #include <png.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "platform/file_store.h"
 
 namespace ruvex {
 namespace {
@@ -113,24 +116,34 @@ void DrawImage(Canvas& canvas, int x, int y, const uint8_t* rgba, int width, int
   }
 }
 
-int WritePng(const Canvas& canvas, const std::string& path) {
-  if (canvas.width <= 0 || canvas.height <= 0 || path.empty()) return 0;
+int WritePng(const Canvas& canvas, const std::string& path, std::string* error) {
+  std::string ignored;
+  std::string& why = error ? *error : ignored;
+  why.clear();
+  if (canvas.width <= 0 || canvas.height <= 0 || path.empty()) {
+    why = path.empty() ? "no file name given" : path + ": the screen is empty";
+    return 0;
+  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = png_uint_32(canvas.width);
   image.height = png_uint_32(canvas.height);
   image.format = PNG_FORMAT_RGBA;
-  std::string partial = path + ".partial";
-  if (!png_image_write_to_file(&image, partial.c_str(), 0, canvas.pixels.data(), 0, nullptr)) {
+  // Encoded in memory first, then handed to the one file writer.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, canvas.pixels.data(), 0, nullptr)) {
     png_image_free(&image);
-    std::remove(partial.c_str());
+    why = path + ": the image cannot be encoded";
     return 0;
   }
-  if (std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::remove(partial.c_str());
+  std::vector<uint8_t> bytes(size);
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, canvas.pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    why = path + ": the image cannot be encoded";
     return 0;
   }
-  return 1;
+  bytes.resize(size);
+  return WriteHostFile(path, bytes, why) ? 1 : 0;
 }
 
 }  // namespace ruvex

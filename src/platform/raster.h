@@ -52,8 +52,8 @@ int DrawTextLine(Canvas& canvas, FontHandle font, WideView text, int x, int y, R
 void DrawImage(Canvas& canvas, int x, int y, const uint8_t* rgba, int width, int height);
 
 // Writes the canvas as an 8-bit RGBA PNG file. Returns 1 when written, 0
-// when not (an empty canvas or a file that cannot be written); a file that
-// was there before is then left as it was.
-int WritePng(const Canvas& canvas, const std::string& path);
+// when not (an empty canvas or a file that cannot be written; `error`, when
+// given, says why); a file that was there before is then left as it was.
+int WritePng(const Canvas& canvas, const std::string& path, std::string* error = nullptr);
 
 }  // namespace ruvex

@@ -16,12 +16,16 @@
 // next line after a "\". Lines starting with ";" are comments.
 #include "platform/registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
-#include <unistd.h>
+#include <unordered_map>
 
 #include "platform/file_store.h"
 
@@ -228,7 +232,41 @@ void PutValue(RegistryKeyImage& key, RegistryValueImage value) {
   key.values.push_back(std::move(value));
 }
 
-bool ParseValueLine(std::string_view line, Lines& lines, RegistryKeyImage& key, RegistryParseProblem& problem) {
+// The keys and values met so far while a file is read, by their folded
+// names, so that reading stays linear in the file's size.
+WideText Folded(WideView name) {
+  WideText folded(name);
+  for (char16_t& c : folded) c = LowerAscii(c);
+  return folded;
+}
+
+struct ParseIndex {
+  std::unordered_map<WideText, size_t> keys;
+  std::vector<std::unordered_map<WideText, size_t>> values;  // per key
+};
+
+RegistryKeyImage& IndexedKeyFor(std::vector<RegistryKeyImage>& keys, ParseIndex& index, WideView path) {
+  auto [at, added] = index.keys.try_emplace(Folded(path), keys.size());
+  if (added) {
+    keys.push_back(RegistryKeyImage{WideText(path), {}});
+    index.values.emplace_back();
+  }
+  return keys[at->second];
+}
+
+void IndexedPutValue(RegistryKeyImage& key, std::unordered_map<WideText, size_t>& values, RegistryValueImage value) {
+  auto [at, added] = values.try_emplace(Folded(value.name), key.values.size());
+  if (added) {
+    key.values.push_back(std::move(value));
+    return;
+  }
+  RegistryValueImage& v = key.values[at->second];
+  v.type = value.type;
+  v.data = std::move(value.data);
+}
+
+bool ParseValueLine(std::string_view line, Lines& lines, RegistryKeyImage& key,
+                    std::unordered_map<WideText, size_t>& values, RegistryParseProblem& problem) {
   const int first = lines.number;
   std::string reason;
   RegistryValueImage value;
@@ -285,11 +323,12 @@ bool ParseValueLine(std::string_view line, Lines& lines, RegistryKeyImage& key, 
     }
     if (form.empty() || form[0] != ':') return Fail(problem, first, "\":\" expected after hex");
     std::string bytes(form.substr(1));
-    // A "\" at the end of the line continues the bytes on the next line.
+    // A "\" at the end of the line continues the bytes on the next line;
+    // the bytes grow at their end only, so a long value stays linear.
     while (true) {
-      std::string_view t = Trim(bytes);
-      if (t.empty() || t.back() != '\\') break;
-      bytes = std::string(t.substr(0, t.size() - 1));
+      while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\t')) bytes.pop_back();
+      if (bytes.empty() || bytes.back() != '\\') break;
+      bytes.pop_back();
       std::string_view next;
       if (!lines.Next(next)) return Fail(problem, lines.number, "the hex bytes continue past the end of the file");
       bytes += next;
@@ -298,7 +337,7 @@ bool ParseValueLine(std::string_view line, Lines& lines, RegistryKeyImage& key, 
   } else {
     return Fail(problem, first, "unknown value form");
   }
-  PutValue(key, std::move(value));
+  IndexedPutValue(key, values, std::move(value));
   return true;
 }
 
@@ -317,31 +356,23 @@ LoadResult Load() {
   RegistryState& s = State();
   if (s.loaded) return LoadResult::Ok;
   const std::string path = RegistryFilePath();
-  std::error_code ec;
-  fs::file_status status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
     s.keys.clear();
     s.loaded = true;
     return LoadResult::Ok;
   }
-  if (ec || fs::is_directory(status)) return LoadResult::CannotOpen;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return LoadResult::CannotOpen;
-  std::string text;
-  char chunk[65536];
-  bool tooLarge = false;
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    text.append(chunk, size_t(in.gcount()));
-    if (text.size() > kMaxFileBytes) {
-      tooLarge = true;
-      break;
-    }
-  }
-  if (in.bad()) return LoadResult::CannotOpen;
+  // Only a regular file is read (a pipe or device there is never opened),
+  // and no more of it than a settings file can need.
+  std::vector<uint8_t> bytes;
+  FileResult read = ReadHostFile(path, bytes, kMaxFileBytes);
+  if (read != FileResult::Ok && read != FileResult::TooLarge) return LoadResult::CannotOpen;
   s.keys.clear();
   s.loaded = true;
   RegistryParseProblem problem;
-  bool good = tooLarge ? Fail(problem, 1, "the file is too large") : ParseRegistryText(text, s.keys, problem);
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  bool good = read == FileResult::TooLarge ? Fail(problem, 1, "the file is too large")
+                                           : ParseRegistryText(text, s.keys, problem);
   if (!good) {
     s.keys.clear();
     s.damaged = true;
@@ -351,23 +382,40 @@ LoadResult Load() {
   return LoadResult::Ok;
 }
 
-bool WriteFileReplacing(const std::string& path, const std::string& text) {
-  fs::path target = path;
-  std::error_code ec;
-  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  std::string temp = path + ".tmp" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(::fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) {
-    fs::rename(temp, target, ec);
-    ok = !ec;
+// Sets a damaged settings file aside under the first free name of
+// FILE.damaged, FILE.damaged.2, ...: every damaged file is kept. The file
+// is linked under the new name (never replacing one), else copied into a
+// file created exclusively. False when no copy could be made.
+bool KeepDamagedFile(const std::string& path, std::string& kept) {
+  constexpr int kMaxCopies = 1000;
+  std::vector<uint8_t> bytes;
+  bool haveBytes = false;
+  for (int n = 1; n <= kMaxCopies; ++n) {
+    kept = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+    if (::link(path.c_str(), kept.c_str()) == 0) return true;
+    if (errno == EEXIST) continue;
+    if (errno == ENOENT) return false;
+    // No hard links here (or not for this file): an exclusive copy.
+    if (!haveBytes) {
+      if (ReadHostFile(path, bytes, kMaxFileBytes) != FileResult::Ok) return false;
+      haveBytes = true;
+    }
+    int fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += size_t(w);
+    }
+    bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) ::unlink(kept.c_str());
+    return ok;
   }
-  if (!ok) fs::remove(temp, ec);
-  return ok;
+  return false;
 }
 
 RegistryKeyImage* KeyAt(RegistryKey key) {
@@ -389,6 +437,8 @@ bool ParseRegistryText(std::string_view text, std::vector<RegistryKeyImage>& key
     return Fail(problem, 1, "the first line is not REGEDIT4");
   }
   RegistryKeyImage* current = nullptr;
+  size_t currentIndex = 0;
+  ParseIndex index;
   while (lines.Next(line)) {
     line = Trim(line);
     if (line.empty() || line[0] == ';') continue;
@@ -407,13 +457,14 @@ bool ParseRegistryText(std::string_view text, std::vector<RegistryKeyImage>& key
         } else if (!IsCleanName(path)) {
           good = Fail(problem, lines.number, "control character in a key name");
         } else {
-          current = &KeyFor(keys, path);
+          current = &IndexedKeyFor(keys, index, path);
+          currentIndex = size_t(current - keys.data());
         }
       }
     } else if (!current) {
       good = Fail(problem, lines.number, "a value before the first key");
     } else {
-      good = ParseValueLine(line, lines, *current, problem);
+      good = ParseValueLine(line, lines, *current, index.values[currentIndex], problem);
     }
     if (!good) {
       keys.clear();
@@ -559,11 +610,21 @@ RegistryResult FlushRegistry() {
   RegistryState& s = State();
   const std::string path = RegistryFilePath();
   if (s.damaged) {
-    // The damaged file is kept beside the new one for whoever wants to look at it.
-    std::error_code ec;
-    fs::copy_file(path, path + ".damaged", fs::copy_options::overwrite_existing, ec);
+    // The damaged file is kept beside the new one for whoever wants to look
+    // at it; when no copy can be made it stays in place and nothing is saved.
+    std::string kept;
+    if (!KeepDamagedFile(path, kept)) {
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0) return RegistryResult::DamagedKept;
+    }
   }
-  if (!WriteFileReplacing(path, RegistryText(s.keys))) return RegistryResult::CannotSave;
+  fs::path target = path;
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  std::string text = RegistryText(s.keys);
+  std::string error;
+  if (!WriteHostFile(path, std::vector<uint8_t>(text.begin(), text.end()), error))
+    return RegistryResult::CannotSave;
   s.damaged = false;
   return RegistryResult::Ok;
 }

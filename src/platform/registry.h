@@ -34,6 +34,7 @@ enum class RegistryResult {
   CannotOpen,  // the registry file exists but cannot be read
   BadName,     // a value name holding control characters
   CannotSave,  // the file could not be written; the previous one is kept
+  DamagedKept,  // the damaged file could not be copied aside: it is kept, nothing saved
 };
 
 // An open key: an index into the registry's keys; -1 is no key.
@@ -59,8 +60,10 @@ RegistryResult DeleteValue(RegistryKey key, WideView name);
 RegistryResult SetTextValue(RegistryKey key, WideView name, WideView text);
 RegistryResult QueryTextValue(RegistryKey key, WideView name, size_t bufferChars, WideText& text);
 
-// Writes the whole registry to its file through a temporary file in the same
-// folder and a rename.
+// Writes the whole registry to its file through the safe writer. A damaged
+// file read at start is first kept as FILE.damaged (then FILE.damaged.2,
+// ...); when that copy cannot be made the damaged file stays and
+// DamagedKept comes back.
 RegistryResult FlushRegistry();
 
 // Where the registry file is: the test override, else the device root when

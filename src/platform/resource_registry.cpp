@@ -40,6 +40,12 @@ void RegisterSoftKeyBarTemplate(SoftKeyBarTemplate bar) { Resources().bars[bar.i
 void RegisterBitmapResource(int id, Bitmap bitmap) { Resources().bitmaps[id] = std::move(bitmap); }
 
 const DialogTemplate* FindDialogTemplate(int id) { return Lookup(Resources().dialogs, id); }
+
+std::vector<int> DialogTemplateIds() {
+  std::vector<int> ids;
+  for (const auto& [id, dialog] : Resources().dialogs) ids.push_back(id);
+  return ids;
+}
 const MenuTemplate* FindMenuTemplate(int id) { return Lookup(Resources().menus, id); }
 const SoftKeyBarTemplate* FindSoftKeyBarTemplate(int id) { return Lookup(Resources().bars, id); }
 const Bitmap* FindBitmapResource(int id) { return Lookup(Resources().bitmaps, id); }

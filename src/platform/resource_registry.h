@@ -79,6 +79,8 @@ void RegisterSoftKeyBarTemplate(SoftKeyBarTemplate bar);
 void RegisterBitmapResource(int id, Bitmap bitmap);
 
 const DialogTemplate* FindDialogTemplate(int id);
+// The numbers of every registered dialog template, ascending.
+std::vector<int> DialogTemplateIds();
 const MenuTemplate* FindMenuTemplate(int id);
 const SoftKeyBarTemplate* FindSoftKeyBarTemplate(int id);
 const Bitmap* FindBitmapResource(int id);

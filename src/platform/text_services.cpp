@@ -40,10 +40,19 @@ std::string& DateLocaleName() {
 
 }  // namespace
 
+bool IsNarrowCodePage(const std::string& name) {
+  UErrorCode status = U_ZERO_ERROR;
+  Converter probe(ucnv_open(name.c_str(), &status));
+  return U_SUCCESS(status) && probe && ucnv_getMinCharSize(probe.get()) == 1;
+}
+
 bool SetAnsiCodePage(const std::string& name) {
   UErrorCode status = U_ZERO_ERROR;
   Converter probe(ucnv_open(name.c_str(), &status));
   if (U_FAILURE(status) || !probe) return false;
+  // Narrow texts end at a 0 byte: a code page whose characters take two or
+  // more bytes (UTF-16, UTF-32) cannot carry them.
+  if (ucnv_getMinCharSize(probe.get()) != 1) return false;
   CodePageName() = name;
   AnsiConverter() = std::move(probe);
   return true;

@@ -9,8 +9,12 @@
 namespace ruvex {
 
 // The device's ANSI code page (default "windows-1252"). Returns false and
-// keeps the previous one when ICU does not know the name.
+// keeps the previous one when ICU does not know the name or the code page
+// is not narrow.
 bool SetAnsiCodePage(const std::string& name);
+// Whether ICU knows the code page and its characters can take one byte
+// (so a 0 byte can end a text): false for UTF-16 and UTF-32.
+bool IsNarrowCodePage(const std::string& name);
 const std::string& AnsiCodePage();
 
 // Narrow text in the ANSI code page to UTF-16; bytes the code page does not

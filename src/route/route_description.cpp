@@ -1,4 +1,6 @@
 // The route description: rows and route text from the two itineraries.
+// Rows are composed in logical order (the route text keeps it); the rows
+// shown are put into display order, which differs right to left.
 #include "route/route_description.h"
 
 #include <unicode/uchar.h>
@@ -110,7 +112,7 @@ void AddStationRow(const WideText& text, int16_t station, int slotShown) {
 
 // The note after a row naming a station with limited operating hours.
 void AddLimitedHoursNote(int16_t station, int slotShown) {
-  if (EndsWithStar(NameOfStop(station))) AddStationRow(GetText(25), station, slotShown);
+  if (EndsWithStar(NameOfStop(station))) AddStationRow(GetLogicalText(25), station, slotShown);
 }
 
 WideText DirectionOf(const Itinerary& route, int i) {
@@ -120,7 +122,7 @@ WideText DirectionOf(const Itinerary& route, int i) {
   const int board = leg.boardIndex;
   const int alight = leg.alightIndex;
   const uint8_t number = line.lineNumber;
-  WideText text = GetText(19);
+  WideText text = GetLogicalText(19);
   WideText separator;
   int level = line.kind;
   const int count = line.stationCount;
@@ -146,7 +148,7 @@ WideText DirectionOf(const Itinerary& route, int i) {
       }
       if ((level & 0x3F) >= Level(j)) level = 31;
       if (Level(j) == 0) {
-        text = GetText(19);
+        text = GetLogicalText(19);
         separator.clear();
         level = 0;
       }
@@ -169,7 +171,7 @@ WideText DirectionOf(const Itinerary& route, int i) {
       }
       if ((level & 0x3F) >= Level(j)) level = 31;
       if (Level(j) == 0) {
-        text = GetText(19);
+        text = GetLogicalText(19);
         separator.clear();
         level = 0;
       }
@@ -182,7 +184,7 @@ WideText DirectionOf(const Itinerary& route, int i) {
     text += u" (" + PoolText(line.higherDirectionOffset) + u")";
   else if (alight <= board && line.lowerDirectionOffset != 0)
     text += u" (" + PoolText(line.lowerDirectionOffset) + u")";
-  text += GetText(32834);
+  text += GetLogicalText(32834);
   return text;
 }
 
@@ -229,26 +231,26 @@ int StationSiteImage(int station, int plain, int marked) {
 
 std::vector<WideText> WrapRowText(WideView text, int width, const std::function<int(WideView)>& measure) {
   std::vector<WideText> pieces;
-  if (width <= 0 || measure(text) < width) {
+  if (width <= 0 || measure(text) <= width) {
     pieces.emplace_back(text);
     return pieces;
   }
   WideView rest = text;
   while (!rest.empty()) {
-    if (measure(rest) < width) {
+    if (measure(rest) <= width) {
       pieces.emplace_back(rest);
       break;
     }
-    // The fewest leading characters whose width reaches the list's width
-    // (never splitting a surrogate pair).
+    // The most leading characters that still fit the list's width (at
+    // least one, never splitting a surrogate pair): a piece never runs past
+    // the edge of the list.
     size_t n = 1;
+    if (n < rest.size() && rest[0] >= 0xD800 && rest[0] <= 0xDBFF) ++n;
     while (n < rest.size()) {
-      if (rest[n - 1] >= 0xD800 && rest[n - 1] <= 0xDBFF) {
-        ++n;
-        continue;
-      }
-      if (measure(rest.substr(0, n)) >= width) break;
-      ++n;
+      size_t next = n + 1;
+      if (rest[n] >= 0xD800 && rest[n] <= 0xDBFF && next < rest.size()) ++next;
+      if (measure(rest.substr(0, next)) > width) break;
+      n = next;
     }
     // Cut before the last space among the characters 1 .. n.
     size_t cut = n;
@@ -270,9 +272,11 @@ void InsertWrappedRow(std::vector<RouteRow>& list, const RouteRow& item, WideVie
     const FontHandle font = routeListLayout.font;
     measure = [font](WideView t) { return MeasureTextWidth(font, t); };
   }
+  // Wrapped in logical order, so that a right-to-left row breaks after the
+  // words it reads first; each piece then goes into display order.
   for (WideText& piece : WrapRowText(text, routeListLayout.textWidth, measure)) {
     RouteRow row = item;
-    row.text = std::move(piece);
+    row.text = DisplayText(piece);
     list.push_back(std::move(row));
   }
 }
@@ -338,33 +342,30 @@ void DescribeItinerary(int slot) {
 
   WideText title;
   title += kCurrencySign;
-  title += u" " + GetText(shownSlot == 0 ? 14 : 15) + u" ";
+  title += u" " + GetLogicalText(shownSlot == 0 ? 14 : 15) + u" ";
   title += kCurrencySign;
   AddRouteRow(title, RouteRowKind::Title, shownSlot, 0);
 
   int stations = 0, time = 0;
   Totals(route, stations, time);
   if (options.flags & ShowStatistics) {
-    WideText text = GetText(32812);
-    if (currentLanguage == u"Hebrew")
-      text += Number(route.changes) + GetText(27) + Number(stations) + GetText(26);
-    else
-      text += Number(stations) + GetText(26) + Number(route.changes) + GetText(27);
+    WideText text = GetLogicalText(32812);
+    text += Number(stations) + GetLogicalText(26) + Number(route.changes) + GetLogicalText(27);
     AddRouteRow(text, RouteRowKind::Statistics, shownSlot, 0);
   }
-  AddRouteRow(GetText(24) + Number((time + 3) * 10 / 60) + GetText(28), RouteRowKind::Statistics, shownSlot, 0);
+  AddRouteRow(GetLogicalText(24) + Number((time + 3) * 10 / 60) + GetLogicalText(28), RouteRowKind::Statistics, shownSlot, 0);
 
   const RouteEndpoint& from = departureEndpoint;
   const RouteEndpoint& to = arrivalEndpoint;
   const bool fromPlace = from.mode >= 0;
   const bool toPlace = to.mode >= 0;
   if (!fromPlace) {
-    AddStationRow(GetText(16) + NameOfStop(from.stations[0]) + GetText(32832), from.stations[0], shownSlot);
+    AddStationRow(GetLogicalText(16) + NameOfStop(from.stations[0]) + GetLogicalText(32832), from.stations[0], shownSlot);
   } else if (!routeDepartureText.empty() && routeDepartureText[0] == u'@') {
-    AddRouteRow(GetText(16) + routeDepartureText, RouteRowKind::DepartureContact, shownSlot,
+    AddRouteRow(GetLogicalText(16) + routeDepartureText, RouteRowKind::DepartureContact, shownSlot,
                 from.mode == 0 ? -4 : -from.mode);
   } else {
-    AddRouteRow(GetText(16) + routeDepartureText, RouteRowKind::DeparturePlace, shownSlot, -from.mode);
+    AddRouteRow(GetLogicalText(16) + routeDepartureText, RouteRowKind::DeparturePlace, shownSlot, -from.mode);
   }
 
   const Leg& first = route.legs[0];
@@ -373,7 +374,7 @@ void DescribeItinerary(int slot) {
   if (ridesSomewhere) {
     const int16_t boardStation = StationAt(net.lines[first.line.value], first.boardIndex);
     if (fromPlace || boardStation != from.stations[0])
-      AddRouteRow(GetText(23) + NameOfStop(boardStation) + GetText(32833), RouteRowKind::WalkTo, shownSlot,
+      AddRouteRow(GetLogicalText(23) + NameOfStop(boardStation) + GetLogicalText(32833), RouteRowKind::WalkTo, shownSlot,
                   boardStation);
     AddLimitedHoursNote(boardStation, shownSlot);
 
@@ -383,19 +384,19 @@ void DescribeItinerary(int slot) {
       if (hasNext && route.legs[i + 1].walkBefore == 0) continue;
       const Leg& leg = route.legs[i];
       const Line& line = net.lines[leg.line.value];
-      AddRouteRow(GetText(17) + LineName(leg.line) + GetText(36), RouteRowKind::TakeLine, shownSlot, leg.line.value);
+      AddRouteRow(GetLogicalText(17) + LineName(leg.line) + GetLogicalText(36), RouteRowKind::TakeLine, shownSlot, leg.line.value);
       AddRouteRow(DirectionOf(route, i), RouteRowKind::Direction, shownSlot, i);
       const int16_t alightStation = StationAt(line, leg.alightIndex);
       if (hasNext)
-        AddStationRow(GetText(22) + NameOfStop(alightStation) + GetText(32835), alightStation, shownSlot);
+        AddStationRow(GetLogicalText(22) + NameOfStop(alightStation) + GetLogicalText(32835), alightStation, shownSlot);
       else
-        AddStationRow(GetText(21) + NameOfStop(alightStation) + GetText(32836), alightStation, shownSlot);
+        AddStationRow(GetLogicalText(21) + NameOfStop(alightStation) + GetLogicalText(32836), alightStation, shownSlot);
       AddLimitedHoursNote(alightStation, shownSlot);
       if (hasNext) {
         const Leg& next = route.legs[i + 1];
         const int16_t nextBoard = StationAt(net.lines[next.line.value], next.boardIndex);
         if (nextBoard != alightStation)
-          AddRouteRow(GetText(23) + NameOfStop(nextBoard) + GetText(32833), RouteRowKind::WalkTo, shownSlot,
+          AddRouteRow(GetLogicalText(23) + NameOfStop(nextBoard) + GetLogicalText(32833), RouteRowKind::WalkTo, shownSlot,
                       nextBoard);
       }
     }
@@ -403,10 +404,10 @@ void DescribeItinerary(int slot) {
 
   const int16_t endStation = StationAt(net.lines[last.line.value], last.alightIndex);
   if (toPlace) {
-    AddRouteRow(GetText(23) + routeArrivalText + GetText(32833), RouteRowKind::WalkTo, shownSlot,
+    AddRouteRow(GetLogicalText(23) + routeArrivalText + GetLogicalText(32833), RouteRowKind::WalkTo, shownSlot,
                 to.mode == 0 ? -3 : -to.mode);
   } else if (!(to.stations[0] == endStation && ridesSomewhere)) {
-    AddRouteRow(GetText(23) + NameOfStop(to.stations[0]) + GetText(32833), RouteRowKind::WalkTo, shownSlot,
+    AddRouteRow(GetLogicalText(23) + NameOfStop(to.stations[0]) + GetLogicalText(32833), RouteRowKind::WalkTo, shownSlot,
                 to.stations[0]);
   }
 }

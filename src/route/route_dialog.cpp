@@ -1,6 +1,8 @@
 // The route dialog and its commands.
 #include "route/route_dialog.h"
 
+#include <algorithm>
+
 #include "network/network.h"
 #include "platform/device.h"
 #include "platform/process.h"
@@ -79,7 +81,9 @@ bool RouteDialog::OnInit() {
     const ImageList* images = routeDialogHooks.lineImages ? routeDialogHooks.lineImages() : nullptr;
     const int iconWidth = images ? images->width() : kDefaultIconWidth;
     routeListLayout.font = listFont != kNoFont ? listFont : list->EffectiveFont();
-    routeListLayout.textWidth = list->Column(0).width - iconWidth - kRowMargins;
+    // A column wider than the list is cut at the list's edge.
+    const int shown = std::min(list->Column(0).width, list->rect().width());
+    routeListLayout.textWidth = shown - iconWidth - kRowMargins;
   }
 
   RouteDialog* outerDialog = computingDialog;

@@ -43,7 +43,15 @@ void SetFittedText(Dialog& dialog, int controlId, WideView given) {
     ReplaceAll(text, u" & ", u" && ");
   }
   if (controlId == 1009) ReplaceAll(text, u" & ", u" && ");
-  if (Control* c = dialog.Item(controlId)) c->SetText(text);
+  Control* c = dialog.Item(controlId);
+  if (!c) return;
+  // A station field the program writes keeps the caret at the end, where
+  // the user's typing goes on.
+  const int end = int(text.size());
+  if (auto* combo = dynamic_cast<ComboBox*>(c); combo && (controlId == 1005 || controlId == 1006))
+    combo->SetTextAndSelection(text, end, end);
+  else
+    c->SetText(text);
 }
 
 int32_t GetListSelection(const ListView& list, int* index, int* image, WideText* text) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "network/service.h"
+#include "platform/file_store.h"
 #include "platform/registry.h"
 #include "texts/texts.h"
 
@@ -123,9 +124,35 @@ void WriteStationHistory(RegistryKey key, StationFieldAccess& field) {
   }
 }
 
+// "Extra Folders": host folders, separated by ";", that belong to the file
+// store besides the device root (the folder walk searches them too).
+void ReadExtraFolders(RegistryKey key) {
+  WideText text;
+  std::vector<std::string> folders;
+  if (QueryTextValue(key, u"Extra Folders", kExtraFoldersChars, text) == RegistryResult::Ok) {
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find(u';', start);
+      if (end == WideText::npos) end = text.size();
+      std::string folder = ToUtf8(WideView(text).substr(start, end - start));
+      while (!folder.empty() && folder.back() == ' ') folder.pop_back();
+      while (!folder.empty() && folder.front() == ' ') folder.erase(folder.begin());
+      if (!folder.empty() && folder[0] == '/') folders.push_back(folder);
+      start = end + 1;
+    }
+  }
+  SetExtraStoreFolders(std::move(folders));
+}
+
 int Flush() {
-  if (FlushRegistry() == RegistryResult::Ok) return 1;
-  ShowError(0, u"Could not save the settings to [%s]", FromUtf8(RegistryFilePath()));
+  RegistryResult result = FlushRegistry();
+  if (result == RegistryResult::Ok) return 1;
+  if (result == RegistryResult::DamagedKept)
+    ShowError(0, u"The damaged settings file [%s] could not be copied aside: it is kept as it is and the settings "
+                 u"were not saved.",
+              FromUtf8(RegistryFilePath()));
+  else
+    ShowError(0, u"Could not save the settings to [%s]", FromUtf8(RegistryFilePath()));
   return 0;
 }
 
@@ -144,6 +171,7 @@ void ResetSettings() {
   savedNetworkDate = 0;
   storedNetworkName.clear();
   net.currentNetworkPath.clear();
+  SetExtraStoreFolders({});
 }
 
 WideText LoadSettings(StationFieldAccess& departure, StationFieldAccess& arrival) {
@@ -188,6 +216,7 @@ WideText LoadSettings(StationFieldAccess& departure, StationFieldAccess& arrival
   ReadStraight(key, u"Quit", quitFlag, 0);
   ReadStraight(key, u"Disclaimer", disclaimerFlag, 0);
   ReadStraight(key, u"Update", updateFlag, 0);
+  ReadExtraFolders(key);
 
   LoadStationHistory(departure, arrival);
   storedNetworkName = name;

@@ -21,6 +21,7 @@ inline constexpr size_t kFontNameChars = 32;
 inline constexpr size_t kSiteFilterChars = 255;
 inline constexpr size_t kPimAppChars = 255;
 inline constexpr size_t kHistoryReadChars = 1000;
+inline constexpr size_t kExtraFoldersChars = 4000;
 // Longest station-history entry written; longer entries are cut.
 inline constexpr size_t kHistoryEntryMax = 63;
 inline constexpr int kHistoryEntries = 10;

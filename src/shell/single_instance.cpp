@@ -48,21 +48,62 @@ SingleInstance::~SingleInstance() {
   if (runningInstance == this) runningInstance = nullptr;
 }
 
+namespace {
+
+// Opens the runtime folder, creating it (mode 0700) when absent. Refused,
+// with the reason, when it is a link, is not a folder, is not the user's or
+// is open to others: a folder another user could plant or enter must not
+// take the lock and the socket.
+int OpenRuntimeFolder(const std::string& folder, std::string& problem) {
+  std::filesystem::path path(folder);
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    problem = folder + ": cannot create the runtime folder (" + std::strerror(errno) + ")";
+    return -1;
+  }
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    problem = folder + (errno == ELOOP || errno == ENOTDIR ? ": the runtime folder is a link or not a folder"
+                                                           : ": cannot open the runtime folder");
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    problem = folder + ": the runtime folder is not a folder";
+  } else if (st.st_uid != ::geteuid()) {
+    problem = folder + ": the runtime folder belongs to another user";
+  } else if ((st.st_mode & 077) != 0) {
+    problem = folder + ": the runtime folder is open to other users";
+  } else {
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
 bool SingleInstance::Acquire() {
   if (lockFd_ >= 0) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
-  ::chmod(folder_.c_str(), 0700);
-  int fd = ::open((folder_ + "/ruvex.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return true;  // no lock can be had: run rather than refuse to start
+  problem_.clear();
+  int dir = OpenRuntimeFolder(folder_, problem_);
+  if (dir < 0) return true;  // run alone rather than refuse to start; problem() says why
+  int fd = ::openat(dir, "ruvex.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    ::close(dir);
+    return true;  // no lock can be had: run rather than refuse to start
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
+    ::close(dir);
     return false;
   }
   lockFd_ = fd;
   // The socket of an earlier copy that ended without cleaning up is stale.
+  ::unlinkat(dir, "ruvex.sock", 0);
+  ::close(dir);
   std::string socketPath = folder_ + "/ruvex.sock";
-  ::unlink(socketPath.c_str());
   sockaddr_un address;
   int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (s >= 0 && SocketAddress(socketPath, address) &&

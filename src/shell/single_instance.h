@@ -20,7 +20,11 @@ class SingleInstance {
   SingleInstance& operator=(const SingleInstance&) = delete;
 
   // True when no other copy runs: this one now holds the lock and listens.
+  // A runtime folder that is a link, not the user's or open to others is
+  // not used: the copy then runs alone (true, held() false) and problem()
+  // says why.
   bool Acquire();
+  const std::string& problem() const { return problem_; }
   // Asks the running copy to come to the front; true when it was reached.
   bool SignalRunningCopy();
   // The requests that arrived since the last call; never blocks.
@@ -29,6 +33,7 @@ class SingleInstance {
 
  private:
   std::string folder_;
+  std::string problem_;
   int lockFd_ = -1;
   int listenFd_ = -1;
 };

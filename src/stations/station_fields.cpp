@@ -313,7 +313,8 @@ void UpdateFieldHistory(Dialog& main) {
       WritingField writing;
       departure->DeleteString(at);
       arrival->DeleteString(at);
-      field->SetText(text);
+      const int end = int(text.size());
+      field->SetTextAndSelection(text, end, end);  // typing goes on after it
     }
     departure->InsertString(0, text);
     arrival->InsertString(0, text);

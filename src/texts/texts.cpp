@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/bidi.h"
 #include "platform/message_host.h"
 #include "texts/english_strings.h"
 
@@ -58,41 +59,59 @@ std::vector<TextId> AllTextIds() {
   return ids;
 }
 
-WideText GetText(TextId id) {
+WideText GetLogicalText(TextId id) {
   if (id == 32823) return u"Ruvex 5.63";
-  WideText text;
   const LanguageTable* table = FindLanguageTable(currentLanguage);
-  bool found = false;
   if (table) {
-    for (size_t i = 0; i < table->count; ++i) {
-      if (table->entries[i].id == id) {
-        text = table->entries[i].text;
-        found = true;
-        break;
-      }
-    }
+    for (size_t i = 0; i < table->count; ++i)
+      if (table->entries[i].id == id) return table->entries[i].text;
   }
-  if (!found) text = EnglishText(id);
-  if (IsRightToLeft() && std::find(std::begin(kNeverReversed), std::end(kNeverReversed), id) ==
-                             std::end(kNeverReversed))
-    std::reverse(text.begin(), text.end());
+  return EnglishText(id);
+}
+
+bool KeepsItsOrder(TextId id) {
+  return std::find(std::begin(kNeverReversed), std::end(kNeverReversed), id) != std::end(kNeverReversed);
+}
+
+WideText GetText(TextId id) {
+  if (id == 32823) return GetLogicalText(id);  // the version, in every language as it is
+  WideText text = GetLogicalText(id);
+  if (IsRightToLeft() && !KeepsItsOrder(id)) std::reverse(text.begin(), text.end());
   return text;
 }
 
+WideText DisplayText(WideView logical) {
+  if (!IsRightToLeft()) return WideText(logical);
+  return VisualOrder(logical, true);
+}
+
+WideText LogicalOfShown(WideView shown) {
+  if (!IsRightToLeft()) return WideText(shown);
+  for (TextId id : AllTextIds())
+    if (id != 32823 && !KeepsItsOrder(id) && GetText(id) == shown) return GetLogicalText(id);
+  return WideText(shown);
+}
+
 WideText ErrorMessageText(TextId headline, WideView format, WideView argument) {
-  WideText pattern(format);
-  if (IsRightToLeft()) {
-    // A format that came reversed from GetText holds its placeholder as "s%".
+  const bool rightToLeft = IsRightToLeft();
+  // Right to left, the message is composed in logical order and then put
+  // into display order line by line: texts that came reversed from GetText
+  // are turned back first, so that names and numbers inside them read right.
+  WideText pattern = rightToLeft ? LogicalOfShown(format) : WideText(format);
+  WideText filler = rightToLeft ? LogicalOfShown(argument) : WideText(argument);
+  if (rightToLeft) {
+    // A reversed format that is none of the program's texts holds its
+    // placeholder as "s%".
     for (size_t at = pattern.find(u"s%"); at != WideText::npos; at = pattern.find(u"s%", at + 2))
       pattern.replace(at, 2, u"%s");
   }
   // Only the first "%s" is filled; every other "%" is shown as it stands.
   WideText filled = pattern;
-  if (size_t at = pattern.find(u"%s"); at != WideText::npos) filled.replace(at, 2, argument);
-  WideText message = GetText(38);
-  if (headline != 0) message += u"\r\n" + GetText(headline);
+  if (size_t at = pattern.find(u"%s"); at != WideText::npos) filled.replace(at, 2, filler);
+  WideText message = GetLogicalText(38);
+  if (headline != 0) message += u"\r\n" + GetLogicalText(headline);
   message += u"\r\n" + filled;
-  return message;
+  return rightToLeft ? VisualOrder(message, true) : message;
 }
 
 void ShowError(TextId headline, WideView format, WideView argument) {

@@ -34,6 +34,16 @@ extern WideText currentLanguage;
 extern bool silentMode;
 
 WideText GetText(TextId id);
+// The text of an id in the current language as the table holds it, in
+// logical order: GetText without the right-to-left reversal.
+WideText GetLogicalText(TextId id);
+// A line composed in logical order (texts of GetLogicalText joined with
+// names and numbers) in display order: right to left through the
+// bidirectional algorithm in Hebrew and Arabic, unchanged otherwise.
+WideText DisplayText(WideView logical);
+// A text as GetText gave it back in logical order (right to left only);
+// any other text is taken to be in logical order already.
+WideText LogicalOfShown(WideView shown);
 // True for the languages whose texts GetText gives reversed (Hebrew and
 // Arabic), so that they read right to left on a left-to-right screen.
 bool IsRightToLeft();
@@ -47,7 +57,9 @@ WideText EnglishResourceText(TextId id);
 
 // The error box: GetText(38), then GetText(headline) when it is not 0, then
 // `format` with its one "%s" filled by `argument`. Other "%" sequences are
-// shown as they stand.
+// shown as they stand. In Hebrew and Arabic the pieces that came from
+// GetText are put back into logical order, the message is composed, and
+// each of its lines is put into display order (DisplayText).
 void ShowError(TextId headline, WideView format, WideView argument);
 // The message ShowError would show, without showing it.
 WideText ErrorMessageText(TextId headline, WideView format, WideView argument);

@@ -7,9 +7,9 @@ namespace {
 const TextEntry kEntries[] = {
     {2, u"Hobespenak"},
     {4, u"Ibilbideak estatistikekin"},
-    {5, u"'Garbitu' sakatzean ordua berrezartzen da"},
+    {5, u"'Garbitu': ordu berria"},
     {6, u"Bilatu"},
-    {8, u"Geltoki-izenen osatze automatikoa"},
+    {8, u"Geltoki-izenak osatu"},
     {9, u"Hautatutako aldian %s geltokia itxita dago"},
     {10, u"Ezin izan da ibilbidea kalkulatu"},
     {11, u"%s geltokia\r\nezezaguna da"},
@@ -44,7 +44,7 @@ const TextEntry kEntries[] = {
     {32821, u"Lineak"},
     {32822, u"Aukerak"},
     {32824, u"Bidali iruzkinak"},
-    {32825, u"Harpidetu Ruvex-en posta-zerrendara"},
+    {32825, u"Harpidetu zerrendara"},
     {32828, u"Al. Ar. Az. Og. Or. Lr. Ig. *** "},
     {32831, u"Leku interesgarriak"},
     {32832, u""},
@@ -70,7 +70,7 @@ const TextEntry kEntries[] = {
     {40024, u"Ezabatu"},
     {40026, u"Eguneratu"},
     {40027, u"Eguneratu guztiak"},
-    {40029, u"Atzera"},
+    {40029, u"Itzulera"},
 };
 
 }  // namespace

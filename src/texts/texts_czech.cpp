@@ -9,7 +9,7 @@ const TextEntry kEntries[] = {
     {4, u"Trasy se statistikou"},
     {5, u"'Smazat' vynuluje čas"},
     {6, u"Hledat"},
-    {8, u"Automatické doplňování názvů stanic"},
+    {8, u"Doplňování názvů"},
     {9, u"Stanice %s je ve zvoleném období uzavřena"},
     {10, u"Trasu nelze vypočítat"},
     {11, u"Stanice %s\r\nje neznámá"},
@@ -27,8 +27,8 @@ const TextEntry kEntries[] = {
     {23, u"Pěšky do "},
     {24, u"Čas asi "},
     {25, u"(omezená provozní doba)"},
-    {26, u" stanic(e) - "},
-    {27, u" přestup(ů)"},
+    {26, u" st. - přestupy: "},
+    {27, u""},
     {28, u" min"},
     {36, u""},
     {37, u"Nezadali jste\r\nstanici %s"},
@@ -43,7 +43,7 @@ const TextEntry kEntries[] = {
     {32821, u"Linky"},
     {32822, u"Volby"},
     {32824, u"Pošlete nám komentáře"},
-    {32825, u"Přihlásit se do e-mailové konference Ruvex"},
+    {32825, u"E-mailová konference"},
     {32828, u"Po  Út  St  Čt  Pá  So  Ne  *** "},
     {32831, u"Zajímavá místa"},
     {32832, u""},
@@ -69,7 +69,7 @@ const TextEntry kEntries[] = {
     {40024, u"Odstranit"},
     {40026, u"Aktualizovat"},
     {40027, u"Aktualizovat vše"},
-    {40029, u"Zpět"},
+    {40029, u"Cesta zpět"},
 };
 
 }  // namespace

@@ -12,7 +12,7 @@ const TextEntry kEntries[] = {
     {8, u"Autoudfyld stationsnavne"},
     {9, u"Den angivne %sstation er lukket i den valgte periode"},
     {10, u"Ruten kunne ikke beregnes"},
-    {11, u"Den angivne %sstation\r\ner ukendt"},
+    {11, u"Ukendt station:\r\n%s"},
     {12, u"afgangs"},
     {13, u"ankomst"},
     {14, u"Korteste rute"},
@@ -42,8 +42,8 @@ const TextEntry kEntries[] = {
     {32819, u"Linjenet"},
     {32821, u"Linjer"},
     {32822, u"Valg"},
-    {32824, u"Send os dine kommentarer"},
-    {32825, u"Tilmeld dig Ruvex' postliste"},
+    {32824, u"Send kommentarer"},
+    {32825, u"Tilmeld postliste"},
     {32828, u"Man Tir Ons Tor Fre Lør Søn *** "},
     {32831, u"Seværdigheder"},
     {32832, u""},
@@ -71,7 +71,7 @@ const TextEntry kEntries[] = {
     {40024, u"Slet"},
     {40026, u"Opdater"},
     {40027, u"Opdater alle"},
-    {40029, u"Tilbage"},
+    {40029, u"Retur"},
 };
 
 }  // namespace

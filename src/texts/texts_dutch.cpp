@@ -12,7 +12,7 @@ const TextEntry kEntries[] = {
     {8, u"Stationsnaam aanvullen"},
     {9, u"Het %sstation is gesloten in de gekozen periode"},
     {10, u"De route kon niet worden berekend"},
-    {11, u"Het %sstation\r\nis onbekend"},
+    {11, u"Onbekend station:\r\n%s"},
     {12, u"vertrek"},
     {13, u"aankomst"},
     {14, u"Snelste route"},
@@ -43,8 +43,8 @@ const TextEntry kEntries[] = {
     {32819, u"Netwerk"},
     {32821, u"Lijnen"},
     {32822, u"Opties"},
-    {32824, u"Stuur ons uw opmerkingen"},
-    {32825, u"Abonneren op de Ruvex-mailinglijst"},
+    {32824, u"Stuur opmerkingen"},
+    {32825, u"Mailinglijst"},
     {32828, u"Ma. Di. Wo. Do. Vr. Za. Zo. *** "},
     {32831, u"Bezienswaardigheden"},
     {32832, u""},
@@ -70,7 +70,7 @@ const TextEntry kEntries[] = {
     {40024, u"Verwijderen"},
     {40026, u"Bijwerken"},
     {40027, u"Alles bijwerken"},
-    {40029, u"Terug"},
+    {40029, u"Retour"},
 };
 
 }  // namespace

@@ -9,10 +9,10 @@ const TextEntry kEntries[] = {
     {4, u"Teekonnad statistikaga"},
     {5, u"'Tühjenda' lähtestab aja"},
     {6, u"Otsi"},
-    {8, u"Jaama nime automaatne täitmine"},
+    {8, u"Jaamanime täitmine"},
     {9, u"Valitud ajavahemikul on %sjaam suletud"},
     {10, u"Teekonda ei õnnestunud arvutada"},
-    {11, u"Tundmatu\r\n%sjaam"},
+    {11, u"Tundmatu jaam:\r\n%s"},
     {12, u"lähte"},
     {13, u"siht"},
     {14, u"Kiireim teekond"},
@@ -45,8 +45,8 @@ const TextEntry kEntries[] = {
     {32819, u"Võrk"},
     {32821, u"Liinid"},
     {32822, u"Valikud"},
-    {32824, u"Saatke meile kommentaare"},
-    {32825, u"Liitu Ruvexi postiloendiga"},
+    {32824, u"Saada kommentaar"},
+    {32825, u"Liitu postiloendiga"},
     {32828, u"Esm Tei Kol Nel Ree Lau Püh *** "},
     {32831, u"Huvipunktid"},
     {32832, u""},
@@ -75,7 +75,7 @@ const TextEntry kEntries[] = {
     {40024, u"Kustuta"},
     {40026, u"Uuenda"},
     {40027, u"Uuenda kõik"},
-    {40029, u"Tagasi"},
+    {40029, u"Tagasitee"},
 };
 
 }  // namespace

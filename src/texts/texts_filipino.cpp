@@ -6,12 +6,12 @@ namespace {
 
 const TextEntry kEntries[] = {
     {2, u"Mga Kagustuhan"},
-    {4, u"Mga ruta na may estadistika"},
-    {5, u"Nire-reset ng 'Linisin' ang oras"},
+    {4, u"Rutang may estadistika"},
+    {5, u"Linisin: i-reset oras"},
     {6, u"Hanapin"},
     {9, u"Sarado ang istasyon ng %s sa napiling panahon"},
     {10, u"Hindi makalkula ang ruta"},
-    {11, u"Hindi kilala ang\r\nistasyon ng %s"},
+    {11, u"Hindi kilalang istasyon:\r\n%s"},
     {12, u"pag-alis"},
     {13, u"pagdating"},
     {14, u"Pinakamabilis na ruta"},
@@ -39,8 +39,8 @@ const TextEntry kEntries[] = {
     {32814, u"Pangalan"},
     {32818, u"Tungkol sa Ruvex"},
     {32822, u"Mga Opsyon"},
-    {32824, u"Magpadala sa amin ng puna"},
-    {32825, u"Mag-subscribe sa Mailing List ng Ruvex"},
+    {32824, u"Magpadala ng puna"},
+    {32825, u"Mailing list"},
     {32828, u"Lun Mar Miy Huw Biy Sab Lin *** "},
     {32831, u"Mga pasyalan"},
     {32832, u""},
@@ -66,7 +66,7 @@ const TextEntry kEntries[] = {
     {40024, u"Burahin"},
     {40026, u"I-update"},
     {40027, u"I-update Lahat"},
-    {40029, u"Bumalik"},
+    {40029, u"Pabalik"},
 };
 
 }  // namespace

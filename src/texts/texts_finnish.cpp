@@ -12,7 +12,7 @@ const TextEntry kEntries[] = {
     {8, u"Aseman nimen täydennys"},
     {9, u"Valittuna aikana %sasema on suljettu"},
     {10, u"Reittiä ei voitu laskea"},
-    {11, u"Tuntematon\r\n%sasema"},
+    {11, u"Tuntematon asema:\r\n%s"},
     {12, u"lähtö"},
     {13, u"määrä"},
     {14, u"Nopein reitti"},
@@ -44,7 +44,7 @@ const TextEntry kEntries[] = {
     {32821, u"Linjat"},
     {32822, u"Valinnat"},
     {32824, u"Lähetä meille palautetta"},
-    {32825, u"Tilaa Ruvexin postituslista"},
+    {32825, u"Tilaa postituslista"},
     {32828, u"Ma  Ti  Ke  To  Pe  La  Su  *** "},
     {32831, u"Nähtävyydet"},
     {32832, u""},
@@ -72,7 +72,7 @@ const TextEntry kEntries[] = {
     {40024, u"Poista"},
     {40026, u"Päivitä"},
     {40027, u"Päivitä kaikki"},
-    {40029, u"Takaisin"},
+    {40029, u"Paluu"},
 };
 
 }  // namespace

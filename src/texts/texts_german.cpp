@@ -12,14 +12,14 @@ const TextEntry kEntries[] = {
     {8, u"Stationsnamen ergänzen"},
     {9, u"Die %sstation ist im gewählten Zeitraum geschlossen"},
     {10, u"Die Route konnte nicht berechnet werden"},
-    {11, u"Die %sstation\r\nist unbekannt"},
+    {11, u"Unbekannte Station:\r\n%s"},
     {12, u"Start"},
     {13, u"Ziel"},
     {14, u"Schnellste Route"},
     {15, u"Wenigste Umstiege"},
     {16, u"Ab "},
     {17, u"Fahrt mit "},
-    {18, u"Ruvex wurde geschrieben von\r\n%s\r\n%s\r\nund\r\n%s\r\n%s\r\nDanke an alle "
+    {18, u"Ruvex stammt von\r\n%s\r\n%s\r\nund\r\n%s\r\n%s\r\nDanke an alle "
          u"Fahrgäste, die uns ein Netz geschickt haben!"},
     {19, u"Richtung"},
     {20, u"U-Bahn-Routenplaner"},
@@ -45,8 +45,8 @@ const TextEntry kEntries[] = {
     {32819, u"Netz"},
     {32821, u"Linien"},
     {32822, u"Optionen"},
-    {32824, u"Senden Sie uns Ihre Meinung"},
-    {32825, u"Ruvex-Mailingliste abonnieren"},
+    {32824, u"Ihre Meinung"},
+    {32825, u"Mailingliste"},
     {32828, u"Mo. Di. Mi. Do. Fr. Sa. So. *** "},
     {32831, u"Sehenswürdigkeiten"},
     {32832, u""},
@@ -76,7 +76,7 @@ const TextEntry kEntries[] = {
     {40024, u"Löschen"},
     {40026, u"Aktualisieren"},
     {40027, u"Alle aktualisieren"},
-    {40029, u"Zurück"},
+    {40029, u"Rückfahrt"},
 };
 
 }  // namespace

@@ -7,12 +7,12 @@ namespace {
 const TextEntry kEntries[] = {
     {2, u"Beállítások"},
     {4, u"Útvonalak statisztikával"},
-    {5, u"Az 'Ürítés' visszaállítja az időt"},
+    {5, u"'Ürítés' időt nulláz"},
     {6, u"Keresés"},
     {8, u"Állomásnév-kiegészítés"},
     {9, u"Az %s állomás a kiválasztott időszakban zárva van"},
     {10, u"Az útvonalat nem sikerült kiszámítani"},
-    {11, u"Az %s állomás\r\nismeretlen"},
+    {11, u"Ismeretlen állomás:\r\n%s"},
     {12, u"indulási"},
     {13, u"érkezési"},
     {14, u"Leggyorsabb útvonal"},
@@ -46,7 +46,7 @@ const TextEntry kEntries[] = {
     {32821, u"Vonalak"},
     {32822, u"Opciók"},
     {32824, u"Küldje el véleményét"},
-    {32825, u"Feliratkozás a Ruvex levelezőlistájára"},
+    {32825, u"Levelezőlista"},
     {32828, u"Hét Ked Sze Csü Pén Szo Vas *** "},
     {32831, u"Látnivalók"},
     {32832, u""},
@@ -75,7 +75,7 @@ const TextEntry kEntries[] = {
     {40024, u"Törlés"},
     {40026, u"Frissítés"},
     {40027, u"Összes frissítése"},
-    {40029, u"Vissza"},
+    {40029, u"Visszaút"},
 };
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace {
 const TextEntry kEntries[] = {
     {2, u"Pengaturan"},
     {4, u"Rute dengan statistik"},
-    {5, u"'Kosongkan' mengatur ulang waktu"},
+    {5, u"Kosongkan juga waktu"},
     {6, u"Cari"},
     {8, u"Isi otomatis nama stasiun"},
     {9, u"Stasiun %s tutup pada periode yang dipilih"},
@@ -42,8 +42,8 @@ const TextEntry kEntries[] = {
     {32819, u"Jaringan"},
     {32821, u"Jalur"},
     {32822, u"Opsi"},
-    {32824, u"Kirimkan komentar Anda"},
-    {32825, u"Berlangganan milis Ruvex"},
+    {32824, u"Kirim komentar"},
+    {32825, u"Berlangganan milis"},
     {32828, u"Sen Sel Rab Kam Jum Sab Min *** "},
     {32831, u"Tempat menarik"},
     {32832, u""},
@@ -69,7 +69,7 @@ const TextEntry kEntries[] = {
     {40024, u"Hapus"},
     {40026, u"Perbarui"},
     {40027, u"Perbarui Semua"},
-    {40029, u"Kembali"},
+    {40029, u"Arah balik"},
 };
 
 }  // namespace

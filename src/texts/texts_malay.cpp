@@ -7,7 +7,7 @@ namespace {
 const TextEntry kEntries[] = {
     {2, u"Keutamaan"},
     {4, u"Laluan dengan statistik"},
-    {5, u"'Kosongkan' menetapkan semula masa"},
+    {5, u"Kosongkan masa juga"},
     {6, u"Cari"},
     {8, u"Isi automatik nama stesen"},
     {9, u"Stesen %s ditutup pada tempoh yang dipilih"},
@@ -43,8 +43,8 @@ const TextEntry kEntries[] = {
     {32819, u"Rangkaian"},
     {32821, u"Laluan"},
     {32822, u"Pilihan"},
-    {32824, u"Hantar komen kepada kami"},
-    {32825, u"Langgan senarai mel Ruvex"},
+    {32824, u"Hantar komen"},
+    {32825, u"Langgan senarai mel"},
     {32828, u"Isn Sel Rab Kha Jum Sab Ahd *** "},
     {32831, u"Tempat menarik"},
     {32832, u""},
@@ -71,7 +71,7 @@ const TextEntry kEntries[] = {
     {40024, u"Padam"},
     {40026, u"Kemas kini"},
     {40027, u"Kemas kini semua"},
-    {40029, u"Kembali"},
+    {40029, u"Arah balik"},
 };
 
 }  // namespace

@@ -9,10 +9,10 @@ const TextEntry kEntries[] = {
     {4, u"Ruter med statistikk"},
     {5, u"«Tøm» nullstiller tiden"},
     {6, u"Søk"},
-    {8, u"Autoutfylling av stasjonsnavn"},
+    {8, u"Autoutfyll stasjoner"},
     {9, u"Stasjonen for %s er stengt i valgt periode"},
     {10, u"Ruten kunne ikke beregnes"},
-    {11, u"Stasjonen for %s\r\ner ukjent"},
+    {11, u"Ukjent stasjon:\r\n%s"},
     {12, u"avgang"},
     {13, u"ankomst"},
     {14, u"Korteste rute"},
@@ -44,7 +44,7 @@ const TextEntry kEntries[] = {
     {32821, u"Linjer"},
     {32822, u"Valg"},
     {32824, u"Send oss kommentarer"},
-    {32825, u"Abonner på Ruvex' e-postliste"},
+    {32825, u"E-postliste"},
     {32828, u"Man Tir Ons Tor Fre Lør Søn *** "},
     {32831, u"Severdigheter"},
     {32832, u""},
@@ -70,7 +70,7 @@ const TextEntry kEntries[] = {
     {40024, u"Slett"},
     {40026, u"Oppdater"},
     {40027, u"Oppdater alle"},
-    {40029, u"Tilbake"},
+    {40029, u"Retur"},
 };
 
 }  // namespace

@@ -9,10 +9,10 @@ const TextEntry kEntries[] = {
     {4, u"Trajetos com estatísticas"},
     {5, u"'Limpar' redefine a hora"},
     {6, u"Ir"},
-    {8, u"Preenchimento automático de estações"},
+    {8, u"Completar estações"},
     {9, u"A estação de %s está fechada no período selecionado"},
     {10, u"Não foi possível calcular o trajeto"},
-    {11, u"Estação de %s\r\ndesconhecida"},
+    {11, u"Estação desconhecida:\r\n%s"},
     {12, u"partida"},
     {13, u"chegada"},
     {14, u"Trajeto mais curto"},
@@ -41,7 +41,7 @@ const TextEntry kEntries[] = {
     {32821, u"Linhas"},
     {32822, u"Opções"},
     {32824, u"Envie-nos comentários"},
-    {32825, u"Inscreva-se na lista de e-mails do Ruvex"},
+    {32825, u"Lista de e-mails"},
     {32828, u"Seg Ter Qua Qui Sex Sáb Dom *** "},
     {32831, u"Pontos de interesse"},
     {32832, u""},
@@ -68,7 +68,7 @@ const TextEntry kEntries[] = {
     {40024, u"Excluir"},
     {40026, u"Atualizar"},
     {40027, u"Atualizar tudo"},
-    {40029, u"Voltar"},
+    {40029, u"Volta"},
 };
 
 }  // namespace

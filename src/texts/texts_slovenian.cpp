@@ -9,7 +9,7 @@ const TextEntry kEntries[] = {
     {4, u"Poti s statistiko"},
     {5, u"„Počisti“ ponastavi čas"},
     {6, u"Išči"},
-    {8, u"Samodejno dopolnjevanje imen postaj"},
+    {8, u"Dopolnjevanje imen"},
     {9, u"Postaja %s je v izbranem obdobju zaprta"},
     {10, u"Poti ni bilo mogoče izračunati"},
     {11, u"Postaja %s\r\nni znana"},
@@ -27,8 +27,8 @@ const TextEntry kEntries[] = {
     {23, u"Peš: "},
     {24, u"Čas približno "},
     {25, u"(omejen obratovalni čas)"},
-    {26, u" postaj - "},
-    {27, u" prestopov"},
+    {26, u" post. - prestopi: "},
+    {27, u""},
     {28, u" min"},
     {36, u""},
     {37, u"Niste vnesli\r\npostaje %s"},
@@ -44,7 +44,7 @@ const TextEntry kEntries[] = {
     {32821, u"Linije"},
     {32822, u"Možnosti"},
     {32824, u"Pošljite nam pripombe"},
-    {32825, u"Prijava na poštni seznam Ruvex"},
+    {32825, u"Poštni seznam"},
     {32828, u"Pon Tor Sre Čet Pet Sob Ned *** "},
     {32831, u"Zanimivosti"},
     {32832, u""},
@@ -72,7 +72,7 @@ const TextEntry kEntries[] = {
     {40024, u"Izbriši"},
     {40026, u"Posodobi"},
     {40027, u"Posodobi vse"},
-    {40029, u"Nazaj"},
+    {40029, u"Povratek"},
 };
 
 }  // namespace

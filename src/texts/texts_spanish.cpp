@@ -9,10 +9,10 @@ const TextEntry kEntries[] = {
     {4, u"Rutas con estadísticas"},
     {5, u"'Borrar' reinicia la hora"},
     {6, u"Ir"},
-    {8, u"Autocompletar nombres de estación"},
+    {8, u"Autocompletar nombres"},
     {9, u"La estación de %s está cerrada en el periodo seleccionado"},
     {10, u"No se pudo calcular la ruta"},
-    {11, u"La estación de %s\r\nes desconocida"},
+    {11, u"Estación desconocida:\r\n%s"},
     {12, u"salida"},
     {13, u"llegada"},
     {14, u"Ruta más corta"},
@@ -42,8 +42,8 @@ const TextEntry kEntries[] = {
     {32819, u"Red"},
     {32821, u"Líneas"},
     {32822, u"Opciones"},
-    {32824, u"Envíenos sus comentarios"},
-    {32825, u"Suscribirse a la lista de correo de Ruvex"},
+    {32824, u"Envíenos comentarios"},
+    {32825, u"Lista de correo"},
     {32828, u"Lun Mar Mié Jue Vie Sáb Dom *** "},
     {32831, u"Lugares de interés"},
     {32832, u""},
@@ -68,7 +68,7 @@ const TextEntry kEntries[] = {
     {40024, u"Eliminar"},
     {40026, u"Actualizar"},
     {40027, u"Actualizar todo"},
-    {40029, u"Atrás"},
+    {40029, u"Vuelta"},
 };
 
 }  // namespace

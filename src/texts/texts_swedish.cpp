@@ -9,10 +9,10 @@ const TextEntry kEntries[] = {
     {4, u"Resvägar med statistik"},
     {5, u"'Rensa' återställer tiden"},
     {6, u"Sök"},
-    {8, u"Autokomplettering av stationsnamn"},
+    {8, u"Fyll i stationsnamn"},
     {9, u"Stationen för %s är stängd under vald period"},
     {10, u"Resvägen kunde inte beräknas"},
-    {11, u"Stationen för %s\r\när okänd"},
+    {11, u"Okänd station:\r\n%s"},
     {12, u"avgång"},
     {13, u"ankomst"},
     {14, u"Kortaste resväg"},
@@ -43,7 +43,7 @@ const TextEntry kEntries[] = {
     {32821, u"Linjer"},
     {32822, u"Alternativ"},
     {32824, u"Skicka oss synpunkter"},
-    {32825, u"Prenumerera på Ruvex e-postlista"},
+    {32825, u"E-postlista"},
     {32828, u"Mån Tis Ons Tor Fre Lör Sön *** "},
     {32831, u"Sevärdheter"},
     {32832, u""},
@@ -71,7 +71,7 @@ const TextEntry kEntries[] = {
     {40024, u"Radera"},
     {40026, u"Uppdatera"},
     {40027, u"Uppdatera alla"},
-    {40029, u"Tillbaka"},
+    {40029, u"Retur"},
 };
 
 }  // namespace

@@ -44,7 +44,7 @@ const TextEntry kEntries[] = {
     {32821, u"Tuyến"},
     {32822, u"Tùy chọn"},
     {32824, u"Gửi góp ý cho chúng tôi"},
-    {32825, u"Đăng ký danh sách thư Ruvex"},
+    {32825, u"Đăng ký nhận thư"},
     {32828, u"Th2 Th3 Th4 Th5 Th6 Th7 CN  *** "},
     {32831, u"Địa điểm tham quan"},
     {32832, u""},
@@ -73,7 +73,7 @@ const TextEntry kEntries[] = {
     {40024, u"Xóa"},
     {40026, u"Cập nhật"},
     {40027, u"Cập nhật tất cả"},
-    {40029, u"Quay lại"},
+    {40029, u"Chiều về"},
 };
 
 }  // namespace

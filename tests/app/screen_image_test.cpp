@@ -199,7 +199,8 @@ TEST_F(ScreenImageTest, ScreenshotCommandOfTheScriptPlayer) {
   EXPECT_EQ(status, 1);
   ASSERT_TRUE(player.error());
   EXPECT_EQ(player.error()->line, 5);
-  EXPECT_EQ(player.error()->message, "screenshot could not write /nonexistent-folder/screen.png");
+  EXPECT_EQ(player.error()->message.rfind("screenshot could not write /nonexistent-folder/screen.png: ", 0), 0u)
+      << player.error()->message;
   EXPECT_TRUE(out.str().empty());  // the lines after the failure did not run
   std::optional<Png> first = ReadPng(path), menu = ReadPng(second);
   ASSERT_TRUE(first && menu);

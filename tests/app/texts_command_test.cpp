@@ -54,7 +54,7 @@ TEST(TextsCommand, ListsEveryTextOfTheLanguageAsGetTextGivesIt) {
 
   const RunResult spanish = RunRuvex("texts --language Spanish");
   EXPECT_TRUE(HasLine(spanish.out, "6\tIr"));
-  EXPECT_TRUE(HasLine(spanish.out, "11\tLa estación de %s\\r\\nes desconocida"));
+  EXPECT_TRUE(HasLine(spanish.out, "11\tEstación desconocida:\\r\\n%s"));
   EXPECT_TRUE(HasLine(spanish.out, "32848\tCancel"));  // English fallback
   EXPECT_TRUE(HasLine(spanish.out, "32823\tRuvex 5.63"));
   EXPECT_TRUE(HasLine(RunRuvex("texts --language Arabic").out, "32815\tnoitatS"));

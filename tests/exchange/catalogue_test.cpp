@@ -6,7 +6,10 @@
 #include <sys/fsuid.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "../main/device_fixture.h"
 #include "network/network.h"
@@ -173,6 +176,46 @@ TEST_F(CatalogueTest, AFolderLinkIntoALoopIsWalkedOnce) {
   EXPECT_EQ(titles, (std::vector<WideText>{u"City", u"Town"}));
 }
 
+// The walk stays in the store: links out of it are not followed, pipes and
+// huge files are not read, and a deep tree ends at the depth limit.
+TEST_F(CatalogueTest, TheWalkStaysInsideTheStoreAndReadsOnlyWhatCanBeANetwork) {
+  const fs::path outside = root_.string() + "-outside";
+  fs::create_directories(outside);
+  struct Cleanup {
+    fs::path path;
+    ~Cleanup() { fs::remove_all(path); }
+  } cleanup{outside};
+  std::vector<uint8_t> away = NetworkBytes("Away");
+  std::ofstream(outside / "Away.pdb", std::ios::binary).write(reinterpret_cast<const char*>(away.data()),
+                                                              std::streamsize(away.size()));
+  PutFile(u"\\Maps\\City.pdb", NetworkBytes("City"));
+  fs::create_directory_symlink(outside, root_ / "Maps" / "h");
+  fs::create_symlink(outside / "Away.pdb", root_ / "Away.pdb");
+  ASSERT_EQ(::mkfifo((root_ / "trap.pdb").c_str(), 0600), 0);
+  std::ofstream(root_ / "big.pdb") << "RVex";
+  fs::resize_file(root_ / "big.pdb", 30ull << 30);
+  WideText deep = u"";
+  for (int level = 0; level < 14; ++level) deep += u"\\d";
+  PutFile(deep + u"\\Deep.pdb", NetworkBytes("Deep"));
+  PutFile(u"\\d\\d\\d\\Shallow.pdb", NetworkBytes("Shallow"));
+
+  auto made = Make();
+  FillCatalogue(made->dialog);
+  std::vector<WideText> titles = Column(*made->list, 0);
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<WideText>{u"City", u"Shallow"}));
+  EXPECT_TRUE(messages_.empty());
+
+  // Named in the setting of extra folders, the place outside is searched too
+  // (and the links into it would now be followed: they go).
+  fs::remove(root_ / "Maps" / "h");
+  fs::remove(root_ / "Away.pdb");
+  SetExtraStoreFolders({outside.string()});
+  WideText found;
+  EXPECT_EQ(ScanNetworkFiles(nullptr, u"", u"Away", found), 1);
+  EXPECT_EQ(found, FromUtf8((outside / "Away.pdb").string()));
+}
+
 // A folder the program may not read is skipped and the walk goes on. As
 // root the folder's permissions are checked under another user's id.
 TEST_F(CatalogueTest, AnUnreadableFolderIsSkipped) {
@@ -291,6 +334,21 @@ TEST_F(CatalogueTest, DeleteAsksAndRemovesOnlyOnYes) {
                           EXPECT_EQ(messages_.size(), 1u);  // only the question
                         }),
                         Press(Key::Back)});
+}
+
+TEST_F(CatalogueTest, RightToLeftDeleteQuestionShowsThePathInItsPlace) {
+  PutFile(u"\\B.pdb", NetworkBytes("Beta"));
+  currentLanguage = u"Hebrew";
+  CatalogueDialog dialog;
+  RunOwnDialog(dialog, {Wait(), Look([] { ActiveItem<ListView>(kCatalogueList).SelectRow(0); }),
+                        Choose(GetText(40024)), Look([] {
+                          const MessageRequest* box = OpenMessageBox();
+                          ASSERT_NE(box, nullptr);
+                          // "האם למחוק את" / "\B.pdb"?, each line read from the right.
+                          EXPECT_EQ(box->text, u"תא קוחמל םאה\r\n?\"B.pdb\\\"");
+                        }),
+                        Answer(MessageAnswer::No), Press(Key::Back)});
+  currentLanguage = u"English";
 }
 
 TEST_F(CatalogueTest, ExchangeCommandsReachTheirHandlers) {

@@ -184,7 +184,7 @@ TEST_F(MainCommandsTest, CommandsReachTheirHandlers) {
           {Look([&] { calls.clear(); }), Press(Key::SoftLeft), Choose(u"Back"), Choose(u"Lines"), Choose(u"Contacts"),
            Press(Key::Down),  // from the start panel to the departure field
            Do(UiEvent::Character(u'N')), Look([] { EXPECT_EQ(focusedField, 1005); }), Choose(u"Details"),
-           Choose(u"Ruvex > Send us some comments"), Choose(u"Ruvex > Subscribe to Ruvex's Mailing List"),
+           Choose(u"Ruvex > Send us comments"), Choose(u"Ruvex > Join mailing list"),
            Look([] {
              // The soft-key menu command, 40011 and unknown commands are not the dialog's.
              EXPECT_FALSE(Active().SendCommand(4, 0));

@@ -2,6 +2,11 @@
 #include "main/main_dialog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "device_fixture.h"
 #include "exchange/catalogue.h"
@@ -228,6 +233,59 @@ TEST_F(MainDialogTest, TheFirstCopyTakesTheLockAndAnsweredCopiesComeInOneByOne) 
   SingleInstance later(runtime.string());
   EXPECT_TRUE(later.Acquire());
   EXPECT_EQ(runningInstance, nullptr);
+}
+
+// The runtime folder (by default /tmp/ruvex-UID) is made 0700; one that is
+// a link, another user's or open to others is not used at all: nothing in
+// it or behind it is changed, and the copy runs alone.
+TEST_F(MainDialogTest, ARuntimeFolderOthersCouldReachIsNotUsed) {
+  namespace fs = std::filesystem;
+  const fs::path victim = root_ / "victim";
+  fs::create_directories(victim);
+  fs::permissions(victim, fs::perms(0755));
+  std::ofstream(victim / "ruvex.sock") << "planted";
+  const fs::path link = root_ / "link";
+  fs::create_directory_symlink(victim, link);
+  const fs::path open = root_ / "open";
+  fs::create_directories(open);
+  fs::permissions(open, fs::perms(0777));
+  const fs::path foreign = root_ / "foreign";
+  fs::create_directories(foreign);
+  fs::permissions(foreign, fs::perms(0700));
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  }
+  struct Case {
+    fs::path folder;
+    const char* problem;
+  } cases[] = {{link, "is a link"}, {open, "open to other users"}, {foreign, "belongs to another user"}};
+  for (const Case& c : cases) {
+    if (c.folder == foreign && !root) continue;
+    SCOPED_TRACE(c.folder.string());
+    SingleInstance instance(c.folder.string());
+    EXPECT_TRUE(instance.Acquire());
+    EXPECT_FALSE(instance.held());
+    EXPECT_NE(instance.problem().find(c.problem), std::string::npos) << instance.problem();
+    EXPECT_FALSE(fs::exists(c.folder / "ruvex.lock"));
+  }
+  EXPECT_EQ(fs::status(victim).permissions(), fs::perms(0755));
+  EXPECT_TRUE(fs::exists(victim / "ruvex.sock"));
+  EXPECT_EQ(fs::status(open).permissions(), fs::perms(0777));
+
+  // A new folder is made for this user alone.
+  const fs::path fresh = root_ / "fresh" / "ruvex";
+  SingleInstance instance(fresh.string());
+  EXPECT_TRUE(instance.Acquire());
+  EXPECT_TRUE(instance.held());
+  EXPECT_EQ(instance.problem(), "");
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0700));
+
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string saved = runtime ? runtime : "";
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(DefaultRuntimeFolder(), "/tmp/ruvex-" + std::to_string(::getuid()));
+  if (runtime) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
 TEST_F(MainDialogTest, AFailingShellEndsTheMainDialogWithCancel) {

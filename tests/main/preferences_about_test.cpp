@@ -170,8 +170,8 @@ TEST_F(AboutTest, TheAboutBoxShowsVersionTitleAndCredits) {
                                        EXPECT_EQ(about.Item(1039)->text(), u"Subway route calculator");
                                        EXPECT_EQ(about.Item(1040)->text(),
                                                  u"www.ruvex.example\r\n"
-                                                 u"Ruvex was written by\r\nMara Quillon\r\nmara.quillon@ruvex.example\r\n"
-                                                 u"and\r\nTeodor Brandvik\r\nteodor.brandvik@ruvex.example\r\n"
+                                                 u"Ruvex was written by\r\nMara Quillon\r\nmara@ruvex.example\r\n"
+                                                 u"and\r\nTeodor Brandvik\r\nteodor@ruvex.example\r\n"
                                                  u"Thanks to every rider who sent us a network!\r\n\r\n"
                                                  u"Smartphone 2003 - Smartphone 2005 - Pocket PC 2003 - Pocket PC 2005");
                                        const SoftKeyBar& bar = *about.softKeyBar();
@@ -193,7 +193,7 @@ TEST_F(AboutTest, RightToLeftLanguagesReverseTheSubtitleButNotTheVersionOrCredit
                           EXPECT_EQ(about.Item(1039)->text(), GetText(20));
                           WideText text = about.Item(1040)->text();
                           EXPECT_NE(text.find(u"Mara Quillon"), WideText::npos);
-                          EXPECT_NE(text.find(u"teodor.brandvik@ruvex.example"), WideText::npos);
+                          EXPECT_NE(text.find(u"teodor@ruvex.example"), WideText::npos);
                         }),
                         Press(Key::Action)});
 }

@@ -429,6 +429,20 @@ TEST(NetworkWriter, RefusesSourcesBeyondTheFormat) {
       {"site station", [](NetworkSource& s) { s.sites.push_back({7, std::nullopt}); }, "place 0 lies at station 7"},
       {"empty station name", [](NetworkSource& s) { s.stations.push_back(u""); }, "has no name"},
       {"NUL in a text", [](NetworkSource& s) { s.title = WideText(u"a\0b", 3); }, "NUL"},
+      {"version -1", [](NetworkSource& s) { s.version = -1; }, "the format version -1 is not one the program reads"},
+      {"version too new", [](NetworkSource& s) { s.version = 0x5000; }, "not one the program reads"},
+      {"long station name",
+       [](NetworkSource& s) {
+         s.encodingMarker = 'U';
+         s.stations[1] = WideText(512, u'n');  // 1026 bytes with its terminator
+       },
+       "station 1 \"nnn"},
+      {"long place name",
+       [](NetworkSource& s) {
+         s.encodingMarker = '0';
+         s.sites.push_back({0, WideText(1024, u'p')});
+       },
+       "the name needs more than 1024 bytes"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -444,7 +458,16 @@ TEST(NetworkWriter, AcceptsSourcesAtTheBounds) {
   NetworkSource source = MakeSource({"A", "B"});
   for (int i = 0; i < 256; ++i) AddLine(source, "L", {"A", "B"}, 0);
   source.lines[0].stations.assign(255, 0);
-  for (int i = 2; i < 3000; ++i) source.stations.push_back(u"S" + FromUtf8(std::to_string(i)));
+  // The longest names: 511 UTF-16 units and the terminator fill 1024 bytes.
+  source.encodingMarker = 'U';
+  for (int i = 0; i < 3000; ++i) {
+    WideText name = u"S" + FromUtf8(std::to_string(i));
+    name.resize(511, u'x');
+    if (i < 2)
+      source.stations[size_t(i)] = name;
+    else
+      source.stations.push_back(name);
+  }
   for (int i = 0; i < 50; ++i) {
     source.groups.push_back(u"0G" + FromUtf8(std::to_string(i)));
     source.lines[size_t(i)].group = i;
@@ -463,6 +486,9 @@ TEST(NetworkWriter, AcceptsSourcesAtTheBounds) {
   EXPECT_EQ(255, bytes[file.LineOffset(0) + 38]);
   EXPECT_EQ(0, file.Record(1)[36 + 1998]);  // the description's terminator ends the block
   EXPECT_EQ(0, file.Record(1)[36 + 1999]);
+  // Even this file stays within the size the readers accept.
+  EXPECT_LE(bytes.size(), kMaxNetworkFileBytes);
+  EXPECT_GT(bytes.size(), kMaxNetworkFileBytes / 2);
 }
 
 TEST(NetworkWriter, StoredDateFromCalendar) {

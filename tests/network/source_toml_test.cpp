@@ -272,7 +272,7 @@ colours = false
 encoding = 0
 charset = 200
 date = 3600
-version = -2
+version = 0x4FFF
 [connections]
 generate = false
 [[line]]
@@ -287,7 +287,7 @@ stations = ["X"]
   EXPECT_EQ(0, s.encodingMarker);
   EXPECT_EQ(200, s.charsetIndex);
   EXPECT_EQ(3600u, s.headerDate);
-  EXPECT_EQ(-2, s.version);
+  EXPECT_EQ(0x4FFF, s.version);
   EXPECT_FALSE(s.generateConnections);
   std::array<uint8_t, 24> never{};
   EXPECT_EQ(never, s.lines[0].serviceMask);
@@ -397,6 +397,22 @@ TEST(SourceToml, ErrorsNameLineColumnAndFault) {
        "\"25s\" is not a time"},
       {"ride too long", "[network]\ntitle = \"T\"\n[[line]]\nname = \"A\"\nride = 43\nstations = []\n", 5, 8,
        "out of range"},
+      // Huge numbers are refused before any arithmetic on them.
+      {"ride overflowing", "[network]\ntitle = \"T\"\n[[line]]\nname = \"A\"\nride = 3074457345618258603\nstations = []\n",
+       5, 8, "out of range"},
+      {"ride at the largest integer",
+       "[network]\ntitle = \"T\"\n[[line]]\nname = \"A\"\nride = 9223372036854775807\nstations = []\n", 5, 8,
+       "out of range"},
+      {"wait negative", "[network]\ntitle = \"T\"\n[[line]]\nname = \"A\"\nride = 1\nwait = -9223372036854775807\n", 6,
+       8, "out of range"},
+      // Only a version the loader reads, and a code page narrow texts fit.
+      {"version -1", "[network]\ntitle = \"T\"\nversion = -1\n", 3, 11, "between 16896 and 20479"},
+      {"version too old", "[network]\ntitle = \"T\"\nversion = 0x41FF\n", 3, 11, "between 16896 and 20479"},
+      {"version too new", "[network]\ntitle = \"T\"\nversion = 0x5000\n", 3, 11, "between 16896 and 20479"},
+      {"UTF-16 code page", "[network]\ntitle = \"T\"\nencoding = \"narrow\"\ncodepage = \"UTF-16LE\"\n", 4, 12,
+       "not a narrow code page"},
+      {"UTF-32 code page", "[network]\ntitle = \"T\"\ncodepage = \"UTF-32\"\n", 3, 12, "not a narrow code page"},
+      {"unknown code page", "[network]\ntitle = \"T\"\ncodepage = \"no-such-page\"\n", 3, 12, "unknown"},
       {"no stations", "[network]\ntitle = \"T\"\n[[line]]\nname = \"A\"\nride = 1\n", 3, 1, "needs its stations"},
       {"kind", "[network]\ntitle = \"T\"\n[[line]]\nname = \"A\"\nride = 1\nkind = \"ab\"\nstations = []\n", 6, 8,
        "the line kind \"ab\" is not known"},

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_size_limit.h"
 #include "platform/file_store.h"
 
 namespace ruvex {
@@ -271,12 +272,12 @@ TEST_F(RegistryTest, FailedSaveKeepsThePreviousFile) {
   const std::string before = ReadAll(file_);
 
   SetTextValue(Open(), u"Language", u"Dutch");
-  // The temporary file cannot be created: a folder stands in its place.
-  const fs::path temp = file_.string() + ".tmp" + std::to_string(::getpid());
-  fs::create_directories(temp);
-  EXPECT_EQ(FlushRegistry(), RegistryResult::CannotSave);
+  {
+    // The new text cannot be written whole.
+    FileSizeLimit limit(8);
+    EXPECT_EQ(FlushRegistry(), RegistryResult::CannotSave);
+  }
   EXPECT_EQ(ReadAll(file_), before);
-  fs::remove_all(temp);
 
   int files = 0;
   for (const auto& entry : fs::directory_iterator(dir_)) files += entry.is_regular_file();

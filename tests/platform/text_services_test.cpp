@@ -13,6 +13,14 @@ TEST(TextServices, AnsiCodePageConvertsBothWays) {
   EXPECT_EQ(WideToAnsi(u"\u4E2D"), "?");
   EXPECT_FALSE(SetAnsiCodePage("no-such-codepage"));
   EXPECT_EQ(AnsiCodePage(), "windows-1252");
+  // Narrow texts end at a 0 byte: code pages of wider units cannot hold them.
+  for (const char* wide : {"UTF-16", "UTF-16LE", "UTF-32"}) {
+    EXPECT_FALSE(IsNarrowCodePage(wide)) << wide;
+    EXPECT_FALSE(SetAnsiCodePage(wide)) << wide;
+  }
+  EXPECT_TRUE(IsNarrowCodePage("Shift_JIS"));
+  EXPECT_TRUE(IsNarrowCodePage("UTF-8"));
+  EXPECT_EQ(AnsiCodePage(), "windows-1252");
   ASSERT_TRUE(SetAnsiCodePage("windows-1251"));
   EXPECT_EQ(AnsiToWide("\xC0", 1), u"\u0410");
   ASSERT_TRUE(SetAnsiCodePage("windows-1252"));

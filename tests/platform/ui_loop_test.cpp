@@ -64,7 +64,7 @@ TEST_F(UiLoopTest, DefaultFocusKeysAndCommands) {
   source.Add(UiEvent::Character(u'x'));
   source.Add(UiEvent::KeyPress(Key::Action));
   source.Add(UiEvent::KeyPress(Key::Down));  // skips the label, the hidden list and the disabled edit
-  source.Add(UiEvent::KeyPress(Key::Down));  // nothing further down
+  source.Add(UiEvent::KeyPress(Key::Down));  // past the last control: back to the first
   source.Add(UiEvent::KeyPress(Key::Back));
   LoopDialog d;
   int shownAtFocus = -1;
@@ -81,6 +81,8 @@ TEST_F(UiLoopTest, DefaultFocusKeysAndCommands) {
                                   {kActionCommand, notify::kNone},
                                   {1005, notify::kKillFocus},
                                   {1006, notify::kSetFocus},
+                                  {1006, notify::kKillFocus},
+                                  {1005, notify::kSetFocus},
                                   {kBackCommand, notify::kNone}}));
   EXPECT_TRUE(UiLayers().empty());
   EXPECT_FALSE(d.created());

@@ -238,16 +238,53 @@ TEST_F(RouteDescription, TimeIsRoundedToWholeMinutes) {
   EXPECT_EQ(Describe()[1], "Time about 8 min");
 }
 
-TEST_F(RouteDescription, StatisticsInHebrewPutTheConnectionsFirst) {
+// Right to left, every kind of row reads from the right: the label first,
+// then the name or number in its own order. The visual forms are written
+// out as they stand on the screen, left to right.
+TEST_F(RouteDescription, RightToLeftRowsOfEveryKindReadFromTheRight) {
   ASSERT_TRUE(fixture::LoadFixture(kTwoLines));
   options.flags = ShowStatistics;
   SetSingle(departureEndpoint, kNorth);
   SetSingle(arrivalEndpoint, kEast);
   itineraries[0] = itineraries[1] = MakeRoute({MakeLeg(0, 0, 1, 0), MakeLeg(1, 1, 2, 18)}, 1);
-  EXPECT_EQ(Describe()[1], "2 station(s) - 1 connection(s)");
+  const struct {
+    const char16_t* language;
+    std::vector<WideText> rows;  // title, statistics, time, at, take, direction, connect, take, direction, get off
+    const char16_t* logicalAt;   // the route text keeps the logical order
+  } cases[] = {
+      {u"Hebrew",
+       {u"רתויב ריהמה לולסמה", u"1 :תופלחה - ׳חת 2", u"תוקד 6 רעושמ ןמז", u"North :אצומ", u"A לע ולע",
+        u"South (South side) ןוויכ", u"Centre הנחתב ופילחה", u"B לע ולע", u"East ןוויכ", u"East הנחתב ודר", u""},
+       u"מוצא: North"},
+      {u"Arabic",
+       {u"راسم رصقأ", u"1 :تاليدبتلا - ةطحم 2", u"ةقيقد 6 يلاوح تقولا", u"North نم", u"A لقتسا",
+        u"South (South side) هاجتالا", u"Centre يف طخلا لدب", u"B لقتسا", u"East هاجتالا", u"East يف لزنا", u""},
+       u"من North"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.language));
+    currentLanguage = c.language;
+    const std::vector<std::string> lines = Describe();
+    std::vector<WideText> shown;
+    for (const RouteRow& row : routeRows) shown.push_back(row.text);
+    EXPECT_EQ(shown, c.rows);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), ToUtf8(c.logicalAt)), lines.end());
+  }
+}
+
+TEST_F(RouteDescription, RightToLeftRowsWrapAfterTheWordsReadFirst) {
+  ASSERT_TRUE(fixture::LoadFixture(kTwoLines));
+  SetSingle(departureEndpoint, kNorth);
+  SetSingle(arrivalEndpoint, kEast);
+  itineraries[0] = itineraries[1] = MakeRoute({MakeLeg(0, 0, 1, 0), MakeLeg(1, 1, 2, 18)}, 1);
+  routeListLayout.textWidth = 72;  // twelve characters
   currentLanguage = u"Hebrew";
-  const WideText expected = GetText(32812) + u"1" + GetText(27) + u"2" + GetText(26);
-  EXPECT_EQ(FromUtf8(Describe()[1]), expected);
+  Describe();
+  std::vector<WideText> connect;
+  for (const RouteRow& row : routeRows)
+    if (row.kind == RouteRowKind::Station && row.value == kCentre) connect.push_back(row.text);
+  // "החליפו בתחנה Centre": the label on the first row, the name below.
+  EXPECT_EQ(connect, (std::vector<WideText>{u"הנחתב ופילחה", u"Centre"}));
 }
 
 TEST_F(RouteDescription, SameVehicleRunningOnIsOneRide) {

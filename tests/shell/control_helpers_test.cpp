@@ -43,8 +43,14 @@ TEST_F(ControlHelpersTest, StationFieldsEndWithASemicolon) {
       {1009, u"Bus & Tram", u"Bus && Tram"}, {1009, u"R&D", u"R&D"},      {1005, u"A & B", u"A & B;"},
   };
   for (const Case& c : cases) {
+    if (auto* field = dialog.ItemAs<ComboBox>(c.id)) field->SetTextAndSelection(u"typed", 2, 2);
     SetFittedText(dialog, c.id, c.given);
     EXPECT_EQ(dialog.Item(c.id)->text(), c.shown) << c.id << " " << ToUtf8(c.given);
+    // A station field written by the program: typing goes on at its end.
+    if (auto* field = dialog.ItemAs<ComboBox>(c.id)) {
+      const int end = int(field->text().size());
+      EXPECT_EQ(field->editSelection(), (EditSelection{end, end})) << c.id << " " << ToUtf8(c.given);
+    }
   }
   SetFittedText(dialog, 4242, u"nowhere");  // a missing control is no fault
 }

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "../platform/file_size_limit.h"
 #include "network/service.h"
+#include "platform/file_store.h"
 #include "platform/message_host.h"
 #include "platform/registry.h"
 #include "texts/texts.h"
@@ -428,6 +430,51 @@ TEST_F(SettingsTest, DamagedFileIsReportedOnceAndReplacedOnlyOnQuit) {
   EXPECT_EQ(messages_.size(), 1u);
 }
 
+TEST_F(SettingsTest, ExtraFoldersOfTheStoreComeFromTheirSetting) {
+  std::ofstream(file_) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Ruvex\\Ruvex]\n"
+                          "\"Extra Folders\"=\"/media/card; /mnt/b ;relative;;\"\n";
+  NextRun();
+  FakeField departure, arrival;
+  LoadSettings(departure, arrival);
+  EXPECT_EQ(ExtraStoreFolders(), (std::vector<std::string>{"/media/card", "/mnt/b"}));
+  // Saved again with the other settings, untouched.
+  ASSERT_EQ(SaveSettings(arrival), 1);
+  EXPECT_NE(ReadAll(file_).find("\"Extra Folders\"=\"/media/card; /mnt/b ;relative;;\""), std::string::npos);
+  ResetSettings();
+  EXPECT_TRUE(ExtraStoreFolders().empty());
+}
+
+// Each damaged file is kept under a name of its own; when no copy can be
+// made the damaged file itself stays and the user is told.
+TEST_F(SettingsTest, EveryDamagedFileIsKeptAside) {
+  FakeField departure, arrival;
+  const std::string first = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Ruvex\\Ruvex]\n\"Language\"=\"Ger\n";
+  const std::string second = "not a registry file at all\n";
+  const std::string third = "REGEDIT4\n\"Language\"=\"Dutch\"\n";
+  for (const std::string& damaged : {first, second}) {
+    std::ofstream(file_, std::ios::binary) << damaged;
+    NextRun();
+    LoadSettings(departure, arrival);
+    ASSERT_EQ(SaveSettings(arrival), 1);
+  }
+  EXPECT_EQ(ReadAll(file_.string() + ".damaged"), first);
+  EXPECT_EQ(ReadAll(file_.string() + ".damaged.2"), second);
+  EXPECT_EQ(ReadAll(file_).rfind("REGEDIT4", 0), 0u);
+
+  // Every numbered name is taken: the third damaged file cannot be copied.
+  for (int n = 3; n <= 1000; ++n) std::ofstream(file_.string() + ".damaged." + std::to_string(n)) << "taken";
+  std::ofstream(file_, std::ios::binary) << third;
+  NextRun();
+  messages_.clear();
+  LoadSettings(departure, arrival);
+  EXPECT_EQ(SaveSettings(arrival), 0);
+  ASSERT_EQ(messages_.size(), 2u);  // the damage, then the refusal to save
+  EXPECT_NE(ToUtf8(messages_[1]).find("could not be copied aside: it is kept as it is"), std::string::npos)
+      << ToUtf8(messages_[1]);
+  EXPECT_EQ(ReadAll(file_), third);
+  EXPECT_EQ(ReadAll(file_.string() + ".damaged"), first);
+}
+
 TEST_F(SettingsTest, FailedSaveIsReportedAndKeepsThePreviousSettings) {
   FakeField history;
   siteFilter = u"Museum";
@@ -435,8 +482,10 @@ TEST_F(SettingsTest, FailedSaveIsReportedAndKeepsThePreviousSettings) {
   const std::string before = ReadAll(file_);
 
   siteFilter = u"Park";
-  fs::create_directories(file_.string() + ".tmp" + std::to_string(::getpid()));
-  EXPECT_EQ(SaveSettings(history), 0);
+  {
+    FileSizeLimit limit(8);  // the new file cannot be written whole
+    EXPECT_EQ(SaveSettings(history), 0);
+  }
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(ToUtf8(messages_[0]), "Error\r\nCould not save the settings to [" + file_.string() + "]");
   EXPECT_EQ(ReadAll(file_), before);

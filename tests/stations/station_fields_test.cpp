@@ -176,7 +176,9 @@ TEST_F(StationFieldsTest, ActionKeyOpensTheChooserInTheModeOfTheSegment) {
   ASSERT_EQ(screens.size(), 5u);
   EXPECT_EQ(screens[0]["dialog"].asInt(), 126);
   EXPECT_EQ(Rows(ControlById(screens[0], 1067)), (Texts{"Opera;", "North;", "Abbey;"}));
-  EXPECT_EQ(Text(screens[1], 1005), "North;");
+  // The last trip (the first two entries) is in the fields at the start;
+  // the caret after its ";" stands on an empty segment.
+  EXPECT_EQ(Text(screens[1], 1005), "Opera;North;");
 
   Texts full = Rows(ControlById(screens[2], 1067));
   ASSERT_EQ(full.size(), 20u);
@@ -187,7 +189,7 @@ TEST_F(StationFieldsTest, ActionKeyOpensTheChooserInTheModeOfTheSegment) {
             (Texts{"Charbonnière", "Harbour", "Harbourside", "Place d'Hàrcourt"}));
   // Cancel leaves the field as it was.
   EXPECT_EQ(screens[4]["dialog"].asInt(), 103);
-  EXPECT_EQ(Text(screens[4], 1005), "North;har");
+  EXPECT_EQ(Text(screens[4], 1005), "Opera;North;har");
 }
 
 TEST_F(StationFieldsTest, WithAutoFillThreeLettersOpenTheFullList) {

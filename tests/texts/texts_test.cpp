@@ -3,6 +3,7 @@
 #include "texts/texts.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cctype>
@@ -109,7 +110,11 @@ IdSet ExpectedIds(const LanguageIds& language) {
 
 const IdSet kEmptyTexts = {36, 32812, 32832, 32833, 32834, 32835, 32836};
 // Prefixes and suffixes that route rows are built from by concatenation.
-const IdSet kJoinedTexts = {16, 17, 21, 22, 23, 24, 26, 27, 28};
+const IdSet kJoinedTexts = {16, 17, 21, 22, 23, 24, 28};
+// The statistics row: stations, text 26, connections, text 27. A language
+// may put a label before the second number and leave 27 empty, and writes
+// its counters with or without a blank after the number.
+constexpr TextId kStationsText = 26, kConnectionsText = 27;
 const IdSet kSoftKeys = {6, 32822, 32847, 32848};
 
 size_t CountOf(WideView text, WideView part) {
@@ -170,10 +175,13 @@ TEST_P(LanguageTableTest, DefinesExactlyItsIdsWithWellFormedTexts) {
     EXPECT_EQ(CountOf(text, u"\n"), CountOf(text, u"\r\n")) << "a lone line-break character";
     if (kEmptyTexts.count(id)) {
       EXPECT_TRUE(text.empty());
-    } else {
+    } else if (id != kConnectionsText) {
       EXPECT_FALSE(text.empty());
     }
-    if (kJoinedTexts.count(id) && !text.empty()) {
+    // Japanese and Korean write a number and its unit without a blank.
+    const bool unitTouchesNumber = (id == 24 || id == 28) && (WideView(language.name) == u"Japanese" ||
+                                                              WideView(language.name) == u"Korean");
+    if (kJoinedTexts.count(id) && !text.empty() && !unitTouchesNumber) {
       EXPECT_EQ(text.front() == u' ', english.front() == u' ') << "leading blank";
       EXPECT_EQ(text.back() == u' ', english.back() == u' ') << "trailing blank";
     }
@@ -191,6 +199,22 @@ TEST_P(LanguageTableTest, DefinesExactlyItsIdsWithWellFormedTexts) {
       }
       EXPECT_EQ(text.substr(28), u"*** ");
     }
+  }
+  // The statistics row reads as one line for every count: no blank at
+  // either end, none doubled, and the numbers kept apart.
+  WideText stations, connections;
+  for (size_t i = 0; i < table->count; ++i) {
+    if (table->entries[i].id == kStationsText) stations = table->entries[i].text;
+    if (table->entries[i].id == kConnectionsText) connections = table->entries[i].text;
+  }
+  if (!defined.count(kStationsText)) return;
+  EXPECT_FALSE(stations.empty());
+  for (const char16_t* n : {u"0", u"1", u"3", u"5", u"12"}) {
+    const WideText row = WideText(n) + stations + u"2" + connections;
+    SCOPED_TRACE(Utf8(row));
+    EXPECT_NE(row.back(), u' ');
+    EXPECT_EQ(row.find(u"  "), WideText::npos);
+    EXPECT_EQ(row.find(WideText(n) + u"2"), WideText::npos);
   }
 }
 
@@ -342,6 +366,44 @@ TEST_F(TextsTest, RightToLeftFormatsComeBackReversedAndAreStillFilled) {
   EXPECT_NE(message.find(u"ABC"), WideText::npos);
   EXPECT_EQ(message.find(u"s%"), WideText::npos);
   EXPECT_EQ(message.rfind(GetText(38), 0), 0u);
+}
+
+// Right to left, a message is composed in logical order and each line put
+// into display order: the lines keep their order and a name or number reads
+// in its place. The visual forms are written as they stand on the screen.
+TEST_F(TextsTest, RightToLeftMessagesKeepTheirLinesAndReadNamesInPlace) {
+  const struct {
+    const char16_t* language;
+    TextId headline, format, argumentText;  // argumentText 0: the name below
+    const char16_t* name;
+    const char16_t* shown;
+  } cases[] = {
+      {u"Hebrew", 0, 11, 0, u"Kings Cross", u"האיגש\r\n:תרכומ אל הנחת\r\nKings Cross"},
+      {u"Hebrew", 0, 37, 12, u"", u"האיגש\r\nתנזה אל\r\nאצומ תנחת"},
+      {u"Arabic", 10, 9, 13, u"", u"أطخ\r\nراسملا باسح رذعت\r\nةددحملا ةرتفلا يف ةقلغم لوصولا ةطحم"},
+      {u"Arabic", 0, 11, 0, u"Westmoor 12", u"أطخ\r\n:ةفورعم ريغ ةطحم\r\nWestmoor 12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.language) + " " + std::to_string(c.format));
+    currentLanguage = c.language;
+    const WideText argument = c.argumentText ? GetText(c.argumentText) : WideText(c.name);
+    EXPECT_EQ(ErrorMessageText(c.headline, GetText(c.format), argument), WideText(c.shown));
+  }
+}
+
+// Text 11 takes the field's text, any station name: the name stands apart
+// from the words around it, never glued into a compound or behind an
+// article or particle.
+TEST_F(TextsTest, UnknownStationTextTakesAnyName) {
+  for (const char16_t* language : kLanguageNames) {
+    SCOPED_TRACE(ToUtf8(language));
+    currentLanguage = language;
+    const WideText text = GetLogicalText(11);
+    const size_t at = text.find(u"%s");
+    ASSERT_NE(at, WideText::npos);
+    if (at > 0) EXPECT_FALSE(u_isalpha(text[at - 1])) << "glued before the name";
+    if (at + 2 < text.size()) EXPECT_FALSE(u_isalpha(text[at + 2])) << "glued after the name";
+  }
 }
 
 TEST_F(TextsTest, ShowErrorShowsOneErrorBoxUnlessSilent) {

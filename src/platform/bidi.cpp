@@ -1,0 +1,50 @@
+// VisualOrder through ubidi, one paragraph per line.
+#include "platform/bidi.h"
+
+#include <unicode/ubidi.h>
+
+#include <memory>
+
+namespace ruvex {
+namespace {
+
+struct BidiDeleter {
+  void operator()(UBiDi* b) const { ubidi_close(b); }
+};
+
+WideText ReorderLine(WideView line, bool rightToLeft) {
+  if (line.empty()) return {};
+  std::unique_ptr<UBiDi, BidiDeleter> bidi(ubidi_open());
+  if (!bidi) return WideText(line);
+  UErrorCode status = U_ZERO_ERROR;
+  const UChar* text = reinterpret_cast<const UChar*>(line.data());
+  ubidi_setPara(bidi.get(), text, int32_t(line.size()), rightToLeft ? UBIDI_RTL : UBIDI_LTR, nullptr, &status);
+  if (U_FAILURE(status)) return WideText(line);
+  // Mirroring never changes the length; controls only shrink it.
+  WideText out(line.size(), u'\0');
+  int32_t length = ubidi_writeReordered(bidi.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                        UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS, &status);
+  if (U_FAILURE(status) || length < 0) return WideText(line);
+  out.resize(size_t(length));
+  return out;
+}
+
+}  // namespace
+
+WideText VisualOrder(WideView logical, bool rightToLeft) {
+  WideText out;
+  size_t start = 0;
+  while (true) {
+    size_t end = logical.find(u'\n', start);
+    WideView line = logical.substr(start, end == WideView::npos ? WideView::npos : end - start);
+    bool cr = !line.empty() && line.back() == u'\r';
+    if (cr) line.remove_suffix(1);
+    out += ReorderLine(line, rightToLeft);
+    if (end == WideView::npos) break;
+    out += cr ? u"\r\n" : u"\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace ruvex
