@@ -173,6 +173,7 @@ static RegisterCommand reg(
     "  --change-time MINUTES    the change time where transfers.txt gives none (default 3)\n"
     "  --min-trips N            leaves out stop patterns that run fewer than N times a week\n"
     "  --merge-distance METRES  stops of one name this close are one station (default 200)\n"
+    "  --max-unzipped MIB       what may be inflated from a zip file, in MiB (default 256)\n"
     "see docs/gtfs-accuracy.md\n");
 
 }  // namespace ruvex
