@@ -7,7 +7,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev libtomlplusplus-dev libzip-dev zlib1g-dev
-  libcurl4-openssl-dev libncurses-dev libfontconfig-dev libfreetype-dev libpng-dev
+  libcurl4-openssl-dev libcpp-httplib-dev libncurses-dev libfontconfig-dev libfreetype-dev libpng-dev
   fonts-dejavu-core
 )
 missing=()

@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/script_player.h"
+#include "platform/ascii_text.h"
 #include "shell/layout.h"
 
 namespace ruvex {
@@ -39,11 +40,7 @@ int Play(const CommandContext& context) {
   for (size_t i = 0; i < context.args.size(); ++i) {
     const std::string& a = context.args[i];
     if (a == "--dialog" && i + 1 < context.args.size()) {
-      try {
-        dialogNumber = std::stoi(context.args[++i]);
-      } catch (...) {
-        dialogNumber = -1;
-      }
+      if (!ParseWholeNumber(context.args[++i], dialogNumber)) dialogNumber = -1;
       if (dialogNumber <= 0) {
         std::fprintf(stderr, "ruvex play: --dialog wants a dialog resource number\n");
         return 2;

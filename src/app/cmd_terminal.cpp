@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/commands.h"
+#include "app/screen_size.h"
 #include "app/terminal_front_end.h"
 #include "platform/device.h"
 #include "platform/ui_loop.h"
@@ -19,10 +20,7 @@ int RunTerminal(const CommandContext& context) {
   const auto& args = context.args;
   for (size_t i = 0; i < args.size(); ++i) {
     int w = 0, h = 0;
-    char extra = 0;
-    if (args[i] == "--screen" && i + 1 < args.size() &&
-        std::sscanf(args[i + 1].c_str(), "%dx%d%c", &w, &h, &extra) == 2 && w > 0 && h > 0 && w <= 4096 &&
-        h <= 4096) {
+    if (args[i] == "--screen" && i + 1 < args.size() && ParseScreenSize(args[i + 1], w, h)) {
       SetScreenSize(w, h);
       ++i;
     } else {

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "app/commands.h"
+#include "browse/browse_state.h"
 #include "contacts/contacts_dialog.h"
+#include "exchange/file_exchange.h"
 #include "platform/ui_loop.h"
 #include "route/route_dialog.h"
 #include "main/device_main.h"
@@ -24,7 +26,9 @@ int RunPlayedDevice() {
   options.singleInstance = interactiveFrontEnd;
   InstallStationEntry();
   InstallRouteDialog();
+  InstallBrowseDialogs();
   InstallContacts();
+  InstallFileExchange();
   return RunDevice(options);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "network/network.h"
+#include "platform/ascii_text.h"
 #include "platform/message_host.h"
 #include "route/route_description.h"
 #include "route/route_request.h"
@@ -246,8 +247,7 @@ bool ParseRouteDay(const std::string& text, int& day) {
     return true;
   }
   static const char* const kNames[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun", "***"};
-  std::string lower;
-  for (char c : text) lower += char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lower = LowerAscii(text);
   for (int d = 0; d < 8; ++d) {
     if (lower == kNames[d]) {
       day = d;

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "app/screen_image.h"
+#include "app/screen_size.h"
+#include "platform/ascii_text.h"
 #include "platform/device.h"
 #include "platform/fonts.h"
 
@@ -229,12 +231,7 @@ void MessageJson(Json& j, const MessageRequest& r) {
 
 // --- script lines ----------------------------------------------------------
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
+std::string Trim(const std::string& s) { return std::string(TrimAscii(s)); }
 
 std::optional<Key> KeyByName(const std::string& name) {
   static const std::map<std::string, Key> keys = {
@@ -250,16 +247,7 @@ std::optional<Key> KeyByName(const std::string& name) {
   return it->second;
 }
 
-bool ParseInt(const std::string& s, long long& out) {
-  if (s.empty()) return false;
-  size_t used = 0;
-  try {
-    out = std::stoll(s, &used);
-  } catch (...) {
-    return false;
-  }
-  return used == s.size();
-}
+bool ParseInt(const std::string& s, long long& out) { return ParseWholeNumber(s, out); }
 
 bool IsSetting(const std::string& command) {
   return command == "clock" || command == "screen" || command == "platform" || command == "dpi";
@@ -368,10 +356,7 @@ bool ScriptPlayer::RunLine(const std::string& raw) {
     }
   } else if (command == "screen" && args.size() == 1) {
     int w = 0, h = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(args[0].c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0 || w > 4096 ||
-        h > 4096) {
-      (void)x;
+    if (!ParseScreenSize(args[0], w, h)) {
       Fail("screen wants WIDTHxHEIGHT, such as 240x320");
       return false;
     }

@@ -288,7 +288,10 @@ Glyph ImageGlyph(const Bitmap& bitmap) {
     bool anti = ink(right - i, top + i) || ink(right - i - 1, top + i);
     diagonal += main1 && anti;
   }
-  if (centre && !corners) glyph.ch = U'●';
+  // A picture that names its own character keeps it; the shape is guessed
+  // only for the others.
+  if (bitmap.symbol != 0) glyph.ch = bitmap.symbol;
+  else if (centre && !corners) glyph.ch = U'●';
   else if (centre && corners && diagonal * 10 >= n * 7 && inked * 2 < bw * bh) glyph.ch = U'✕';
   else if (!centre && topRow * 10 >= bw * 6 && bottomRow * 10 >= bw * 6 && bh >= 4) glyph.ch = U'□';
   else if (!centre && rowsInked == h) glyph.ch = U'‖';

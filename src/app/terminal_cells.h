@@ -56,8 +56,9 @@ CellGrid RenderCells(const ScreenImage& image, CellMetrics metrics);
 // (East Asian wide and full-width forms).
 int CharacterColumns(char32_t ch);
 
-// A small image (a row icon) as one glyph in its main colour: blank, a disc,
-// a square outline, a track, a cross, or a block.
+// A small image (a row icon) as one glyph in its main colour: the bitmap's
+// own symbol when it has one, else blank, a disc, a square outline, a
+// track, a cross, or a block.
 struct Glyph {
   char32_t ch = U' ';
   Colour colour;

@@ -10,6 +10,7 @@
 #include "platform/ui_loop.h"
 #include "shell/layout.h"
 #include "shell/main_hooks.h"
+#include "stations/line_images.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -51,7 +52,9 @@ ListRow RowOf(std::shared_ptr<ContactEntry> entry) {
 
 }  // namespace
 
-int ContactRowImage(int32_t kind) { return kind == HomeContact ? 10 : kind == BusinessContact ? 11 : 2; }
+int ContactRowImage(int32_t kind) {
+  return kind == HomeContact ? kHouseImage : kind == BusinessContact ? kOfficeImage : kBlankImage;
+}
 
 ContactList::ContactList(Dialog* dialog) {
   Dialog* owner = dialog ? dialog : mainDialogServices.dialog;

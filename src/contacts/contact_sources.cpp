@@ -11,6 +11,7 @@
 #include "contacts/contact_lists.h"
 #include "contacts/contact_records.h"
 #include "contacts/station_tags.h"
+#include "platform/ascii_text.h"
 #include "platform/registry.h"
 #include "platform/text_services.h"
 #include "shell/settings.h"
@@ -22,8 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool IsVCardFile(const fs::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  const std::string ext = LowerAscii(path.extension().string());
   return ext == ".vcf" || ext == ".vcard";
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui_loop.h"
 #include "shell/layout.h"
 #include "shell/main_hooks.h"
+#include "stations/line_images.h"
 #include "stations/station_matching.h"
 #include "texts/texts.h"
 
@@ -42,6 +43,7 @@ bool ContactsDialog::OnInit() {
   ApplyDialogFont(*this);
   ListView* list = ItemAs<ListView>(kContactList);
   if (!list) return true;
+  list->SetImageList(&lineImages);
   LoadContacts(this);
   if (list->RowCount() > 0) list->SelectRow(0);
   SetFocus(list);

@@ -272,6 +272,17 @@ std::string ReadRecords(const NetworkFile& file, const NetworkHeaderInfo& info, 
 const std::string& LastLoadProblem() { return Problem(); }
 bool LastLoadProblemShown() { return problemShown; }
 
+std::string CheckNetworkFile(const NetworkFile& file) {
+  NetworkHeaderInfo info;
+  HeaderStatus status = ParseNetworkHeader(file, info);
+  if (status == kTooOld) return "the file format is too old";
+  if (status == kTooNew) return "the file format is too new";
+  Network scratch;
+  std::string problem = status == kAccepted ? ReadRecords(file, info, scratch) : info.problem;
+  if (status != kAccepted && problem.empty()) problem = "not a network file";
+  return problem;
+}
+
 int LoadNetworkBytes(MainDialog* /*dialog*/, const NetworkFile& file, WideView path) {
   NetworkHeaderInfo info;
   HeaderStatus status = ParseNetworkHeader(file, info);

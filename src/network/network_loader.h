@@ -41,6 +41,10 @@ extern NetworkViewHooks networkHooks;
 int LoadNetworkFile(MainDialog* dialog, WideView path);
 // Loads from bytes already in memory; `path` names them in messages.
 int LoadNetworkBytes(MainDialog* dialog, const NetworkFile& file, WideView path);
+// Checks a whole file exactly as a load does (header, version window, every
+// record) without touching the loaded network: empty when it would load,
+// else what is wrong.
+std::string CheckNetworkFile(const NetworkFile& file);
 void BuildDerivedTables(MainDialog* dialog);
 int OpenNetwork(MainDialog* dialog, WideView path, bool emptyFields);
 void CloseNetwork();

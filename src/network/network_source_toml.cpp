@@ -12,6 +12,7 @@
 
 #include "network/network.h"
 #include "network/network_text.h"
+#include "platform/ascii_text.h"
 #include "platform/file_store.h"
 #include "platform/text_services.h"
 #include "platform/wide_text.h"
@@ -20,18 +21,6 @@ namespace ruvex {
 namespace {
 
 constexpr std::string_view kDayNames[8] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun", "***"};
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
 
 bool ParseUnsigned(std::string_view text, int& value) {
   if (text.empty() || text.size() > 6) return false;
@@ -44,7 +33,7 @@ bool ParseUnsigned(std::string_view text, int& value) {
 }
 
 int DayIndex(std::string_view name) {
-  std::string lower = Lower(name);
+  std::string lower = LowerAscii(name);
   for (int d = 0; d < 8; ++d)
     if (lower == kDayNames[d]) return d;
   return -1;
@@ -63,7 +52,7 @@ WideText WithoutCarriageReturns(WideText text) {
 }  // namespace
 
 bool ParseSourceTime(std::string_view text, uint8_t& units) {
-  text = Trim(text);
+  text = TrimAscii(text);
   if (text.empty()) return false;
   int seconds = 0;
   bool any = false;
@@ -72,7 +61,7 @@ bool ParseSourceTime(std::string_view text, uint8_t& units) {
     while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
     int number = 0;
     if (digits == 0 || digits == text.size() || !ParseUnsigned(text.substr(0, digits), number)) return false;
-    char unit = char(std::tolower(static_cast<unsigned char>(text[digits])));
+    char unit = LowerAscii(text[digits]);
     if (unit == 'm') {
       seconds += number * 60;
     } else if (unit == 's') {
@@ -81,7 +70,7 @@ bool ParseSourceTime(std::string_view text, uint8_t& units) {
       return false;
     }
     any = true;
-    text = Trim(text.substr(digits + 1));
+    text = TrimAscii(text.substr(digits + 1));
     if (seconds > 2550) return false;
   }
   if (!any || seconds % 10 != 0 || seconds / 10 > 255) return false;
@@ -90,11 +79,11 @@ bool ParseSourceTime(std::string_view text, uint8_t& units) {
 }
 
 bool AddServiceHours(std::string_view text, std::array<uint8_t, 24>& mask) {
-  text = Trim(text);
+  text = TrimAscii(text);
   size_t space = text.find_first_of(" \t");
   if (space == std::string_view::npos) return false;
   std::string_view days = text.substr(0, space);
-  std::string_view hours = Trim(text.substr(space));
+  std::string_view hours = TrimAscii(text.substr(space));
   uint8_t dayBits = 0;
   // Days: "Mon", "Mon-Fri", "Sat,Sun", "Mon-Wed,Fri".
   while (!days.empty()) {
@@ -115,7 +104,7 @@ bool AddServiceHours(std::string_view text, std::array<uint8_t, 24>& mask) {
   while (!hours.empty()) {
     size_t end = hours.find_first_of(" \t,");
     std::string_view item = hours.substr(0, end);
-    hours = end == std::string_view::npos ? std::string_view() : Trim(hours.substr(end + 1));
+    hours = end == std::string_view::npos ? std::string_view() : TrimAscii(hours.substr(end + 1));
     if (item.empty()) continue;
     size_t dash = item.find('-');
     int from = 0, to = 0;
@@ -559,7 +548,7 @@ class SourceReader {
       } else {
         std::string s;
         if (!String(*n, "the encoding", s)) return false;
-        std::string lower = Lower(s);
+        std::string lower = LowerAscii(s);
         if (lower == "utf-16" || lower == "utf16") {
           out_.encodingMarker = 'U';
         } else if (lower == "narrow") {
@@ -595,7 +584,7 @@ class SourceReader {
         if (!String(*n, "the character set", s)) return false;
         int found = -1;
         for (int i = 0; i < 13 && found < 0; ++i)
-          if (Lower(ToUtf8(EncodingName(i))) == Lower(s)) found = i;
+          if (LowerAscii(ToUtf8(EncodingName(i))) == LowerAscii(s)) found = i;
         if (found < 0) return Fail(n->source(), "the character set \"" + s + "\" is not known");
         out_.charsetIndex = uint8_t(found);
       }

@@ -14,6 +14,9 @@ struct Bitmap {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;  // row by row from the top, width * height
+  // The character a screen of character cells shows for the picture; 0: the
+  // screen guesses one from the pixels.
+  char32_t symbol = 0;
 
   uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };

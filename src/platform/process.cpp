@@ -1,6 +1,6 @@
-// StartProgram: fork twice so that the started program is adopted by init
-// and never lingers as a zombie of ours; a close-on-exec pipe tells the
-// caller whether the exec succeeded.
+// StartProgram and StartHostProgram: fork twice so that the started program
+// is adopted by init and never lingers as a zombie of ours; a close-on-exec
+// pipe tells the caller whether the exec succeeded.
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "platform/file_store.h"
@@ -25,21 +26,19 @@ void WriteByte(int fd, char byte) {
   }
 }
 
-}  // namespace
-
-bool StartProgram(WideView devicePath, WideView commandLine) {
-  // Only programs of the device: a path that does not start with "\" would
-  // name a host file.
-  if (devicePath.empty() || devicePath[0] != u'\\') return false;
-  const std::string program = HostPath(devicePath);
+bool IsExecutableFile(const std::string& path) {
   struct stat st {};
-  if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0)
-    return false;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
 
+// Runs `program` with `arguments` (argv[0] included), detached.
+bool Launch(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder) {
   // Everything the children need is prepared before forking: after the fork
-  // they only call fork, dup2, execv, write and _exit.
-  std::string argument = ToUtf8(commandLine);
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+  // they only call fork, dup2, chdir, execv, write and _exit.
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const char* where = folder.empty() ? nullptr : folder.c_str();
 
   // The program gets no input and writes nothing into our output (the
   // script player prints the screen there); its errors still show.
@@ -67,7 +66,11 @@ bool StartProgram(WideView devicePath, WideView commandLine) {
     if (child == 0) {
       ::dup2(nothing, 0);
       ::dup2(nothing, 1);
-      ::execv(argv[0], argv);
+      if (where && ::chdir(where) != 0) {
+        WriteByte(status[1], kExecFailed);
+        ::_exit(127);
+      }
+      ::execv(program.c_str(), argv.data());
       WriteByte(status[1], kExecFailed);
       ::_exit(127);
     }
@@ -84,6 +87,43 @@ bool StartProgram(WideView devicePath, WideView commandLine) {
   }
   ::close(status[0]);
   return got == 0;
+}
+
+}  // namespace
+
+bool StartProgram(WideView devicePath, WideView commandLine) {
+  // Only programs of the device: a path that does not start with "\" would
+  // name a host file.
+  if (devicePath.empty() || devicePath[0] != u'\\') return false;
+  const std::string program = HostPath(devicePath);
+  if (!IsExecutableFile(program)) return false;
+  return Launch(program, {program, ToUtf8(commandLine)}, {});
+}
+
+std::string FindHostProgram(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    if (!folder.empty()) {
+      std::string candidate = folder + "/" + name;
+      if (IsExecutableFile(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+bool StartHostProgram(const std::vector<std::string>& arguments, const std::string& workingFolder) {
+  if (arguments.empty()) return false;
+  const std::string program = FindHostProgram(arguments[0]);
+  if (program.empty()) return false;
+  return Launch(program, arguments, workingFolder);
 }
 
 }  // namespace ruvex

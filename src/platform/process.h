@@ -3,6 +3,9 @@
 // line, not waited for.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/wide_text.h"
 
 namespace ruvex {
@@ -14,5 +17,14 @@ namespace ruvex {
 // to run on its own. True when it was started; false when there is no such
 // program or it cannot be executed.
 bool StartProgram(WideView devicePath, WideView commandLine);
+
+// Starts a host program the same way: arguments[0] is a path, or a name
+// looked up in PATH; the arguments are passed as they are, without a shell.
+// With a non-empty `workingFolder` the program starts there. True when it
+// was started.
+bool StartHostProgram(const std::vector<std::string>& arguments, const std::string& workingFolder = {});
+// The host path of a program in PATH (or of the path given, when it is an
+// executable file); empty when there is none.
+std::string FindHostProgram(const std::string& name);
 
 }  // namespace ruvex

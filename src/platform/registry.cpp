@@ -27,6 +27,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/ascii_text.h"
 #include "platform/file_store.h"
 
 namespace ruvex {
@@ -51,8 +52,6 @@ RegistryState& State() {
   static RegistryState state;
   return state;
 }
-
-char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
 // Key paths and value names compare without regard to (ASCII) case, as the
 // platform's registry does.
@@ -142,12 +141,6 @@ struct Lines {
   }
 };
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
@@ -191,12 +184,12 @@ bool ParseQuoted(std::string_view s, std::string& out, std::string_view& rest, s
 
 bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& out, std::string& reason) {
   out.clear();
-  s = Trim(s);
+  s = TrimAscii(s);
   if (s.empty()) return true;
   size_t at = 0;
   while (true) {
     size_t comma = s.find(',', at);
-    std::string_view token = Trim(s.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+    std::string_view token = TrimAscii(s.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
     if (token.empty() || token.size() > 2 || HexDigit(token[0]) < 0 ||
         (token.size() == 2 && HexDigit(token[1]) < 0)) {
       reason = "bad hex byte";
@@ -281,15 +274,15 @@ bool ParseValueLine(std::string_view line, Lines& lines, RegistryKeyImage& key,
   } else {
     return Fail(problem, first, "a key in brackets or a quoted value name expected");
   }
-  rest = Trim(rest);
+  rest = TrimAscii(rest);
   if (rest.empty() || rest[0] != '=') return Fail(problem, first, "\"=\" expected after the value name");
-  rest = Trim(rest.substr(1));
+  rest = TrimAscii(rest.substr(1));
 
   if (!rest.empty() && rest[0] == '"') {
     std::string text;
     std::string_view after;
     if (!ParseQuoted(rest, text, after, reason)) return Fail(problem, first, reason);
-    if (!Trim(after).empty()) return Fail(problem, first, "text after the closing quote");
+    if (!TrimAscii(after).empty()) return Fail(problem, first, "text after the closing quote");
     WideText wide;
     if (!DecodeUtf8(text, wide)) return Fail(problem, first, "a text is not UTF-8");
     value.type = kRegSz;
@@ -432,7 +425,7 @@ bool ParseRegistryText(std::string_view text, std::vector<RegistryKeyImage>& key
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   Lines lines{text};
   std::string_view line;
-  if (!lines.Next(line) || Trim(line) != kHeader) {
+  if (!lines.Next(line) || TrimAscii(line) != kHeader) {
     keys.clear();
     return Fail(problem, 1, "the first line is not REGEDIT4");
   }
@@ -440,7 +433,7 @@ bool ParseRegistryText(std::string_view text, std::vector<RegistryKeyImage>& key
   size_t currentIndex = 0;
   ParseIndex index;
   while (lines.Next(line)) {
-    line = Trim(line);
+    line = TrimAscii(line);
     if (line.empty() || line[0] == ';') continue;
     bool good = true;
     if (line[0] == '[') {

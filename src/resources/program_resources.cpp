@@ -3,6 +3,7 @@
 #include "resources/program_resources.h"
 
 #include "platform/resource_registry.h"
+#include "resources/browse_resources.h"
 #include "resources/contacts_resources.h"
 #include "resources/route_dialog_resources.h"
 #include "resources/shell_resources.h"
@@ -20,6 +21,7 @@ void RegisterProgramResources() {
   RegisterCatalogueResources();
   RegisterStationChooserResources();
   RegisterRouteDialogResources();
+  RegisterBrowseResources();
   RegisterContactsResources();
 }
 

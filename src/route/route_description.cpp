@@ -3,8 +3,6 @@
 // shown are put into display order, which differs right to left.
 #include "route/route_description.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <string>
 
@@ -92,18 +90,6 @@ int StationImage(int32_t station) {
   if (station < 0 || station >= net.stationCount || station >= int(net.stationSiteMark.size())) return kStationImage;
   if (net.stationSiteMark[station] != 16) return kStationImage;
   return StationSiteImage(station, kSiteImage, kMarkedSiteImage);
-}
-
-WideText UpperCase(WideView text) {
-  WideText out(text);
-  for (char16_t& c : out) c = char16_t(u_toupper(c));
-  return out;
-}
-
-int SiteImage(int site, int plain, int marked) {
-  if (net.siteNameOffsets.empty() || site >= int(net.siteNameOffsets.size())) return plain;
-  if (net.siteNameOffsets[site] == 0xFFFF || site >= int(net.siteNames.size()) || !net.siteNames[site]) return plain;
-  return UpperCase(*net.siteNames[site]).find(UpperCase(siteFilter)) != WideText::npos ? marked : plain;
 }
 
 void AddStationRow(const WideText& text, int16_t station, int slotShown) {
@@ -222,12 +208,6 @@ void ResetRouteDescription() {
 void InstallRouteDescription() { describeItinerary = DescribeItinerary; }
 
 int FirstFreeIcon() { return kFirstLineImage + net.lineNumberCount; }
-
-int StationSiteImage(int station, int plain, int marked) {
-  for (int i = 0; i < net.siteCount && i < int(net.siteStations.size()); ++i)
-    if (net.siteStations[i] == station) return SiteImage(i, plain, marked);
-  return plain;
-}
 
 std::vector<WideText> WrapRowText(WideView text, int width, const std::function<int(WideView)>& measure) {
   std::vector<WideText> pieces;

@@ -11,6 +11,7 @@
 
 #include "platform/fonts.h"
 #include "platform/wide_text.h"
+#include "stations/line_images.h"
 
 namespace ruvex {
 
@@ -84,11 +85,6 @@ std::vector<WideText> WrapRowText(WideView text, int width, const std::function<
 
 // The "Direction" text of leg `leg` of slot `slot`, as its kind-4 row shows it.
 WideText DirectionText(int slot, int leg);
-
-// Image of a station with a place of interest: `marked` when the first place
-// at the station has a name containing the site filter (without regard to
-// case), else `plain`; `plain` too for a station without a place.
-int StationSiteImage(int station, int plain, int marked);
 
 // The first image after the line images: 19 + lineNumberCount.
 int FirstFreeIcon();

@@ -9,6 +9,8 @@
 #include "../platform/ui_fixture.h"
 #include "platform/device.h"
 #include "platform/message_host.h"
+#include "network/network.h"
+#include "stations/line_images.h"
 #include "screen_demo.h"
 
 namespace ruvex {
@@ -185,6 +187,30 @@ TEST(TerminalCellsTest, GlyphsOfSmallImages) {
   Bitmap two = Drawn([](int x, int) { return x < 10; }, kGreen);
   for (int y = 0; y < 16; ++y) two.pixels[size_t(y) * 16 + 12] = 0xFFC81E28u;
   EXPECT_EQ(ImageGlyph(two).colour, kGreen);
+}
+
+// The program's row pictures name their glyphs: the terminal shows them
+// with those, in the picture's colour, whatever their shape suggests.
+TEST(TerminalCellsTest, GlyphsOfTheLineImages) {
+  ResetNetwork();
+  BuildLineImages();
+  const struct {
+    int image;
+    char32_t glyph;
+    Colour colour;
+  } cases[] = {{kFootprintImage, U'»', {24, 64, 200}},   {kTealStarImage, U'★', {0, 128, 128}},
+               {kRedStarImage, U'★', {208, 24, 24}},     {kClosedImage, U'□', {24, 64, 200}},
+               {kNotRunningImage, U'✕', {208, 24, 24}}, {kStationBarImage, U'▬', {208, 24, 24}}};
+  for (const auto& c : cases) {
+    const Glyph glyph = ImageGlyph(*lineImages.Image(c.image));
+    EXPECT_EQ(glyph.ch, c.glyph) << c.image;
+    EXPECT_EQ(glyph.colour, c.colour) << c.image;
+  }
+  BuildTrackImages();
+  const std::pair<int, char32_t> track[] = {{kTrackDownImage, U'↓'}, {kTrackUpImage + 1, U'⇑'},
+                                            {kTrackBothImage, U'↕'}, {kTrackFirstImage + 1, U'◉'}};
+  for (const auto& [image, ch] : track) EXPECT_EQ(ImageGlyph(*trackImages.Image(image)).ch, ch) << image;
+  ResetLineImages();
 }
 
 TEST(TerminalCellsTest, NearestPaletteColours) {
