@@ -39,8 +39,8 @@ bool Load(const NetworkSource& source) {
     return false;
   }
   std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
-  if (!file || LoadNetworkBytes(nullptr, *file, u"\\bench.pdb") != 0) return false;
-  BuildDerivedTables(nullptr);
+  if (!file || !LoadNetworkBytes(*file, u"\\bench.pdb").ok()) return false;
+  BuildDerivedTables();
   BuildLineImages();
   ResetStationMatchIndex();
   selectedDay = 0;

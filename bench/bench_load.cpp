@@ -2,6 +2,8 @@
 // the same file's bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,35 +68,98 @@ const std::string& LargestFile() {
   return path;
 }
 
+// One open and one read of the whole file into a fresh buffer.
+void PlainRead(const std::string& path, benchmark::State& state) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("short read");
+  std::fclose(f);
+  benchmark::DoNotOptimize(bytes.data());
+}
+
+// Opening a network as the program does: the load, then the derived tables.
+void Load(const WideText& path, benchmark::State& state) {
+  if (!LoadNetworkFile(path).ok()) state.SkipWithError("load failed");
+  BuildDerivedTables();
+  benchmark::DoNotOptimize(net.stationNames.data());
+}
+
 void BM_PlainRead(benchmark::State& state) {
   const std::string& path = LargestFile();
-  for (auto _ : state) {
-    // One open and one read of the whole file into a buffer, as the loader does.
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    std::fseek(f, 0, SEEK_END);
-    long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("short read");
-    std::fclose(f);
-    benchmark::DoNotOptimize(bytes.data());
-  }
+  for (auto _ : state) PlainRead(path, state);
   state.counters["bytes"] = double(std::filesystem::file_size(path));
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadNetworkFile(benchmark::State& state) {
   WideText path = FromUtf8(LargestFile());
-  for (auto _ : state) {
-    if (LoadNetworkFile(nullptr, path) != 0) state.SkipWithError("load failed");
-    BuildDerivedTables(nullptr);
-    benchmark::DoNotOptimize(net.stationNames.data());
-  }
+  for (auto _ : state) Load(path, state);
   state.counters["connections"] = net.connectionCount;
   state.counters["stations"] = net.stationCount;
   state.counters["lines"] = net.lineCount;
 }
 BENCHMARK(BM_LoadNetworkFile)->Unit(benchmark::kMicrosecond);
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+// The plain read and the load of the same file side by side, one pair per
+// iteration, the first pair included: median, 99th percentile and maximum
+// of each, their ratios, and where the load's time goes by phase. With
+// `cold`, every load starts after CloseNetwork, so no storage of an earlier
+// load can be reused.
+void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
+  const std::string& file = LargestFile();
+  const WideText path = FromUtf8(file);
+  CloseNetwork();
+  loadPhaseTimes = {};
+  std::vector<double> reads, loads;
+  using Clock = std::chrono::steady_clock;
+  auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      CloseNetwork();
+      state.ResumeTiming();
+    }
+    const auto t0 = Clock::now();
+    PlainRead(file, state);
+    const auto t1 = Clock::now();
+    Load(path, state);
+    const auto t2 = Clock::now();
+    reads.push_back(micros(t1 - t0));
+    loads.push_back(micros(t2 - t1));
+  }
+  if (reads.empty()) return;
+  const double readMedian = Percentile(reads, 0.5), loadMedian = Percentile(loads, 0.5);
+  state.counters["read_med_us"] = readMedian;
+  state.counters["read_p99_us"] = Percentile(reads, 0.99);
+  state.counters["read_max_us"] = Percentile(reads, 1.0);
+  state.counters["load_med_us"] = loadMedian;
+  state.counters["load_p99_us"] = Percentile(loads, 0.99);
+  state.counters["load_max_us"] = Percentile(loads, 1.0);
+  state.counters["ratio_med"] = loadMedian / readMedian;
+  state.counters["ratio_p99"] = Percentile(loads, 0.99) / Percentile(reads, 0.99);
+  state.counters["ratio_max"] = Percentile(loads, 1.0) / Percentile(reads, 1.0);
+  const double n = double(std::max(1, loadPhaseTimes.loads));
+  state.counters["ph_read_us"] = loadPhaseTimes.read / n;
+  state.counters["ph_header_us"] = loadPhaseTimes.header / n;
+  state.counters["ph_date_us"] = loadPhaseTimes.date / n;
+  state.counters["ph_records_us"] = loadPhaseTimes.records / n;
+  state.counters["ph_validate_us"] = loadPhaseTimes.validate / n;
+  state.counters["ph_summary_us"] = loadPhaseTimes.summary / n;
+}
+
+void BM_LoadAgainstPlainRead(benchmark::State& state) { LoadAgainstPlainRead(state, false); }
+BENCHMARK(BM_LoadAgainstPlainRead)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+void BM_LoadAgainstPlainReadCold(benchmark::State& state) { LoadAgainstPlainRead(state, true); }
+BENCHMARK(BM_LoadAgainstPlainReadCold)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace
 }  // namespace ruvex

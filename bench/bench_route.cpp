@@ -1,18 +1,20 @@
-// Route queries on synthetic networks (a dense 500-station metro and one at
-// the file format's limits), for the product's search and the plain
-// reference side by side: median, 99th percentile and maximum time per query,
-// the calls of ExtendRoute and the product's replays per query.
-// RUVEX_BENCH_QUERIES sets the number of queries (default 400; the reference
-// runs at most RUVEX_BENCH_REFERENCE_QUERIES of them, default 100). The list
-// of queries runs RUVEX_BENCH_REPEAT times (default 3) and each query counts
-// with its least time, which keeps a shared machine's hiccups out of the
-// percentiles; first_p99_ms and first_max_ms give the figures of the first
-// pass alone.
-// RUVEX_BENCH_NETWORK names a network file to benchmark as well.
+// Route queries on synthetic networks and on a network file, the product's
+// search and the plain reference (the walk of the rules with the record
+// test, the way routes were once found) on the very same queries, each query
+// run once (first-pass figures): median, 99th percentile and maximum time
+// per query, and for the product the partial routes made, the largest work
+// memory and the time per phase (tables, bounds, search).
+// Families: the sample (or RUVEX_BENCH_NETWORK), dense 500-station metros,
+// a network at the file format's limits, crossing networks of 1000 and 3000
+// stations, and the slowest crossing queries found so far as fixed cases.
+// RUVEX_BENCH_QUERIES sets the number of queries per family (default 200);
+// RUVEX_BENCH_HUNT=N runs N more crossing queries per network size and
+// prints the slowest ones, to find new fixed cases.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -20,12 +22,11 @@
 #include <vector>
 
 #include "../tests/route/reference_search.cpp"  // the plain reference, compiled into the bench
+#include "network/network_loader.h"
 #include "route/random_network.h"
 #include "route/route_search.h"
 #include "network/service.h"
 #include "texts/texts.h"
-
-#include "network/network_loader.h"
 
 namespace ruvex {
 namespace {
@@ -51,81 +52,75 @@ std::vector<Query> MakeQueries(int count, uint64_t seed) {
   return queries;
 }
 
-enum class Implementation { Fast, Reference };
+void Apply(const Query& q) {
+  departureEndpoint = q.departure;
+  arrivalEndpoint = q.arrival;
+  selectedDay = q.day;
+  selectedHour = q.hour;
+}
 
-void Run(benchmark::State& state, Implementation impl, const std::vector<Query>& all) {
-  const int limit = impl == Implementation::Reference ? EnvInt("RUVEX_BENCH_REFERENCE_QUERIES", 100) : int(all.size());
-  const std::vector<Query> queries(all.begin(), all.begin() + std::min<size_t>(all.size(), size_t(limit)));
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+enum class Implementation { Product, Reference };
+
+double At(std::vector<double> v, double fraction) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(fraction * double(v.size())))];
+}
+
+void Run(benchmark::State& state, Implementation impl, const std::vector<Query>& queries) {
   silentMode = true;
-  const int repeat = EnvInt("RUVEX_BENCH_REPEAT", 3);
-  std::vector<double> ms, first;
-  std::vector<long> calls;
-  long replays = 0;
+  std::vector<double> ms;
+  double labels = 0, mostBytes = 0;
+  searchPhases = SearchPhases{};
+  searchPhaseTiming = impl == Implementation::Product;
   StationBestScope table;
   for (auto _ : state) {
     ms.clear();
-    first.clear();
-    calls.clear();
-    replays = 0;
-    for (int run = 0; run < repeat; ++run) {
-      for (size_t k = 0; k < queries.size(); ++k) {
-        const Query& q = queries[k];
-        departureEndpoint = q.departure;
-        arrivalEndpoint = q.arrival;
-        selectedDay = q.day;
-        selectedHour = q.hour;
-        const auto start = std::chrono::steady_clock::now();
-        long extendCalls;
-        if (impl == Implementation::Fast) {
-          benchmark::DoNotOptimize(FindRoutes());
-          extendCalls = searchStatistics.extendCalls;
-          if (run == 0) replays += searchStatistics.replays;
-        } else {
-          const reference::Result r = reference::FindRoutes();
-          benchmark::DoNotOptimize(r.code);
-          extendCalls = r.extendCalls;
-        }
-        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (run == 0) {
-          first.push_back(took);
-          calls.push_back(extendCalls);
-          ms.push_back(took);
-        }
-        ms[k] = std::min(ms[k], took);
+    for (const Query& q : queries) {
+      Apply(q);
+      const auto start = std::chrono::steady_clock::now();
+      if (impl == Implementation::Product) {
+        benchmark::DoNotOptimize(FindRoutes());
+      } else {
+        benchmark::DoNotOptimize(reference::FindRoutes({true, false}).code);
+      }
+      ms.push_back(Milliseconds(start));
+      if (impl == Implementation::Product) {
+        labels += double(searchStatistics.labels);
+        mostBytes = std::max(mostBytes, double(searchStatistics.workBytes));
       }
     }
   }
-  std::vector<double> sorted = ms, sortedFirst = first;
-  std::sort(sorted.begin(), sorted.end());
-  std::sort(sortedFirst.begin(), sortedFirst.end());
-  std::vector<long> sortedCalls = calls;
-  std::sort(sortedCalls.begin(), sortedCalls.end());
-  auto at = [&](double f) { return sorted[std::min(sorted.size() - 1, size_t(f * double(sorted.size())))]; };
-  state.counters["queries"] = double(sorted.size());
+  searchPhaseTiming = false;
+  const double n = double(ms.size());
+  state.counters["queries"] = n;
   state.counters["lines"] = net.lineCount;
   state.counters["connections"] = net.connectionCount;
-  state.counters["median_ms"] = at(0.5);
-  state.counters["p99_ms"] = at(0.99);
-  state.counters["max_ms"] = sorted.back();
-  state.counters["first_p99_ms"] = sortedFirst[std::min(sortedFirst.size() - 1, size_t(0.99 * double(sortedFirst.size())))];
-  state.counters["first_max_ms"] = sortedFirst.back();
-  state.counters["calls_median"] = double(sortedCalls[sortedCalls.size() / 2]);
-  state.counters["calls_max"] = double(sortedCalls.back());
-  double sum = 0;
-  for (long c : calls) sum += double(c);
-  state.counters["calls_mean"] = sum / double(calls.size());
-  if (impl == Implementation::Fast) state.counters["replays_mean"] = double(replays) / double(calls.size());
+  state.counters["median_ms"] = At(ms, 0.5);
+  state.counters["p99_ms"] = At(ms, 0.99);
+  state.counters["max_ms"] = At(ms, 1.0);
+  if (impl == Implementation::Product) {
+    state.counters["labels_mean"] = labels / n;
+    state.counters["work_mb_max"] = mostBytes / (1024.0 * 1024.0);
+    state.counters["tables_ms_mean"] = searchPhases.tablesMs / n;
+    state.counters["bounds_ms_mean"] = searchPhases.boundsMs / n;
+    state.counters["search_ms_mean"] = searchPhases.searchMs / n;
+  }
 }
 
-void RegisterNetwork(const std::string& name, std::function<void()> install, int queries, uint64_t querySeed) {
+void RegisterFamily(const std::string& name, std::function<void()> install,
+                    std::function<std::vector<Query>()> makeQueries) {
   // Each benchmark installs its network first, so that they can run in any order.
   auto queryList = std::make_shared<std::vector<Query>>();
-  auto prepare = [install, queries, querySeed, queryList]() {
+  auto prepare = [install, makeQueries, queryList]() {
     install();
-    if (queryList->empty()) *queryList = MakeQueries(queries, querySeed);
+    if (queryList->empty()) *queryList = makeQueries();
   };
-  for (Implementation impl : {Implementation::Fast, Implementation::Reference}) {
-    const std::string label = name + (impl == Implementation::Fast ? "/fast" : "/reference");
+  for (Implementation impl : {Implementation::Product, Implementation::Reference}) {
+    const std::string label = name + (impl == Implementation::Product ? "/product" : "/reference");
     benchmark::RegisterBenchmark(label.c_str(), [prepare, impl, queryList](benchmark::State& state) {
       prepare();
       Run(state, impl, *queryList);
@@ -133,13 +128,73 @@ void RegisterNetwork(const std::string& name, std::function<void()> install, int
   }
 }
 
-void RegisterAll() {
-  const int queries = EnvInt("RUVEX_BENCH_QUERIES", 400);
-  for (int limit : {3, 5}) {
-    RegisterNetwork("dense500/limit" + std::to_string(limit),
-                    [limit] { BuildRandomNetwork(DenseMetroOptions(limit), 500); }, queries, 77);
+void RegisterRandomFamily(const std::string& name, RandomNetworkOptions options, uint64_t networkSeed, int queries,
+                          uint64_t querySeed) {
+  RegisterFamily(
+      name, [options, networkSeed] { BuildRandomNetwork(options, networkSeed); },
+      [queries, querySeed] { return MakeQueries(queries, querySeed); });
+}
+
+// The slowest crossing queries found (by RUVEX_BENCH_HUNT=2000, among 2000
+// queries of each size): the network's stations, change limit and seed, and
+// the query's place in the list of queries made from querySeed.
+struct FixedCase {
+  int stations, changeLimit;
+  uint64_t networkSeed, querySeed;
+  int index;
+};
+const FixedCase kSlowestCrossing[] = {
+    {3000, 5, 3005, 90, 710}, {3000, 5, 3005, 90, 1893}, {3000, 5, 3005, 90, 244},
+    {1000, 3, 1003, 91, 364}, {1000, 3, 1003, 91, 858},
+};
+
+void RegisterFixedCases() {
+  for (const FixedCase& c : kSlowestCrossing) {
+    const std::string name = "crossingSlowest/" + std::to_string(c.stations) + "-" + std::to_string(c.index);
+    RegisterFamily(
+        name, [c] { BuildRandomNetwork(CrossingOptions(c.stations, c.changeLimit), c.networkSeed); },
+        [c] {
+          std::vector<Query> all = MakeQueries(c.index + 1, c.querySeed);
+          return std::vector<Query>{all.back()};
+        });
   }
-  RegisterNetwork("formatLimits/limit5", [] { BuildRandomNetwork(FormatLimitOptions(5), 3000); }, queries, 78);
+}
+
+// Runs `count` crossing queries of each size and prints the slowest.
+void Hunt(int count) {
+  silentMode = true;
+  struct Size {
+    int stations, changeLimit;
+    uint64_t networkSeed, querySeed;
+  };
+  for (const Size& size : {Size{3000, 5, 3005, 90}, Size{1000, 3, 1003, 91}}) {
+    BuildRandomNetwork(CrossingOptions(size.stations, size.changeLimit), size.networkSeed);
+    const std::vector<Query> queries = MakeQueries(count, size.querySeed);
+    std::vector<std::pair<double, int>> took;
+    StationBestScope table;
+    for (int i = 0; i < count; ++i) {
+      Apply(queries[size_t(i)]);
+      const auto start = std::chrono::steady_clock::now();
+      FindRoutes();
+      took.emplace_back(Milliseconds(start), i);
+    }
+    std::sort(took.rbegin(), took.rend());
+    for (size_t k = 0; k < std::min<size_t>(5, took.size()); ++k)
+      std::printf("crossing %d stations, limit %d, network seed %llu, query seed %llu: query %d took %.2f ms\n",
+                  size.stations, size.changeLimit, (unsigned long long)size.networkSeed,
+                  (unsigned long long)size.querySeed, took[k].second, took[k].first);
+  }
+}
+
+void RegisterAll() {
+  if (const char* hunt = std::getenv("RUVEX_BENCH_HUNT"); hunt && *hunt) {
+    const int count = std::max(1, std::atoi(hunt));
+    benchmark::RegisterBenchmark("crossingHunt", [count](benchmark::State& state) {
+      for (auto _ : state) Hunt(count);
+    })->Iterations(1)->Unit(benchmark::kMillisecond);
+    return;
+  }
+  const int queries = EnvInt("RUVEX_BENCH_QUERIES", 200);
   // A network file: $RUVEX_BENCH_NETWORK, else the bundled sample.
   std::string file;
   if (const char* path = std::getenv("RUVEX_BENCH_NETWORK"); path && *path) file = path;
@@ -147,14 +202,19 @@ void RegisterAll() {
   if (file.empty()) file = RUVEX_SAMPLE_FILE;
 #endif
   if (!file.empty()) {
-    RegisterNetwork("file", [file] {
-      static bool loaded = false;
-      if (!loaded) {
-        loaded = LoadNetworkFile(nullptr, FromUtf8(file)) == 0;
-        if (loaded) BuildDerivedTables(nullptr);
-      }
-    }, queries, 79);
+    RegisterFamily(
+        "file",
+        [file] {
+          if (LoadNetworkFile(FromUtf8(file)).ok()) BuildDerivedTables();
+        },
+        [queries] { return MakeQueries(queries, 79); });
   }
+  for (int limit : {3, 5})
+    RegisterRandomFamily("dense500/limit" + std::to_string(limit), DenseMetroOptions(limit), 500, queries, 77);
+  RegisterRandomFamily("formatLimits/limit5", FormatLimitOptions(5), 3000, queries, 78);
+  RegisterRandomFamily("crossing1000/limit3", CrossingOptions(1000, 3), 1003, queries, 91);
+  RegisterRandomFamily("crossing3000/limit5", CrossingOptions(3000, 5), 3005, queries, 90);
+  RegisterFixedCases();
 }
 
 // Registered before main runs; the networks are built when a benchmark first needs them.

@@ -69,7 +69,7 @@ struct BatchProcess {
 void BatchEndToEnd(benchmark::State& state, const std::string& file) {
   const char* count = std::getenv("RUVEX_BENCH_QUERIES");
   const int queries = count && *count ? std::max(1, std::atoi(count)) : 400;
-  if (LoadNetworkFile(nullptr, FromUtf8(file)) != 0) {
+  if (!LoadNetworkFile(FromUtf8(file)).ok()) {
     state.SkipWithError("the network file does not load");
     return;
   }

@@ -14,7 +14,7 @@ using namespace ruvex;
 namespace {
 
 void TouchEverything() {
-  BuildDerivedTables(nullptr);
+  BuildDerivedTables();
   volatile unsigned sink = 0;
   for (int k = 0; k < net.lineCount; ++k) {
     const Line& line = net.lines[k];
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseNetworkHeader(*file, info);
   int before = net.lineCount;
   WideText title = net.networkTitle;
-  if (LoadNetworkBytes(nullptr, *file, u"fuzz.pdb") == 0) {
+  if (LoadNetworkBytes(*file, u"fuzz.pdb").ok()) {
     TouchEverything();
   } else if (net.lineCount != before || net.networkTitle != title) {
     std::abort();  // a refused file changed the loaded network

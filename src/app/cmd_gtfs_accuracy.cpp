@@ -14,6 +14,7 @@
 #include "exchange/gtfs_feed.h"
 #include "network/network.h"
 #include "network/network_loader.h"
+#include "shell/network_opening.h"
 #include "platform/wide_text.h"
 
 namespace ruvex {
@@ -98,9 +99,10 @@ int GtfsAccuracy(const CommandContext& context) {
   }
   if (feedPath.empty() || networkPath.empty()) return Usage("give the feed and the network file");
 
-  if (OpenNetwork(nullptr, FromUtf8(networkPath), false) != 0) {
-    if (LastLoadProblemShown()) return 1;
-    return Fail(networkPath + ": " + LastLoadProblem());
+  LoadStatus status;
+  if (OpenNetworkShowingError(FromUtf8(networkPath), false, &status) != 0) {
+    if (!status.message.empty()) return 1;
+    return Fail(networkPath + ": " + status.problem);
   }
   FeedFiles files;
   GtfsFeed feed;

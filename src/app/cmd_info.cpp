@@ -3,6 +3,7 @@
 
 #include "app/commands.h"
 #include "network/network_loader.h"
+#include "shell/network_opening.h"
 
 namespace ruvex {
 namespace {
@@ -17,9 +18,10 @@ int Info(const CommandContext& context) {
     std::fprintf(stderr, "usage: ruvex info [FILE]\n");
     return 2;
   }
-  if (OpenNetwork(nullptr, FromUtf8(path), false) != 0) {
-    if (!LastLoadProblemShown())
-      std::fprintf(stderr, "ruvex: %s: %s\n", path.c_str(), LastLoadProblem().c_str());
+  LoadStatus status;
+  if (OpenNetworkShowingError(FromUtf8(path), false, &status) != 0) {
+    if (status.message.empty())
+      std::fprintf(stderr, "ruvex: %s: %s\n", path.c_str(), status.problem.c_str());
     return 1;
   }
   std::printf("%s\n%s\n", ToHostText(net.networkTitle).c_str(), ToHostText(net.networkAbout).c_str());

@@ -17,6 +17,7 @@
 #include "app/route_json.h"
 #include "contacts/contacts_dialog.h"
 #include "network/network_loader.h"
+#include "shell/network_opening.h"
 #include "route/route_description.h"
 #include "route/route_request.h"
 #include "network/service.h"
@@ -188,14 +189,15 @@ int Route(const CommandContext& context) {
     std::fprintf(stderr, "ruvex: %s\n", kNoNetwork);
     return 1;
   }
-  if (OpenNetwork(nullptr, FromUtf8(networkPath), false) != 0) {
+  LoadStatus status;
+  if (OpenNetworkShowingError(FromUtf8(networkPath), false, &status) != 0) {
     if (json || batch) {
-      const std::string message = networkPath + ": " + LastLoadProblem();
+      const std::string message = networkPath + ": " + status.problem;
       std::printf("%s\n", RouteErrorJson(FromUtf8(message)).c_str());
       std::fflush(stdout);
     }
-    if (!LastLoadProblemShown())
-      std::fprintf(stderr, "ruvex: %s: %s\n", networkPath.c_str(), LastLoadProblem().c_str());
+    if (status.message.empty())
+      std::fprintf(stderr, "ruvex: %s: %s\n", networkPath.c_str(), status.problem.c_str());
     return 1;
   }
 

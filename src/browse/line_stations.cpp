@@ -168,8 +168,7 @@ std::vector<ListRow> BuildLineStationRows(int a) {
     add(group.empty() ? group : group.substr(1),
         kTrackFirstGroupImage + (digit >= 0 && digit < kGroupPictureCount ? digit : 0), -1, false);
   }
-  if (size_t(a) < net.lineHasNote.size() && net.lineHasNote[size_t(a)])
-    add(net.lineNotes[size_t(a)], kTrackBlankImage, -1, false);
+  if (LineHasNote(LineId(uint8_t(a)))) add(LineNote(LineId(uint8_t(a))), kTrackBlankImage, -1, false);
   const std::vector<bool> connection = ConnectionStations();
   const std::vector<bool> linked = LinkedTargets();
   for (const LineStationRow& r : LineStationRows(given.lineNumber)) {

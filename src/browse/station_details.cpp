@@ -66,7 +66,7 @@ bool SameItem(const DetailItem& item, DetailKind kind, int32_t reference) {
   }
 }
 
-bool IsSiteIndex(int32_t site) { return site >= 0 && site < net.siteCount && size_t(site) < net.siteNames.size(); }
+bool IsSiteIndex(int32_t site) { return site >= 0 && site < net.siteCount && size_t(site) < net.siteStations.size(); }
 
 WideText Trimmed(WideView text) {
   size_t begin = 0, end = text.size();
@@ -184,7 +184,7 @@ void SiteStationItems(int16_t d) {
       break;
     }
   if (site < 0) return;
-  if (IsSiteIndex(site) && net.siteNames[size_t(site)]) AddDetailItem(DetailKind::SiteTextItem, site);
+  if (IsSiteIndex(site) && SiteName(site)) AddDetailItem(DetailKind::SiteTextItem, site);
   if (OnSomeLine(d)) AddDetailItem(DetailKind::StationItem, d);
   const auto [begin, end] = LinkRange();
   for (int c = begin; c < end; ++c) {
@@ -257,7 +257,7 @@ void RenderDetails(DetailRows& out, int limitedStation, WideView contactText, Wi
   };
   if (title.empty() || title[0] != u'@') {
     each(DetailKind::SiteTextItem, [&](int32_t site) {
-      for (const WideText& piece : PlaceTextPieces(*net.siteNames[size_t(site)]))
+      for (const WideText& piece : PlaceTextPieces(SiteName(site).value_or(WideText())))
         AddWrappedRow(out, piece, kBlankImage, site);
       AddRow(out, WideText(), kBlankImage, site);
     });

@@ -19,6 +19,7 @@
 #include "shell/layout.h"
 #include "shell/main_hooks.h"
 #include "shell/menu_texts.h"
+#include "shell/network_opening.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -97,8 +98,12 @@ int Scan(Dialog* dialog, WideView folder, WideView searchTitle, WideText& foundP
     WideText path = JoinPath(folder, entry.name);
     if (entry.regular) {
       if (!IsCandidateName(entry.name)) continue;
-      std::optional<NetworkFile> file = ReadNetworkFile(path);
-      if (!file) continue;
+      LoadStatus status;
+      std::optional<NetworkFile> file = ReadNetworkFile(path, status);
+      if (!file) {
+        ShowLoadProblem(status, path);
+        continue;
+      }
       if (ExamineNetworkFile(dialog, *file, path, file->fileSize, searchTitle) == 1) {
         foundPath = path;
         result = 1;
@@ -280,7 +285,7 @@ int SelectNetworkFile(Dialog& dialog) {
   if (index < 0) return 0;
   WideText path = CatalogueRecord(list->Row(index))->path;
   ResetMainStationFields(true);
-  return OpenNetwork(nullptr, path, true) == 0 ? 1 : 0;
+  return OpenNetworkShowingError(path, true) == 0 ? 1 : 0;
 }
 
 void DeleteNetworkFile(Dialog& dialog) {

@@ -18,6 +18,7 @@
 #include "platform/text_services.h"
 #include "shell/layout.h"
 #include "shell/main_hooks.h"
+#include "shell/network_opening.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -188,8 +189,12 @@ int DownloadNetworkFile(WideView path, std::string_view type, int dirIndex, uint
 
 int UpdateNetworkFileAt(WideView path, uint32_t& oldDate, uint32_t& newDate) {
   updateState.outcome = UpdateOutcome::Failed;
-  std::optional<NetworkFile> file = ReadNetworkFile(path);
-  if (!file) return 0;
+  LoadStatus status;
+  std::optional<NetworkFile> file = ReadNetworkFile(path, status);
+  if (!file) {
+    ShowLoadProblem(status, path);
+    return 0;
+  }
   NetworkHeaderInfo info;
   if (ParseNetworkHeader(*file, info) == kNotNetworkFile) return 0;
   const std::string type = ContainerType(*file);
@@ -207,7 +212,8 @@ int UpdateNetworkFile(Dialog& dialog, WideView pathGiven, int row) {
   if (result == 1) {
     if (ListView* list = dialog.ItemAs<ListView>(kCatalogueList)) list->DeleteRow(row);
     NetworkHeaderInfo info;
-    if (std::optional<NetworkFile> file = ReadNetworkFile(path);
+    LoadStatus status;
+    if (std::optional<NetworkFile> file = ReadNetworkFile(path, status);
         file && ParseNetworkHeader(*file, info) != kNotNetworkFile)
       AddCatalogueRow(dialog, info, path, file->fileSize, row);
   }

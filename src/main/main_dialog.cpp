@@ -13,6 +13,7 @@
 #include "network/service.h"
 #include "shell/layout.h"
 #include "shell/main_hooks.h"
+#include "shell/network_opening.h"
 #include "shell/settings.h"
 #include "texts/texts.h"
 
@@ -137,7 +138,7 @@ int InitMainDialog(MainDialog& dialog) {
   } else if (silentMode) {
     // A copy: a successful load replaces the network that holds the path.
     WideText path = net.currentNetworkPath;
-    if (OpenNetwork(&dialog, path, false) != 0) OpenCatalogue();
+    if (OpenNetworkShowingError(path, false) != 0) OpenCatalogue();
   } else {
     ClearRoute(dialog);
     ShowResultPane(dialog, -1, -1);
@@ -153,7 +154,7 @@ void StartupTimer() {
   if (!picture || !picture->IsVisible()) return;
   dialog->KillTimer(kStartupTimer);
   WideText path = net.currentNetworkPath;  // the load replaces the network holding it
-  if (OpenNetwork(dialog, path, false) != 0) {
+  if (OpenNetworkShowingError(path, false) != 0) {
     OpenCatalogue();
     return;
   }
@@ -261,7 +262,6 @@ void InstallMainDialogNetworkHooks() {
     if (mainDialogHooks.resetCurrentLine) mainDialogHooks.resetCurrentLine();
   };
   networkHooks.storedDayHour = [] { return options.dayHour; };
-  networkHooks.setSelectedHour = [](uint8_t hour) { selectedHour = hour; };
 }
 
 }  // namespace ruvex

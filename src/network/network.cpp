@@ -27,6 +27,16 @@ WideText PoolText(uint16_t offset) {
 
 WideText LineName(LineId id) { return PoolText(LineAt(id).nameOffset); }
 
+WideText LineNote(LineId id) { return LineHasNote(id) ? PoolText(LineAt(id).noteOffset) : WideText(); }
+
+std::optional<WideText> SiteName(int site) {
+  if (site < 0 || size_t(site) >= net.siteNameOffsets.size()) return std::nullopt;
+  const uint16_t offset = net.siteNameOffsets[size_t(site)];
+  if (offset == 0xFFFF) return std::nullopt;
+  const uint8_t* pool = net.siteNamePool.data();
+  return DecodeNetworkText(pool + offset, pool + net.siteNamePool.size(), TextEncoding{net.textsAreUtf16, false});
+}
+
 LineColour LineColours(LineId id) {
   const Line& line = LineAt(id);
   LineColour c{line.red, line.green, line.blue, 0};

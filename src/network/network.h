@@ -2,11 +2,16 @@
 // texts and flags of one city, held in one process-wide set of tables that
 // every subsystem reads by index. A load builds a complete new set and only
 // then replaces the old one, so a failed load leaves it untouched.
+// ValidateNetwork is the one check of a set of tables: whatever passes it
+// can be indexed without further checks.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "network/ids.h"
@@ -59,6 +64,12 @@ struct Connection {
   StationId toStation{0};
 };
 
+// The loader fills a Connection from the file's bytes in this layout.
+static_assert(sizeof(Connection) == 8 && offsetof(Connection, toLine) == 0 && offsetof(Connection, fromIndex) == 1 &&
+              offsetof(Connection, toIndex) == 2 && offsetof(Connection, walkTime) == 3 &&
+              offsetof(Connection, fromStation) == 4 && offsetof(Connection, toStation) == 6);
+static_assert(std::is_trivially_copyable_v<Connection>);
+
 struct NetworkProperties {
   std::array<uint8_t, kPropertiesSize> bytes{};  // as stored; fields 8 and 10 read through these helpers
   uint8_t encodingMarker() const { return bytes[0]; }
@@ -74,11 +85,12 @@ struct NetworkProperties {
   uint8_t gps() const { return bytes[16]; }
 };
 
+// The counts (lineCount, stationCount, connectionCount, siteCount,
+// groupCount) are derived from the tables by ValidateNetwork; nothing else
+// sets them.
 struct Network {
   int lineCount = 0;
   std::vector<Line> lines;
-  std::vector<WideText> lineNotes;  // empty when the line has none
-  std::vector<bool> lineHasNote;
 
   int stationCount = 0;
   std::vector<WideText> stationNames;
@@ -93,7 +105,7 @@ struct Network {
   int siteCount = 0;
   std::vector<int16_t> siteStations;          // ascending
   std::vector<uint16_t> siteNameOffsets;      // empty when the file has no names
-  std::vector<std::optional<WideText>> siteNames;
+  std::vector<uint8_t> siteNamePool;        // the bytes the name offsets count from
 
   std::vector<uint8_t> textPool;
   WideText networkTitle;
@@ -127,6 +139,23 @@ extern Network net;
 // Tests: forget the loaded network.
 void ResetNetwork();
 
+// The connections of a network file as stored: `count` entries of part A
+// (5 bytes) and of part B (two big-endian i16), both inside the file.
+struct StoredConnections {
+  const uint8_t* partA = nullptr;
+  const uint8_t* partB = nullptr;
+  int count = 0;
+};
+
+// Checks that the tables hold together: the bounds of the format, every
+// line's connection range, every text-pool offset with its end, every
+// connection's line, positions and stations, every place's station, the
+// description's end, every place name. Derives the counts and the line
+// groups from the tables. With `stored`, the connections are converted
+// from the file's bytes into `connections` in the same single pass that
+// checks them. False with `problem` saying what is wrong.
+bool ValidateNetwork(Network& n, std::string& problem, const StoredConnections* stored = nullptr);
+
 // Line states
 inline constexpr uint8_t kLineClosed = 0;
 inline constexpr uint8_t kLineOpen = 1;
@@ -147,6 +176,12 @@ inline const WideText& StationName(StationId id) { return net.stationNames[id.va
 // label, a group name), decoded with the network's encoding.
 WideText PoolText(uint16_t offset);
 WideText LineName(LineId id);
+// The note shown above a line's station list; decoded when asked for.
+inline bool LineHasNote(LineId id) { return LineAt(id).noteOffset != 0; }
+WideText LineNote(LineId id);  // empty when the line has none
+// The name of place of interest `site`, decoded when asked for; none when
+// the place has no name.
+std::optional<WideText> SiteName(int site);
 
 struct LineColour {
   uint8_t red, green, blue;

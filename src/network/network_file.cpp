@@ -1,12 +1,12 @@
 // Reading a network file and its container header.
 #include "network/network_file.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "network/network_text.h"
 #include "platform/file_store.h"
 #include "platform/text_services.h"
-#include "texts/texts.h"
 
 namespace ruvex {
 namespace {
@@ -21,31 +21,36 @@ WideText NarrowField(const uint8_t* p, size_t width) {
 
 }  // namespace
 
-std::optional<NetworkFile> ReadNetworkFile(WideView path, bool* reported, std::string* refusal) {
-  NetworkFile file;
-  if (reported) *reported = false;
-  if (refusal) refusal->clear();
+bool ReadNetworkFileInto(WideView path, NetworkFile& file, LoadStatus& status) {
+  status = LoadStatus{};
   switch (ReadDeviceFile(path, file.bytes, kPropertiesSize, kMaxNetworkFileBytes)) {
     case FileResult::NotRegular:
-      if (refusal) *refusal = "not a regular file";
-      return std::nullopt;
+      status = {LoadResult::kNotNetworkFile, "not a regular file", {}};
+      return false;
     case FileResult::TooLarge:
-      if (refusal)
-        *refusal = "larger than any network file (at most " + std::to_string(kMaxNetworkFileBytes) + " bytes)";
-      return std::nullopt;
+      status = {LoadResult::kNotNetworkFile,
+                "larger than any network file (at most " + std::to_string(kMaxNetworkFileBytes) + " bytes)", {}};
+      return false;
     case FileResult::CannotOpen:
-      ShowError(0, u"Could not open the file [%s]", path);
-      if (reported) *reported = true;
-      return std::nullopt;
+      status = {LoadResult::kUnreadable, "the file could not be opened", u"Could not open the file [%s]"};
+      return false;
     case FileResult::CannotRead:
-      ShowError(0, u"Could not read the file [%s]", path);
-      if (reported) *reported = true;
-      return std::nullopt;
+      status = {LoadResult::kUnreadable, "the file could not be read", u"Could not read the file [%s]"};
+      return false;
     case FileResult::Ok:
       break;
   }
   file.fileSize = int64_t(file.bytes.size()) - kPropertiesSize;
-  if (!HasMagic(file.data(), file.fileSize)) return std::nullopt;
+  if (!HasMagic(file.data(), file.fileSize)) {
+    status = {LoadResult::kNotNetworkFile, "not a network file", {}};
+    return false;
+  }
+  return true;
+}
+
+std::optional<NetworkFile> ReadNetworkFile(WideView path, LoadStatus& status) {
+  NetworkFile file;
+  if (!ReadNetworkFileInto(path, file, status)) return std::nullopt;
   return file;
 }
 
@@ -58,7 +63,7 @@ std::optional<NetworkFile> NetworkFileFromBytes(const uint8_t* data, size_t size
   return file;
 }
 
-HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info) {
+HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info, double* dateMicroseconds) {
   info.encodingName.clear();
   info.problem.clear();
   const uint8_t* d = file.data();
@@ -122,7 +127,10 @@ HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info
   info.siteCount = ReadI16(d + info.records[6]);
   if (info.properties.dateOverride() != 0) date = info.properties.dateOverride();
   info.date = date;
+  const auto dateStart = std::chrono::steady_clock::now();
   info.dateText = NetworkDateText(date);
+  if (dateMicroseconds)
+    *dateMicroseconds += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - dateStart).count();
   return kAccepted;
 }
 

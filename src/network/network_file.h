@@ -61,19 +61,30 @@ struct NetworkHeaderInfo {
   std::string problem;
 };
 
-// Reads a device file. Shows "Could not open the file [%s]" / "Could not read
-// the file [%s]" on failure; returns nothing without a message when the
-// file does not start with "RVex".
-// A file that is not a regular file, or larger than kMaxNetworkFileBytes,
-// is not read: nothing comes back, without a message, and `refusal`
-// (optional) says why.
-// `reported` (optional) tells whether a message was shown.
-std::optional<NetworkFile> ReadNetworkFile(WideView path, bool* reported = nullptr,
-                                           std::string* refusal = nullptr);
+// What reading or loading a network file came to. Nothing in the network
+// layer shows it: the caller tells the user `message` when it is not empty.
+enum class LoadResult { kLoaded, kUnreadable, kNotNetworkFile, kTooOld, kTooNew, kDamaged };
+struct LoadStatus {
+  LoadResult result = LoadResult::kLoaded;
+  std::string problem;  // what is wrong, in English; empty when loaded
+  WideText message;     // the error box's text, its one "%s" the path; empty when the user is not told
+  bool ok() const { return result == LoadResult::kLoaded; }
+};
+
+// Reads a device file. An unopenable or unreadable file gives the message
+// "Could not open the file [%s]" / "Could not read the file [%s]"; a file
+// that does not start with "RVex", is not a regular file or is larger than
+// kMaxNetworkFileBytes gives nothing, without a message (`problem` says
+// why).
+std::optional<NetworkFile> ReadNetworkFile(WideView path, LoadStatus& status);
+// The same into `file`, reusing its buffer.
+bool ReadNetworkFileInto(WideView path, NetworkFile& file, LoadStatus& status);
 // The same for a buffer already in memory (tests, fuzzing).
 std::optional<NetworkFile> NetworkFileFromBytes(const uint8_t* data, size_t size);
 
-HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info);
+// `dateMicroseconds`, when given, receives the time spent on the date text
+// added to it (the load's phase timers).
+HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info, double* dateMicroseconds = nullptr);
 
 // Seconds since 1904 (stored one hour ahead) as the user's short date.
 WideText NetworkDateText(uint32_t date);

@@ -2,6 +2,7 @@
 // the main dialog. Those steps go through NetworkViewHooks, which the shell
 // fills; without a shell (command line, tests) they do nothing.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,7 +12,6 @@
 
 namespace ruvex {
 
-struct MainDialog;  // the main dialog of the shell; opaque here
 
 struct StationTreeSink {
   virtual ~StationTreeSink() = default;
@@ -32,27 +32,48 @@ struct NetworkViewHooks {
   std::function<void()> refreshMainTexts;
   std::function<void()> resetContactStations;                 // cached StationId of contacts = -1
   std::function<void()> resetCurrentLine;                     // currentLine of the lines browser = 0
-  std::function<uint8_t()> storedDayHour;                     // settings byte dayHour
-  std::function<void(uint8_t hour)> setSelectedHour;
+  std::function<uint8_t()> storedDayHour;                     // settings byte dayHour: its hour is selected
 };
 extern NetworkViewHooks networkHooks;
 
-// 0 when loaded, 1 when not (the loaded network is then untouched).
-int LoadNetworkFile(MainDialog* dialog, WideView path);
+// Loads a network file. The status says why it was not loaded (the loaded
+// network is then untouched); the caller shows its message.
+LoadStatus LoadNetworkFile(WideView path);
 // Loads from bytes already in memory; `path` names them in messages.
-int LoadNetworkBytes(MainDialog* dialog, const NetworkFile& file, WideView path);
+LoadStatus LoadNetworkBytes(const NetworkFile& file, WideView path);
 // Checks a whole file exactly as a load does (header, version window, every
-// record) without touching the loaded network: empty when it would load,
-// else what is wrong.
+// record, the validation) without touching the loaded network: empty when
+// it would load, else what is wrong.
 std::string CheckNetworkFile(const NetworkFile& file);
-void BuildDerivedTables(MainDialog* dialog);
-int OpenNetwork(MainDialog* dialog, WideView path, bool emptyFields);
+void BuildDerivedTables();
+// LoadNetworkFile, then the derived tables and the main dialog's refresh.
+LoadStatus OpenNetwork(WideView path, bool emptyFields);
 void CloseNetwork();
-void FillStationTree(MainDialog* dialog, StationTreeSink& tree);
+void FillStationTree(StationTreeSink& tree);
 
 // The reason of the last refused file (empty after a successful load).
 const std::string& LastLoadProblem();
-// Whether that reason has already reached the user through the error box.
-bool LastLoadProblemShown();
+
+// Time spent in each phase of the loads so far, for the load benchmark.
+struct LoadPhaseTimes {
+  double read = 0, header = 0, date = 0, records = 0, validate = 0, summary = 0;  // microseconds
+  int loads = 0;
+};
+extern LoadPhaseTimes loadPhaseTimes;
+
+// Adds the time from its construction to its end to one phase.
+class LoadPhaseTimer {
+ public:
+  explicit LoadPhaseTimer(double& phase) : phase_(phase), start_(std::chrono::steady_clock::now()) {}
+  ~LoadPhaseTimer() {
+    phase_ += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start_).count();
+  }
+  LoadPhaseTimer(const LoadPhaseTimer&) = delete;
+  LoadPhaseTimer& operator=(const LoadPhaseTimer&) = delete;
+
+ private:
+  double& phase_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 }  // namespace ruvex

@@ -22,7 +22,22 @@ bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, 
   if (p >= end) return false;
   const uint8_t* q = p;
   if (enc.utf16) {
-    // Skip four units at a time while none of them is 0.
+    // Skip eight units at a time while none of them is 0 (a vector compare
+    // the compiler maps to the machine's SIMD instructions), then four.
+    using Units = uint16_t __attribute__((vector_size(16)));
+    using Words = uint64_t __attribute__((vector_size(16)));
+    while (end - q >= 16) {
+      Units v;
+      std::memcpy(&v, q, 16);
+      const Words zero = reinterpret_cast<Words>(v == Units{});
+      if ((zero[0] | zero[1]) != 0) {
+        // The first 0 unit: each lane of the compare is 16 bits wide.
+        const int unit = zero[0] ? __builtin_ctzll(zero[0]) / 16 : 4 + __builtin_ctzll(zero[1]) / 16;
+        length = size_t(q - p) + 2 * size_t(unit) + 2;
+        return true;
+      }
+      q += 16;
+    }
     while (end - q >= 8) {
       uint64_t v;
       std::memcpy(&v, q, 8);
@@ -50,6 +65,45 @@ bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, 
     }
   }
   return false;
+}
+
+size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t count, int32_t* lengths) {
+  size_t measured = 0;
+  if (enc.utf16) {
+    // Every text is a whole number of units, so every 0 unit from p on ends
+    // one: the record is scanned eight units at a time and each 0 unit
+    // found closes the text that began after the previous one.
+    using Units = uint16_t __attribute__((vector_size(16)));
+    using Words = uint64_t __attribute__((vector_size(16)));
+    const uint8_t* start = p;
+    const uint8_t* q = p;
+    while (measured < count && end - q >= 16) {
+      Units v;
+      std::memcpy(&v, q, 16);
+      const Words zero = reinterpret_cast<Words>(v == Units{});
+      for (int half = 0; half < 2; ++half) {
+        // A 0 unit's lane is all ones: its lowest bit is 16 times its lane.
+        uint64_t w = zero[half];
+        while (w != 0 && measured < count) {
+          const int lane = __builtin_ctzll(w) / 16;
+          w &= ~(uint64_t(0xFFFF) << (16 * lane));
+          const uint8_t* next = q + 8 * half + 2 * lane + 2;
+          lengths[measured++] = int32_t(next - start);
+          start = next;
+        }
+      }
+      q += 16;
+    }
+    // The rest, near the end of the buffer, one text at a time.
+    p = start;
+  }
+  for (; measured < count; ++measured) {
+    size_t length = 0;
+    if (!MeasureNetworkText(p, end, enc, length)) break;
+    lengths[measured] = int32_t(length);
+    p += length;
+  }
+  return measured;
 }
 
 WideText DecodeNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc) {
@@ -80,6 +134,20 @@ WideText DecodeMeasuredText(const uint8_t* p, size_t length, TextEncoding enc) {
   if (enc.utf16) return DecodeUtf16Units(p, length >= 2 ? length / 2 - 1 : 0);
   size_t bytes = length - (enc.padded ? 2 : 1);
   return AnsiToWide(reinterpret_cast<const char*>(p), bytes);
+}
+
+void DecodeMeasuredTextInto(const uint8_t* p, size_t length, TextEncoding enc, WideText& out) {
+  if (!enc.utf16) {
+    out = DecodeMeasuredText(p, length, enc);
+    return;
+  }
+  const size_t units = length >= 2 ? length / 2 - 1 : 0;
+  out.resize(units);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (units) std::memcpy(out.data(), p, units * 2);
+  } else {
+    for (size_t i = 0; i < units; ++i) out[i] = char16_t(p[2 * i] | p[2 * i + 1] << 8);
+  }
 }
 
 WideText EncodingName(int charsetIndex) {

@@ -23,12 +23,20 @@ TextEncoding EncodingFromMarker(uint8_t marker);
 // (or its pad byte lies past `end`).
 bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t& length);
 
+// Measures `count` texts that follow one another from p (the station names
+// of record 5): lengths[i] receives the byte length of text i as
+// MeasureNetworkText gives it. Returns how many texts ended before `end`.
+size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t count, int32_t* lengths);
+
 // Decodes the text at p, reading no further than `end`. Texts are decoded up
 // to their terminator; a text that reaches `end` first is cut there.
 WideText DecodeNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc);
 
 // Decodes a text that MeasureNetworkText measured as `length` bytes.
 WideText DecodeMeasuredText(const uint8_t* p, size_t length, TextEncoding enc);
+// The same into `out`, reusing its storage (a reload decodes into the
+// strings of the network it replaced before).
+void DecodeMeasuredTextInto(const uint8_t* p, size_t length, TextEncoding enc, WideText& out);
 // `units` little-endian UTF-16 units at any byte offset.
 WideText DecodeUtf16Units(const uint8_t* p, size_t units);
 

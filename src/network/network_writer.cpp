@@ -359,48 +359,38 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
   return true;
 }
 
-std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* errorOut) {
-  std::string localError;
-  std::string& error = errorOut ? *errorOut : localError;
-  error.clear();
-  if (!CheckSource(source, error)) return {};
+namespace {
 
-  CodePageScope codePage(source.codePage);
-  if (!codePage.ok()) {
-    error = "unknown code page \"" + source.codePage + "\" (or not a narrow one)";
-    return {};
-  }
-  const TextEncoding enc = EncodingFromMarker(source.encodingMarker);
-  const TextEncoder encoder(enc.utf16);
-
-  // Short name: always narrow, 28 bytes with its terminator.
-  std::string shortName = WideToAnsi(FromUtf8(source.shortName));
+// The short name at file offset 4: always narrow, 28 bytes with its end.
+bool EncodeShortName(const NetworkSource& source, std::string& shortName, std::string& error) {
+  shortName = WideToAnsi(FromUtf8(source.shortName));
   if (AnsiToWide(shortName.data(), shortName.size()) != FromUtf8(source.shortName) ||
       source.shortName.find('\0') != std::string::npos) {
     error = "the short name \"" + source.shortName + "\" cannot be written in the code page " + AnsiCodePage();
-    return {};
+    return false;
   }
   if (shortName.size() > size_t(kMaxShortNameBytes)) {
     error = "the short name \"" + source.shortName + "\" is longer than " + std::to_string(kMaxShortNameBytes) +
             " bytes";
-    return {};
+    return false;
   }
+  return true;
+}
 
-  std::vector<WrittenConnection> connections;
-  std::vector<int> lineFirst, lineEnd;
-  if (!BuildConnections(source, connections, lineFirst, lineEnd, error)) return {};
+// Where each line's texts lie in the text pool.
+struct LineOffsets {
+  uint16_t name = 0, towardsStart = 0, towardsEnd = 0, note = 0;
+};
 
-  // Record 0: the text pool.
-  PoolBuilder pool(encoder);
-  if (!pool.AddTitle(source.title, error)) return {};
-  std::vector<uint16_t> groupOffsets(source.groups.size(), 0);
+// Record 0: the title, the group names, then each line's texts.
+bool WriteTextPool(const NetworkSource& source, PoolBuilder& pool, std::vector<uint16_t>& groupOffsets,
+                   std::vector<LineOffsets>& lineOffsets, std::string& error) {
+  if (!pool.AddTitle(source.title, error)) return false;
+  groupOffsets.assign(source.groups.size(), 0);
   for (size_t g = 0; g < source.groups.size(); ++g) {
-    if (!pool.Add(source.groups[g], false, groupOffsets[g], error, "group " + std::to_string(g))) return {};
+    if (!pool.Add(source.groups[g], false, groupOffsets[g], error, "group " + std::to_string(g))) return false;
   }
-  struct LineOffsets {
-    uint16_t name = 0, towardsStart = 0, towardsEnd = 0, note = 0;
-  };
-  std::vector<LineOffsets> lineOffsets(source.lines.size());
+  lineOffsets.assign(source.lines.size(), LineOffsets{});
   for (size_t k = 0; k < source.lines.size(); ++k) {
     const SourceLine& line = source.lines[k];
     LineOffsets& o = lineOffsets[k];
@@ -409,11 +399,15 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
         !pool.Add(line.towardsStart, true, o.towardsStart, error, what + " direction label") ||
         !pool.Add(line.towardsEnd, true, o.towardsEnd, error, what + " direction label") ||
         !pool.Add(line.note, true, o.note, error, what + " note"))
-      return {};
+      return false;
   }
+  return true;
+}
 
-  // Record 1: the properties.
-  std::vector<uint8_t> properties(size_t(kPropertiesSize), 0);
+// Record 1: the properties block with the description at offset 36.
+bool WriteProperties(const NetworkSource& source, const TextEncoder& encoder, std::vector<uint8_t>& properties,
+                     std::string& error) {
+  properties.assign(size_t(kPropertiesSize), 0);
   properties[0] = source.encodingMarker;
   properties[1] = source.charsetIndex;
   properties[2] = source.changeLimit;
@@ -425,19 +419,20 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
   SetU16(properties, 10, source.announcedStations.value_or(uint16_t(source.stations.size())));
   SetU32(properties, 12, source.propertiesDate);
   properties[16] = source.gps;
-  {
-    std::vector<uint8_t> description;
-    if (!encoder.Encode(source.description, description, error, "the description")) return {};
-    if (description.size() > size_t(kMaxDescriptionBytes)) {
-      error = "the description needs " + std::to_string(description.size()) + " bytes; at most " +
-              std::to_string(kMaxDescriptionBytes) + " fit, its end included";
-      return {};
-    }
-    std::copy(description.begin(), description.end(), properties.begin() + 36);
+  std::vector<uint8_t> description;
+  if (!encoder.Encode(source.description, description, error, "the description")) return false;
+  if (description.size() > size_t(kMaxDescriptionBytes)) {
+    error = "the description needs " + std::to_string(description.size()) + " bytes; at most " +
+            std::to_string(kMaxDescriptionBytes) + " fit, its end included";
+    return false;
   }
+  std::copy(description.begin(), description.end(), properties.begin() + 36);
+  return true;
+}
 
-  // Records 2 and 3: the connections.
-  std::vector<uint8_t> record2, record3;
+// Records 2 and 3: parts A and B of the connections.
+void WriteConnections(const std::vector<WrittenConnection>& connections, std::vector<uint8_t>& record2,
+                      std::vector<uint8_t>& record3) {
   PutU16(record2, uint16_t(connections.size()));
   for (const WrittenConnection& c : connections) {
     record2.push_back(0);
@@ -448,9 +443,12 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
     PutU16(record3, uint16_t(c.fromStation));
     PutU16(record3, uint16_t(c.toStation));
   }
+}
 
-  // Record 4: the line records.
-  std::vector<uint8_t> record4;
+// Record 4: each line's 46-byte header followed by its stations.
+void WriteLines(const NetworkSource& source, const std::vector<LineOffsets>& lineOffsets,
+                const std::vector<uint16_t>& groupOffsets, const std::vector<int>& lineFirst,
+                const std::vector<int>& lineEnd, std::vector<uint8_t>& record4) {
   PutU16(record4, uint16_t(source.lines.size()));
   for (size_t k = 0; k < source.lines.size(); ++k) {
     const SourceLine& line = source.lines[k];
@@ -473,81 +471,90 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
     PutU16(record4, uint16_t(lineEnd[k]));
     for (int16_t s : line.stations) PutU16(record4, uint16_t(s));
   }
+}
 
-  // Record 5: the station names.
-  std::vector<uint8_t> record5;
+// Record 5: the station names, each followed by the pad byte when padded.
+bool WriteStations(const NetworkSource& source, const TextEncoder& encoder, bool padded,
+                   std::vector<uint8_t>& record5, std::string& error) {
   PutU16(record5, uint16_t(source.stations.size()));
   for (size_t s = 0; s < source.stations.size(); ++s) {
     std::vector<uint8_t> bytes;
     if (source.stations[s].empty()) {
       error = StationLabel(source, int(s)) + " has no name";
-      return {};
+      return false;
     }
-    if (!encoder.Encode(source.stations[s], bytes, error, StationLabel(source, int(s)))) return {};
-    if (bytes.size() + (enc.padded ? 1 : 0) > size_t(kMaxNetworkNameBytes)) {
+    if (!encoder.Encode(source.stations[s], bytes, error, StationLabel(source, int(s)))) return false;
+    if (bytes.size() + (padded ? 1 : 0) > size_t(kMaxNetworkNameBytes)) {
       error = StationLabel(source, int(s)) + ": the name needs more than " + std::to_string(kMaxNetworkNameBytes) +
               " bytes";
-      return {};
+      return false;
     }
     record5.insert(record5.end(), bytes.begin(), bytes.end());
-    if (enc.padded) record5.push_back(source.padByte);
+    if (padded) record5.push_back(source.padByte);
   }
+  return true;
+}
 
-  // Record 6: the places, ascending by station, then their names when any
-  // place has one.
-  std::vector<uint8_t> record6;
-  {
-    std::vector<size_t> order(source.sites.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return source.sites[a].station < source.sites[b].station; });
-    PutU16(record6, uint16_t(source.sites.size()));
-    bool named = false;
-    for (size_t i : order) {
-      PutU16(record6, uint16_t(source.sites[i].station));
-      if (source.sites[i].name) named = true;
+// The name offsets and the name pool of the places, in `order`; equal
+// names are stored once.
+bool WriteSiteNames(const NetworkSource& source, const TextEncoder& encoder, const std::vector<size_t>& order,
+                    std::vector<uint8_t>& record6, std::string& error) {
+  std::vector<uint8_t> names;
+  std::map<std::vector<uint8_t>, uint16_t> seen;
+  std::vector<uint8_t> offsets;
+  for (size_t i : order) {
+    const SourceSite& site = source.sites[i];
+    if (!site.name) {
+      PutU16(offsets, 0xFFFF);
+      continue;
     }
-    if (named) {
-      std::vector<uint8_t> names;
-      std::map<std::vector<uint8_t>, uint16_t> seen;
-      std::vector<uint8_t> offsets;
-      for (size_t i : order) {
-        const SourceSite& site = source.sites[i];
-        if (!site.name) {
-          PutU16(offsets, 0xFFFF);
-          continue;
-        }
-        std::vector<uint8_t> bytes;
-        if (!encoder.Encode(*site.name, bytes, error, "the place at " + StationLabel(source, site.station)))
-          return {};
-        if (bytes.size() > size_t(kMaxNetworkNameBytes)) {
-          error = "the place at " + StationLabel(source, site.station) + ": the name needs more than " +
-                  std::to_string(kMaxNetworkNameBytes) + " bytes";
-          return {};
-        }
-        auto found = seen.find(bytes);
-        uint16_t offset;
-        if (found != seen.end()) {
-          offset = found->second;
-        } else {
-          if (names.size() >= 0xFFFF) {
-            error = "the names of the places need more than 65534 bytes";
-            return {};
-          }
-          offset = uint16_t(names.size());
-          names.insert(names.end(), bytes.begin(), bytes.end());
-          seen.emplace(std::move(bytes), offset);
-        }
-        PutU16(offsets, offset);
+    std::vector<uint8_t> bytes;
+    if (!encoder.Encode(*site.name, bytes, error, "the place at " + StationLabel(source, site.station))) return false;
+    if (bytes.size() > size_t(kMaxNetworkNameBytes)) {
+      error = "the place at " + StationLabel(source, site.station) + ": the name needs more than " +
+              std::to_string(kMaxNetworkNameBytes) + " bytes";
+      return false;
+    }
+    auto found = seen.find(bytes);
+    uint16_t offset;
+    if (found != seen.end()) {
+      offset = found->second;
+    } else {
+      if (names.size() >= 0xFFFF) {
+        error = "the names of the places need more than 65534 bytes";
+        return false;
       }
-      record6.insert(record6.end(), offsets.begin(), offsets.end());
-      record6.insert(record6.end(), names.begin(), names.end());
+      offset = uint16_t(names.size());
+      names.insert(names.end(), bytes.begin(), bytes.end());
+      seen.emplace(std::move(bytes), offset);
     }
+    PutU16(offsets, offset);
   }
+  record6.insert(record6.end(), offsets.begin(), offsets.end());
+  record6.insert(record6.end(), names.begin(), names.end());
+  return true;
+}
 
-  // The container: header, directory, records 0..6, record 7 empty at the end.
-  const std::vector<uint8_t>* records[7] = {&pool.bytes(), &properties, &record2, &record3,
-                                            &record4,      &record5,    &record6};
+// Record 6: the places, ascending by station, then their names when any
+// place has one.
+bool WriteSites(const NetworkSource& source, const TextEncoder& encoder, std::vector<uint8_t>& record6,
+                std::string& error) {
+  std::vector<size_t> order(source.sites.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return source.sites[a].station < source.sites[b].station; });
+  PutU16(record6, uint16_t(source.sites.size()));
+  bool named = false;
+  for (size_t i : order) {
+    PutU16(record6, uint16_t(source.sites[i].station));
+    if (source.sites[i].name) named = true;
+  }
+  return !named || WriteSiteNames(source, encoder, order, record6, error);
+}
+
+// The container: header, directory, records 0..6, record 7 empty at the end.
+std::vector<uint8_t> WriteContainer(const NetworkSource& source, const std::string& shortName,
+                                    const std::vector<uint8_t>* const (&records)[7]) {
   std::vector<uint8_t> file(size_t(kDirectoryEnd), 0);
   file[0] = 'R';
   file[1] = 'V';
@@ -568,6 +575,44 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
     if (r < 7) file.insert(file.end(), records[r]->begin(), records[r]->end());
   }
   return file;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* errorOut) {
+  std::string localError;
+  std::string& error = errorOut ? *errorOut : localError;
+  error.clear();
+  if (!CheckSource(source, error)) return {};
+
+  CodePageScope codePage(source.codePage);
+  if (!codePage.ok()) {
+    error = "unknown code page \"" + source.codePage + "\" (or not a narrow one)";
+    return {};
+  }
+  const TextEncoding enc = EncodingFromMarker(source.encodingMarker);
+  const TextEncoder encoder(enc.utf16);
+  std::string shortName;
+  if (!EncodeShortName(source, shortName, error)) return {};
+
+  std::vector<WrittenConnection> connections;
+  std::vector<int> lineFirst, lineEnd;
+  if (!BuildConnections(source, connections, lineFirst, lineEnd, error)) return {};
+
+  PoolBuilder pool(encoder);
+  std::vector<uint16_t> groupOffsets;
+  std::vector<LineOffsets> lineOffsets;
+  std::vector<uint8_t> properties, record2, record3, record4, record5, record6;
+  if (!WriteTextPool(source, pool, groupOffsets, lineOffsets, error) ||
+      !WriteProperties(source, encoder, properties, error))
+    return {};
+  WriteConnections(connections, record2, record3);
+  WriteLines(source, lineOffsets, groupOffsets, lineFirst, lineEnd, record4);
+  if (!WriteStations(source, encoder, enc.padded, record5, error) || !WriteSites(source, encoder, record6, error))
+    return {};
+  const std::vector<uint8_t>* const records[7] = {&pool.bytes(), &properties, &record2, &record3,
+                                                  &record4,      &record5,    &record6};
+  return WriteContainer(source, shortName, records);
 }
 
 }  // namespace ruvex

@@ -153,9 +153,10 @@ FileResult OpenRegular(const std::string& host, int& fd, uint64_t& size, uint64_
 }
 
 // Reads up to `size` bytes into `bytes` (which then holds what was read
-// and `spare` zeros).
+// and `spare` zeros). The caller may hand in the buffer of an earlier read:
+// it is reused, and only the spare bytes are cleared.
 FileResult ReadOpen(int fd, uint64_t size, std::vector<uint8_t>& bytes, size_t spare) {
-  bytes.assign(size_t(size) + spare, 0);
+  bytes.resize(size_t(size) + spare);
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::read(fd, bytes.data() + done, size_t(size) - done);
@@ -169,6 +170,7 @@ FileResult ReadOpen(int fd, uint64_t size, std::vector<uint8_t>& bytes, size_t s
   }
   ::close(fd);
   bytes.resize(done + spare);
+  std::fill(bytes.begin() + std::ptrdiff_t(done), bytes.end(), uint8_t(0));
   return FileResult::Ok;
 }
 

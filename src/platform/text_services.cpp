@@ -100,25 +100,54 @@ WideText CanonicalDecomposition(WideView text) {
 
 void SetDateLocale(const std::string& localeName) { DateLocaleName() = localeName; }
 
-WideText ShortDateText(int year, int month, int day) {
-  icu::Locale locale = DateLocaleName().empty() ? icu::Locale::getDefault()
-                                                : icu::Locale::createFromName(DateLocaleName().c_str());
-  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+namespace {
+
+// The short-date formatter and its UTC calendar, made once per locale:
+// making them costs far more than formatting one date.
+struct DateFormatter {
+  std::string localeName;
+  bool made = false;
+  std::unique_ptr<icu::DateFormat> format;
+  std::unique_ptr<icu::GregorianCalendar> calendar;
+};
+
+DateFormatter& FormatterFor(const std::string& localeName) {
+  static DateFormatter cached;
+  if (cached.made && cached.localeName == localeName) return cached;
+  cached = DateFormatter{};
+  cached.localeName = localeName;
+  cached.made = true;
+  icu::Locale locale = localeName.empty() ? icu::Locale::getDefault() : icu::Locale::createFromName(localeName.c_str());
+  cached.format.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
   UErrorCode status = U_ZERO_ERROR;
   // The date is a calendar date without a time zone: format it in UTC.
   std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone("UTC"));
-  icu::GregorianCalendar calendar(*utc, locale, status);
-  if (!format || U_FAILURE(status)) {
+  cached.calendar = std::make_unique<icu::GregorianCalendar>(*utc, locale, status);
+  if (!cached.format || U_FAILURE(status)) {
+    cached.format.reset();
+    cached.calendar.reset();
+  } else {
+    cached.format->setTimeZone(*utc);
+  }
+  return cached;
+}
+
+}  // namespace
+
+WideText ShortDateText(int year, int month, int day) {
+  DateFormatter& formatter = FormatterFor(DateLocaleName());
+  if (!formatter.format) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
     return FromUtf8(buffer);
   }
-  format->setTimeZone(*utc);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::GregorianCalendar& calendar = *formatter.calendar;
   calendar.clear();
   calendar.set(year, month - 1, day);
   UDate when = calendar.getTime(status);
   icu::UnicodeString out;
-  format->format(when, out);
+  formatter.format->format(when, out);
   WideText text(out.getBuffer(), size_t(out.length()));
   if (text.size() > 79) text.resize(79);
   return text;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "network/service.h"
@@ -58,10 +60,15 @@ size_t NetworkBuilder::connectionCount() const {
 
 void NetworkBuilder::Install() const {
   ResetNetwork();
-  net.stationCount = stationCount_;
+  // UTF-16 texts: an empty title (every line's name), station k named "S<k>".
+  net.textsAreUtf16 = true;
+  net.textPool.assign(2, 0);
   net.stationNames.resize(size_t(stationCount_));
-  for (int k = 0; k < stationCount_; ++k) net.stationNames[size_t(k)] = FromUtf8("S" + std::to_string(k));
-  net.lineCount = int(lines_.size());
+  net.stationNameBytes.resize(size_t(stationCount_));
+  for (int k = 0; k < stationCount_; ++k) {
+    net.stationNames[size_t(k)] = FromUtf8("S" + std::to_string(k));
+    net.stationNameBytes[size_t(k)] = int32_t(2 * net.stationNames[size_t(k)].size() + 2);
+  }
   net.lines.resize(lines_.size());
   for (size_t k = 0; k < lines_.size(); ++k) {
     const BuilderLine& from = lines_[k];
@@ -78,8 +85,14 @@ void NetworkBuilder::Install() const {
     line.connEnd = int16_t(net.connections.size());
   }
   net.connections.insert(net.connections.end(), links_.begin(), links_.end());
-  net.connectionCount = int(net.connections.size());
   net.properties.bytes[2] = changeLimit_;
+  // The same check as a loaded file gets; a builder that makes a network
+  // no file could hold is a fault of the test that uses it.
+  std::string problem;
+  if (!ValidateNetwork(net, problem)) {
+    std::fprintf(stderr, "NetworkBuilder: the network does not hold together: %s\n", problem.c_str());
+    std::abort();
+  }
   net.lineStates.assign(lines_.size(), kLineOpen);
   net.lineNumberCount = lines_.empty() ? 0 : lines_.back().lineNumber + 1;
 }
@@ -156,11 +169,20 @@ void BuildRandomNetwork(const RandomNetworkOptions& o, uint64_t seed) {
     }
   }
 
-  // Positions without a stop (never carrying a connection).
+  // Positions without a stop (never carrying a connection: the joins'
+  // positions stay stops, with the same draws made for them).
+  auto joinsAt = [&](int k, int j) {
+    return std::any_of(joins.begin(), joins.end(), [&](const auto& join) {
+      return (join[0] == k && join[1] == j) || (join[2] == k && j == 0);
+    });
+  };
   for (int k = 0; k < builder.lineCount(); ++k) {
     auto& stations = builder.line(k).stations;
     for (size_t j = 1; j + 1 < stations.size(); ++j)
-      if (rng.Percent(o.nonStopPercent)) stations[j] = rng.Percent(50) ? int16_t(-1) : int16_t(o.stations + 7);
+      if (rng.Percent(o.nonStopPercent)) {
+        const int16_t nonStop = rng.Percent(50) ? int16_t(-1) : int16_t(o.stations + 7);
+        if (!joinsAt(k, int(j))) stations[j] = nonStop;
+      }
   }
   auto isStop = [&](int s) { return s >= 0 && s < o.stations; };
 
@@ -282,6 +304,24 @@ RandomNetworkOptions FormatLimitOptions(int changeLimit) {
   o.stepRadius = 4;
   o.links = 400;
   o.connectionPercent = 72;  // some 25000 connections
+  return o;
+}
+
+RandomNetworkOptions CrossingOptions(int stations, int changeLimit) {
+  RandomNetworkOptions o = DenseMetroOptions(changeLimit);
+  o.stations = std::clamp(stations, 2, kMaxStations);
+  o.publicLines = 200;  // one-way pairs and branches take it to 256 records
+  o.minStops = 30;
+  o.maxStops = 80;
+  o.stepRadius = 1;
+  o.oneWayPercent = 25;
+  o.branchPercent = 15;
+  o.links = 200;
+  o.connectionPercent = 100;  // up to the connection table's limit
+  o.nearbyWalkPercent = 3;
+  o.rideTimes = {6, 9, 12};
+  o.waitTimes = {6, 12, 18, 24};
+  o.walkTimes = {3, 6, 12};
   return o;
 }
 

@@ -99,9 +99,12 @@ struct RandomQueryOptions {
 // Fills departureEndpoint, arrivalEndpoint, selectedDay and selectedHour.
 void MakeRandomQuery(const RandomQueryOptions& options, Rng& rng);
 
-// Options of the two benchmark networks: a dense 500-station metro and a
-// network at the file format's limits.
+// Options of the benchmark networks: a dense 500-station metro, a network at
+// the file format's limits, and a crossing network (1000 to 3000 stations on
+// a grid, line records as short-step random walks that cross each other
+// everywhere, as bus networks and big cities have; up to 256 records).
 RandomNetworkOptions DenseMetroOptions(int changeLimit);
 RandomNetworkOptions FormatLimitOptions(int changeLimit);
+RandomNetworkOptions CrossingOptions(int stations, int changeLimit);
 
 }  // namespace ruvex

@@ -1,12 +1,13 @@
 // The route search: from a departure to an arrival (each one station or a
 // place with up to 20 candidate stations and access times) it finds the
-// fastest itinerary and the one with the fewest changes on the loaded network,
-// by a bounded depth-first search over the open lines in service and the
+// fastest itinerary and the one with the fewest changes on the loaded network
+// over every route of at most nine legs on the open lines in service and the
 // connections between them. The results stay in `itineraries` until the next
 // search.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -47,7 +48,9 @@ struct EndpointSlots {
 extern std::array<EndpointSlots, kMaxLines> BoardingSlots;
 extern std::array<EndpointSlots, kMaxLines> AlightingSlots;
 
-// The best partial route seen so far that left a line at a station.
+// The work table the caller provides for a search (one entry per station);
+// the endpoint preparation marks the departure's stations in it with their
+// access times.
 struct StationBest {
   uint8_t changes = kNoChanges;
   int16_t time = kNoTime;
@@ -91,21 +94,20 @@ extern std::function<void(int slot)> describeItinerary;
 
 // Statistics of the last search.
 struct SearchStatistics {
-  long extendCalls = 0;  // calls of ExtendRoute
-  long replays = 0;      // rollbacks to a deferred branch
+  long labels = 0;    // partial routes made (one per leg beginning, changes and layer)
+  long expanded = 0;  // partial routes followed further
+  size_t workBytes = 0;  // the memory of the search's tables and work lists
 };
 extern SearchStatistics searchStatistics;
 
-// How the search spends its effort; any setting gives the same itineraries.
-struct SearchTuning {
-  // Doomed branches near the Fastest slot run at once rather than waiting
-  // for a replay that may need them.
-  bool runNearFastest = true;
-  // A possible conflict with deferred branches is confirmed by their
-  // distances to the station before it causes a replay.
-  bool confirmReach = true;
+// Time spent in the phases of the searches since the totals were last
+// cleared, in milliseconds: the tables (network and query), the lower bounds
+// and the search. Measured only while searchPhaseTiming is set (benchmarks).
+struct SearchPhases {
+  double tablesMs = 0, boundsMs = 0, searchMs = 0;
 };
-extern SearchTuning searchTuning;
+extern bool searchPhaseTiming;
+extern SearchPhases searchPhases;
 
 // A value >= 0 is a StationId and makes that endpoint a single station; a
 // negative one keeps the endpoint as filled. Returns what FindRoutes returns.
@@ -122,11 +124,10 @@ int PrepareLineEndpoints(bool servedOnly);
 int PrepareStationLinks(bool servedOnly);
 
 // Offers the current path's legs 0 .. lastLeg to both slots. A time beyond
-// kMaxRouteTime is never kept. (The extension step, ExtendRoute, is internal
-// to FindRoutes.)
+// kMaxRouteTime is never kept.
 void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk);
 
-// The current path of the search (legs 0 .. depth + 1 are meaningful).
+// The route being offered to the slots (legs 0 .. its last leg).
 extern std::array<Leg, kMaxLegs> currentPath;
 
 // The connections of the loaded network that are station links (after the

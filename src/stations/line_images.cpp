@@ -310,9 +310,9 @@ LineRowImageResult LineRowImage(int n) {
 
 int SiteImage(int site, int plain, int marked) {
   if (site < 0 || net.siteNameOffsets.empty() || site >= int(net.siteNameOffsets.size())) return plain;
-  if (net.siteNameOffsets[size_t(site)] == 0xFFFF || site >= int(net.siteNames.size()) || !net.siteNames[size_t(site)])
-    return plain;
-  return UpperCase(*net.siteNames[size_t(site)]).find(UpperCase(siteFilter)) != WideText::npos ? marked : plain;
+  const std::optional<WideText> name = SiteName(site);
+  if (!name) return plain;
+  return UpperCase(*name).find(UpperCase(siteFilter)) != WideText::npos ? marked : plain;
 }
 
 int StationSiteImage(int station, int plain, int marked) {

@@ -132,7 +132,7 @@ void FillFullList(Dialog& main) {
   TreeView* tree = Tree(main, kFullList);
   if (!tree) return;
   StationTreeView sink(*tree);
-  FillStationTree(nullptr, sink);
+  FillStationTree(sink);
 }
 
 void OnFieldFocused(Dialog& main, int field) {

@@ -129,7 +129,7 @@ TEST_F(RouteJsonCommand, ErrorsGoToTheErrorFieldWithExitOne) {
 std::string SingleAnswer(const std::string& line) {
   ResetSettings();
   options.flags = kDefaultOptionFlags;
-  EXPECT_EQ(OpenNetwork(nullptr, FromUtf8(RUVEX_SAMPLE_FILE), false), 0);
+  EXPECT_TRUE(OpenNetwork(FromUtf8(RUVEX_SAMPLE_FILE), false).ok());
   RouteQuery query;
   query.day = 2;
   query.hour = 9;
@@ -141,7 +141,7 @@ std::string SingleAnswer(const std::string& line) {
 
 TEST_F(RouteJsonCommand, BatchAnswersAsSingleQueriesDo) {
   ResetSettings();
-  ASSERT_EQ(OpenNetwork(nullptr, FromUtf8(RUVEX_SAMPLE_FILE), false), 0);
+  ASSERT_TRUE(OpenNetwork(FromUtf8(RUVEX_SAMPLE_FILE), false).ok());
   std::vector<std::string> names;
   for (const WideText& name : net.stationNames) names.push_back(ToUtf8(name));
   ASSERT_GT(names.size(), 10u);

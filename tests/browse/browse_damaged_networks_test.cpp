@@ -98,9 +98,9 @@ TEST(BrowseDamagedNetworks, EveryViewOfALoadedNetworkStaysInItsTables) {
     for (int k = count(rng); k > 0; --k) bytes[at(rng)] = uint8_t(value(rng));
     std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
     ResetNetwork();
-    if (!file || LoadNetworkBytes(nullptr, *file, u"\\damaged.pdb") != 0) continue;
+    if (!file || !LoadNetworkBytes(*file, u"\\damaged.pdb").ok()) continue;
     ++loaded;
-    BuildDerivedTables(nullptr);
+    BuildDerivedTables();
     BuildLineImages();
     BuildTrackImages();
     ResetBrowseState();

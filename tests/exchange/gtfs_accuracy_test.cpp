@@ -193,7 +193,7 @@ struct Slice {
     EXPECT_TRUE(BuildNetworkFromFeed(feed, options, source, report, error)) << error;
     std::vector<uint8_t> bytes = WriteNetworkFile(source, &error);
     std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
-    EXPECT_TRUE(file && LoadNetworkBytes(nullptr, *file, u"\\slice.pdb") == 0);
+    EXPECT_TRUE(file && LoadNetworkBytes(*file, u"\\slice.pdb").ok());
   }
   int Station(const char16_t* name) const {
     for (int s = 0; s < net.stationCount; ++s)

@@ -69,7 +69,7 @@ std::string ImportAndLoad(const std::string& feed, const GtfsImportOptions& opti
   std::vector<uint8_t> bytes = WriteNetworkFile(source, &error);
   if (bytes.empty()) return "writer: " + error;
   std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
-  if (!file || LoadNetworkBytes(nullptr, *file, u"\\gtfs.pdb") != 0) return "the loader refused the file";
+  if (!file || !LoadNetworkBytes(*file, u"\\gtfs.pdb").ok()) return "the loader refused the file";
   if (reportOut) *reportOut = std::move(report);
   return "";
 }
@@ -163,7 +163,7 @@ TEST(GtfsImport, HarbourFeedStationsAndLines) {
   std::vector<int> back = StopSeconds(net.lines[2]);
   EXPECT_NEAR(900, back.back(), net.lines[2].rideTime * 10);
 
-  EXPECT_EQ(u"Red Line", net.lineNotes[0]);
+  EXPECT_EQ(u"Red Line", LineNote(LineId{0}));
   EXPECT_EQ((std::array<uint8_t, 3>{255, 0, 0}), (std::array<uint8_t, 3>{net.lines[0].red, net.lines[0].green, net.lines[0].blue}));
   EXPECT_EQ(0, net.lines[3].red + net.lines[3].green + net.lines[3].blue);  // no colour given
   EXPECT_EQ(3, net.lines[4].red + net.lines[4].green + net.lines[4].blue);  // black stays a colour

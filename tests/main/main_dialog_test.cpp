@@ -11,6 +11,7 @@
 #include "device_fixture.h"
 #include "exchange/catalogue.h"
 #include "network/network.h"
+#include "network/network_file.h"
 #include "platform/file_store.h"
 #include "shell/main_hooks.h"
 #include "shell/settings.h"
@@ -143,6 +144,25 @@ TEST_F(MainDialogTest, SilentStartWithAMissingNetworkOpensTheCatalogueWithoutAny
               Look([] { EXPECT_EQ(ActiveItem<ListView>(kCatalogueList).RowCount(), 0); })},
              options);
   EXPECT_TRUE(messages_.empty());
+}
+
+// The loader only reports; the shell tells the user, once, and opens the
+// catalogue instead.
+TEST_F(MainDialogTest, ADamagedRememberedNetworkIsReportedOnceAndTheCatalogueOpens) {
+  RememberNetwork();
+  std::vector<uint8_t> bytes = NetworkBytes("Alpha", 2024, 2);
+  const uint32_t stations = ReadU32(bytes.data() + kHeaderSize + 8 * 5);
+  bytes[stations] = 0x0B;  // 3000 stations, far more names than the record holds
+  bytes[stations + 1] = 0xB8;
+  PutFile(u"\\Networks\\Alpha.pdb", bytes);
+  RunProgram({Wait(), Look([this] {
+                ASSERT_EQ(messages_.size(), 1u);
+                EXPECT_NE(messages_[0].text.find(u"[\\Networks\\Alpha.pdb] is damaged: "), WideText::npos)
+                    << ToUtf8(messages_[0].text);
+                EXPECT_TRUE(net.networkTitle.empty());
+              }),
+              Press(Key::Action), Look([] { EXPECT_EQ(Active().templateId(), kCatalogueDialog); })});
+  EXPECT_EQ(messages_.size(), 1u);
 }
 
 TEST_F(MainDialogTest, ANetworkPathOnTheCommandLineReplacesTheStoredOneAndIsStoredAtExit) {

@@ -61,11 +61,11 @@ bool LoadBytes(const std::vector<uint8_t>& bytes) {
     ADD_FAILURE() << "fixture is not a network file";
     return false;
   }
-  if (LoadNetworkBytes(nullptr, *file, u"\\fixture.pdb") != 0) {
+  if (!LoadNetworkBytes(*file, u"\\fixture.pdb").ok()) {
     ADD_FAILURE() << "fixture not loaded: " << LastLoadProblem();
     return false;
   }
-  BuildDerivedTables(nullptr);
+  BuildDerivedTables();
   return true;
 }
 

@@ -74,9 +74,11 @@ struct MessageLog {
 int Load(const std::vector<uint8_t>& bytes, const char16_t* path = u"\\test.pdb") {
   std::optional<NetworkFile> file = NetworkFileFromBytes(bytes.data(), bytes.size());
   if (!file) return 1;
-  int result = LoadNetworkBytes(nullptr, *file, path);
-  if (result == 0) BuildDerivedTables(nullptr);
-  return result;
+  // As the shell does: the loader's message is shown once.
+  LoadStatus status = LoadNetworkBytes(*file, path);
+  if (!status.message.empty()) ShowError(0, status.message, path);
+  if (status.ok()) BuildDerivedTables();
+  return status.ok() ? 0 : 1;
 }
 
 uint32_t Record(const std::vector<uint8_t>& bytes, int i) { return ReadU32(bytes.data() + 78 + 8 * i); }
@@ -121,15 +123,15 @@ TEST_F(LoaderTest, LoadsEveryTable) {
   EXPECT_EQ(net.lines[2].kind, kKindOneWayBack);
   EXPECT_EQ(net.lines[0].stations[2], kNoStop);
   EXPECT_FALSE(IsStop(net.lines[0].stations[2]));
-  EXPECT_TRUE(net.lineHasNote[1]);
-  EXPECT_EQ(net.lineNotes[1], u"Runs on the quay");
-  EXPECT_FALSE(net.lineHasNote[2]);
+  EXPECT_TRUE(LineHasNote(LineId{1}));
+  EXPECT_EQ(LineNote(LineId{1}), u"Runs on the quay");
+  EXPECT_FALSE(LineHasNote(LineId{2}));
   EXPECT_EQ(net.groupCount, 2);
   EXPECT_EQ(PoolText(uint16_t(net.groupNameOffsets[1])), u"2Tram");
   EXPECT_EQ(net.siteCount, 2);
   ASSERT_EQ(net.siteNameOffsets.size(), 2u);
-  EXPECT_EQ(net.siteNames[0], std::optional<WideText>(u"Opera house, no entry fee"));
-  EXPECT_FALSE(net.siteNames[1].has_value());
+  EXPECT_EQ(SiteName(0), std::optional<WideText>(u"Opera house, no entry fee"));
+  EXPECT_FALSE(SiteName(1).has_value());
   EXPECT_EQ(net.stationSiteMark[1], 16);
   EXPECT_EQ(net.stationSiteMark[0], 0);
   EXPECT_EQ(net.lineStates, std::vector<uint8_t>(3, kLineOpen));
@@ -215,7 +217,7 @@ TEST_F(LoaderTest, SitesWithoutNames) {
   ASSERT_EQ(Load(bytes), 0);
   EXPECT_TRUE(net.siteNameOffsets.empty());
   EXPECT_EQ(net.siteCount, 2);
-  EXPECT_FALSE(net.siteNames[0].has_value());
+  EXPECT_FALSE(SiteName(0).has_value());
   EXPECT_EQ(net.stationSiteMark[4], 16);
 }
 
@@ -416,19 +418,174 @@ TEST_F(LoaderTest, StationTreeHoldsOnlyTheCurrentNetwork) {
   TreeRecorder tree;
   ASSERT_EQ(Load(Write(SmallCity())), 0);
   EXPECT_EQ(net.stationTreeItem[0], 0);
-  FillStationTree(nullptr, tree);
+  FillStationTree(tree);
   EXPECT_EQ(tree.items.size(), 7u);
   EXPECT_EQ(tree.items[1], (std::pair<WideText, uint32_t>{u"Opéra", 16}));
   NetworkSource other = SmallCity(u"Other");
   other.stations = {u"East", u"West", u"Mid", u"Far", u"Near", u"Up", u"Down", u"Extra"};
   ASSERT_EQ(Load(Write(other)), 0);
   EXPECT_EQ(net.stationTreeItem[0], 0);
-  FillStationTree(nullptr, tree);
+  FillStationTree(tree);
   ASSERT_EQ(tree.items.size(), 8u);
   EXPECT_EQ(tree.items[0].first, u"East");
   EXPECT_EQ(tree.items[7].first, u"Extra");
   EXPECT_TRUE(tree.redraw);
   EXPECT_NE(net.stationTreeItem[7], 0);
+}
+
+}  // namespace
+}  // namespace ruvex
+
+namespace ruvex {
+namespace {
+
+// Every table a load fills, compared field by field.
+void ExpectSameTables(const Network& a, const Network& b) {
+  EXPECT_EQ(a.lineCount, b.lineCount);
+  EXPECT_EQ(a.stationCount, b.stationCount);
+  EXPECT_EQ(a.connectionCount, b.connectionCount);
+  EXPECT_EQ(a.siteCount, b.siteCount);
+  EXPECT_EQ(a.groupCount, b.groupCount);
+  ASSERT_EQ(a.lines.size(), b.lines.size());
+  for (size_t k = 0; k < a.lines.size(); ++k) {
+    SCOPED_TRACE(k);
+    const Line &x = a.lines[k], &y = b.lines[k];
+    EXPECT_EQ(x.nameOffset, y.nameOffset);
+    EXPECT_EQ(x.noteOffset, y.noteOffset);
+    EXPECT_EQ(x.groupNameOffset, y.groupNameOffset);
+    EXPECT_EQ(x.kind, y.kind);
+    EXPECT_EQ(x.stationCount, y.stationCount);
+    EXPECT_EQ(x.connFirst, y.connFirst);
+    EXPECT_EQ(x.connEnd, y.connEnd);
+    EXPECT_EQ(x.serviceMask, y.serviceMask);
+    EXPECT_EQ(x.stations, y.stations);  // the unused tail included
+  }
+  EXPECT_EQ(a.stationNames, b.stationNames);
+  EXPECT_EQ(a.stationNameBytes, b.stationNameBytes);
+  ASSERT_EQ(a.connections.size(), b.connections.size());
+  for (size_t i = 0; i < a.connections.size(); ++i) {
+    const Connection &x = a.connections[i], &y = b.connections[i];
+    EXPECT_TRUE(x.toLine == y.toLine && x.fromIndex == y.fromIndex && x.toIndex == y.toIndex &&
+                x.walkTime == y.walkTime && x.fromStation == y.fromStation && x.toStation == y.toStation)
+        << "connection " << i;
+  }
+  EXPECT_EQ(a.siteStations, b.siteStations);
+  EXPECT_EQ(a.siteNameOffsets, b.siteNameOffsets);
+  EXPECT_EQ(a.siteNamePool, b.siteNamePool);
+  EXPECT_EQ(a.textPool, b.textPool);
+  EXPECT_EQ(a.groupNameOffsets, b.groupNameOffsets);
+  EXPECT_EQ(a.stationSiteMark, b.stationSiteMark);
+  EXPECT_EQ(a.lineStates, b.lineStates);
+  EXPECT_EQ(a.networkInfo, b.networkInfo);
+  EXPECT_EQ(a.networkAbout, b.networkAbout);
+}
+
+// A load reuses the storage of the network loaded before the current one:
+// whatever that network held must not show through a smaller one.
+TEST_F(LoaderTest, AReloadIntoEarlierStorageGivesTheSameTablesAsAFirstLoad) {
+  NetworkSource big = SmallCity(u"Big");
+  for (int i = 0; i < 40; ++i) big.stations.push_back(u"Extra station " + FromUtf8(std::to_string(i)));
+  for (SourceLine& line : big.lines) line.note = u"A long note that the small network does not have";
+  big.lines[0].stations = {0, 1, 7, 8, 9, 10, 11, 12, 13, 14, 2};
+  NetworkSource small = SmallCity(u"Small");
+  small.lines.pop_back();
+  small.lines[1].note.clear();
+  small.sites = {SourceSite{1, std::nullopt}};
+  NetworkSource other = SmallCity(u"Other");
+  other.sites.clear();
+
+  CloseNetwork();
+  ASSERT_EQ(Load(Write(small)), 0);
+  const Network firstLoad = net;
+  // Big, then Other: the next load is built in Big's storage.
+  ASSERT_EQ(Load(Write(big)), 0);
+  ASSERT_EQ(Load(Write(other)), 0);
+  ASSERT_EQ(Load(Write(small)), 0);
+  ExpectSameTables(net, firstLoad);
+  EXPECT_EQ(net.networkTitle, u"Small");
+  // And a refused file between them changes nothing either.
+  ASSERT_EQ(Load(Write(big)), 0);
+  std::vector<uint8_t> damaged = Write(other);
+  PutU16(damaged, Record(damaged, 3), 7);  // a connection from a missing station
+  MessageLog log;
+  EXPECT_EQ(Load(damaged), 1);
+  ASSERT_EQ(Load(Write(small)), 0);
+  ExpectSameTables(net, firstLoad);
+}
+
+// The in-memory check that builders use as well as the loader.
+class ValidateTest : public LoaderTest {
+ protected:
+  // A loaded SmallCity with its connections spread out: line 0 owns
+  // connection 0, line 1 owns 2 and 3, connection 1 lies in the gap between
+  // them and belongs to no line.
+  Network Tables() {
+    EXPECT_EQ(Load(Write(SmallCity())), 0);
+    Network n = net;
+    n.connections.resize(4);
+    for (Connection& c : n.connections) c = Connection{LineId{1}, 0, 1, 6, StationId{3}, StationId{1}};
+    n.lines[0].connFirst = 0;
+    n.lines[0].connEnd = 1;
+    n.lines[1].connFirst = 2;
+    n.lines[1].connEnd = 4;
+    n.lines[2].connFirst = n.lines[2].connEnd = 4;
+    return n;
+  }
+};
+
+TEST_F(ValidateTest, AcceptsWhatHoldsTogetherAndDerivesTheCounts) {
+  Network n = Tables();
+  n.lineCount = n.stationCount = n.connectionCount = n.siteCount = n.groupCount = 99;
+  std::string problem;
+  ASSERT_TRUE(ValidateNetwork(n, problem)) << problem;
+  EXPECT_EQ(n.lineCount, 3);
+  EXPECT_EQ(n.stationCount, 7);
+  EXPECT_EQ(n.connectionCount, 4);
+  EXPECT_EQ(n.siteCount, 2);
+  EXPECT_EQ(n.groupCount, 2);
+}
+
+TEST_F(ValidateTest, RefusesEachFaultWhereverTheConnectionLies) {
+  struct Case {
+    const char* name;
+    void (*damage)(Network&);
+    const char* expected;  // a piece of the problem text
+  } cases[] = {
+      {"owned: missing line", [](Network& n) { n.connections[0].toLine = LineId{3}; }, "does not exist"},
+      {"owned: missing target position", [](Network& n) { n.connections[2].toIndex = 3; }, "arrives at position"},
+      {"owned: position the owner lacks", [](Network& n) { n.connections[3].fromIndex = 3; }, "leaves line 1"},
+      {"owned: negative station", [](Network& n) { n.connections[0].fromStation = StationId{-1}; }, "joins stations"},
+      {"gap: missing line", [](Network& n) { n.connections[1].toLine = LineId{200}; }, "connection 1 leads"},
+      {"gap: station past the count", [](Network& n) { n.connections[1].toStation = StationId{7}; }, "connection 1 joins"},
+      {"link: missing target position", [](Network& n) {
+         n.lines[1].connEnd = 3;
+         n.connections[3].toIndex = 200;
+       }, "connection 3 arrives"},
+      {"range past the connections", [](Network& n) { n.lines[2].connEnd = 5; }, "line 2 names connections"},
+      {"ranges out of order", [](Network& n) {
+         n.lines[1].connFirst = 3;
+         n.lines[1].connEnd = 2;
+       }, "line 1 names"},
+      {"line name outside the pool", [](Network& n) { n.lines[0].nameOffset = uint16_t(n.textPool.size()); }, "name of line 0"},
+      {"group name without a character", [](Network& n) {
+         n.textPool.insert(n.textPool.end(), {0, 0});
+         n.lines[2].groupNameOffset = uint16_t(n.textPool.size() - 2);
+       }, "group name of line 2"},
+      {"site at a missing station", [](Network& n) { n.siteStations[1] = 7; }, "place of interest 1"},
+      {"name lengths not matching the names", [](Network& n) { n.stationNameBytes.pop_back(); }, "name lengths"},
+      {"too many stations", [](Network& n) {
+         n.stationNames.resize(kMaxStations + 1, u"X");
+         n.stationNameBytes.resize(kMaxStations + 1, 4);
+       }, "3001 stations"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Network n = Tables();
+    c.damage(n);
+    std::string problem;
+    EXPECT_FALSE(ValidateNetwork(n, problem));
+    EXPECT_NE(problem.find(c.expected), std::string::npos) << problem;
+  }
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ void ExpectLoadedAsWritten(const NetworkSource& s) {
     auto optionalText = [](uint16_t offset) { return offset == 0 ? WideText() : PoolText(offset); };
     EXPECT_EQ(w.towardsStart, optionalText(l.lowerDirectionOffset));
     EXPECT_EQ(w.towardsEnd, optionalText(l.higherDirectionOffset));
-    EXPECT_EQ(!w.note.empty(), bool(net.lineHasNote[size_t(k)]));
+    EXPECT_EQ(!w.note.empty(), LineHasNote(LineId{uint8_t(k)}));
     if (!w.note.empty()) {
-      EXPECT_EQ(w.note, net.lineNotes[size_t(k)]);
+      EXPECT_EQ(w.note, LineNote(LineId{uint8_t(k)}));
     }
     if (w.group < 0) {
       EXPECT_EQ(0, l.groupNameOffset);
@@ -115,7 +115,7 @@ void ExpectLoadedAsWritten(const NetworkSource& s) {
   EXPECT_EQ(named, !net.siteNameOffsets.empty());
   for (size_t i = 0; i < sites.size(); ++i) {
     EXPECT_EQ(sites[i].station, net.siteStations[i]);
-    EXPECT_EQ(sites[i].name, net.siteNames[i]) << i;
+    EXPECT_EQ(sites[i].name, SiteName(int(i))) << i;
     EXPECT_EQ(16, net.stationSiteMark[size_t(sites[i].station)]);
   }
 }

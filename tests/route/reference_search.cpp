@@ -2,6 +2,7 @@
 #include "reference_search.h"
 
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "network/service.h"
@@ -25,6 +26,7 @@ struct State {
   Leg path[kMaxLegs];
   Itinerary slots[2];
   long extendCalls = 0;
+  Options options;
 };
 State state;
 
@@ -170,6 +172,7 @@ void RecordCandidate(int c, int n, int t, int w) {
 int Excess(int newWait, int oldWait) { return newWait > oldWait ? newWait - oldWait : 0; }
 
 void ExtendRoute(int s, int c, int d, int t) {
+  if (state.options.walkBudget > 0 && state.extendCalls >= state.options.walkBudget) return;
   state.extendCalls++;
   const int R = state.path[d].line.value;
   const Line& lineR = net.lines[R];
@@ -223,7 +226,7 @@ void ExtendRoute(int s, int c, int d, int t) {
     if (conn.walkTime > 0) {
       if (c > net.properties.changeLimit()) continue;
       const int x = conn.fromStation.value;
-      if (StationOk(x)) {
+      if (state.options.recordTest && StationOk(x)) {
         Best& B = state.best[x];
         if (o > B.time && c >= B.changes) continue;
         if (o < B.time) B = Best{c, o};
@@ -244,14 +247,133 @@ void ExtendRoute(int s, int c, int d, int t) {
   }
 }
 
+
+// ---------------------------------------------------------------------------
+// The same walk with the routes that can follow each leg remembered. What
+// can follow a leg depends only on its line, boarding position and boarding
+// station, the changes so far and the depth, so those routes are worked out
+// once: per number k of further changes, the least further time and the
+// first and the last route (in the walk's order) that take it. The first
+// serves the FewestChanges slot, the last the Fastest slot, as in the walk.
+
+constexpr int kFurther = 9;  // further changes 0 .. 8
+constexpr int kNone = 1 << 28;
+
+struct Choice {
+  bool arrival = false;
+  int conn = 0;   // the connection taken
+  int entry = 0;  // the alighting entry of an arrival
+};
+
+struct Completions {
+  int time[kFurther];
+  Choice first[kFurther], last[kFurther];
+};
+
+std::unordered_map<uint64_t, Completions> memo;
+
+const Completions& Complete(int R, int b, int s, int c, int d) {
+  const uint64_t key = uint64_t(R) << 40 | uint64_t(b) << 32 | uint64_t(uint16_t(s)) << 16 | uint64_t(c) << 8 | uint64_t(d);
+  if (auto it = memo.find(key); it != memo.end()) return it->second;
+  state.extendCalls++;
+  Completions out;
+  for (int k = 0; k < kFurther; ++k) out.time[k] = kNone;
+  auto offer = [&](int k, int time, Choice choice) {
+    if (time < out.time[k]) {
+      out.time[k] = time;
+      out.first[k] = out.last[k] = choice;
+    } else if (time == out.time[k]) {
+      out.last[k] = choice;
+    }
+  };
+  const Line& lineR = net.lines[R];
+  const bool oneWayR = IsOneWay(lineR.kind);
+  for (int i = ConnFirst(R); i < ConnEnd(R); ++i) {
+    const Connection& conn = net.connections[i];
+    if (!Usable(conn, lineR.stationCount)) continue;
+    const int T = conn.toLine.value;
+    const Line& lineT = net.lines[T];
+    if (state.alighting[T].position[0] == 255 || conn.fromStation.value == s) continue;
+    for (int e = 0; e < 2; ++e) {
+      const int m = state.alighting[T].position[e];
+      if (m == 255) break;
+      if (lineT.stations[m] == conn.toStation.value) continue;
+      if (oneWayR && b > conn.fromIndex) continue;
+      if (IsOneWay(lineT.kind) && conn.toIndex > m) continue;
+      const int onFoot = conn.walkTime > 0 ? 1 : 0;
+      const int time = std::abs(conn.fromIndex - b) * lineR.rideTime + std::abs(m - conn.toIndex) * lineT.rideTime +
+                       state.alighting[T].extra[e] + conn.walkTime +
+                       (onFoot ? lineT.waitTime : Excess(lineT.waitTime, lineR.waitTime));
+      offer(onFoot, time, Choice{true, i, e});
+    }
+  }
+  if (d <= 6) {
+    for (int j = ConnFirst(R); j < ConnEnd(R); ++j) {
+      const Connection& conn = net.connections[j];
+      if (!Usable(conn, lineR.stationCount)) continue;
+      const int T = conn.toLine.value;
+      const Line& lineT = net.lines[T];
+      if (net.lineStates[T] < 2 || conn.fromStation.value == s || (oneWayR && b > conn.fromIndex)) continue;
+      const int onFoot = conn.walkTime > 0 ? 1 : 0;
+      if (onFoot && c > net.properties.changeLimit()) continue;
+      const int time = std::abs(conn.fromIndex - b) * lineR.rideTime + conn.walkTime +
+                       (onFoot ? lineT.waitTime : Excess(lineT.waitTime, lineR.waitTime));
+      const Completions& after = Complete(T, conn.toIndex, conn.toStation.value, c + onFoot, d + 1);
+      for (int k = 0; k + onFoot < kFurther; ++k)
+        if (after.time[k] < kNone) offer(k + onFoot, time + after.time[k], Choice{false, j, 0});
+    }
+  }
+  return memo.emplace(key, out).first->second;
+}
+
+// Writes legs d + 1 .. of the remembered route with k further changes into
+// state.path; returns the last leg and sets the arrival walk.
+int FollowRoute(int R, int b, int s, int c, int d, int k, bool last, int& arrivalWalk) {
+  const Completions& here = Complete(R, b, s, c, d);
+  const Choice& choice = last ? here.last[k] : here.first[k];
+  const Connection& conn = net.connections[choice.conn];
+  const int onFoot = conn.walkTime > 0 ? 1 : 0;
+  state.path[d].alightIndex = conn.fromIndex;
+  state.path[d + 1] = Leg{conn.toLine, conn.toIndex, 0, conn.walkTime};
+  if (choice.arrival) {
+    state.path[d + 1].alightIndex = uint8_t(state.alighting[conn.toLine.value].position[choice.entry]);
+    arrivalWalk = state.alighting[conn.toLine.value].extra[choice.entry];
+    return d + 1;
+  }
+  return FollowRoute(conn.toLine.value, conn.toIndex, conn.toStation.value, c + onFoot, d + 1, k - onFoot, last,
+                     arrivalWalk);
+}
+
+// The routes after boarding line b at position p, offered to the slots.
+void OfferRemembered(int b, int p, int start) {
+  const Completions& after = Complete(b, p, net.lines[b].stations[p], 0, 0);
+  for (int k = 0; k < kFurther; ++k) {
+    if (after.time[k] >= kNone || start + after.time[k] > 32766) continue;
+    const int t = start + after.time[k];
+    int walk = 0;
+    Itinerary& fastest = state.slots[0];
+    if (t < fastest.time || (t == fastest.time && k <= fastest.changes)) {
+      const int lastLeg = FollowRoute(b, p, net.lines[b].stations[p], 0, 0, k, true, walk);
+      Take(fastest, k, lastLeg, t, walk);
+    }
+    Itinerary& fewest = state.slots[1];
+    if (k < fewest.changes || (k == fewest.changes && t < fewest.time)) {
+      const int lastLeg = FollowRoute(b, p, net.lines[b].stations[p], 0, 0, k, false, walk);
+      Take(fewest, k, lastLeg, t, walk);
+    }
+  }
+}
+
 }  // namespace
 
-Result FindRoutes() {
+Result FindRoutes(Options options) {
   EnsureLineStates();
+  state.options = options;
   state.boarding.assign(Lines(), Slots{});
   state.alighting.assign(Lines(), Slots{});
   state.best.assign(net.stationCount, Best{127, 0x7FFF});
   state.extendCalls = 0;
+  memo.clear();
   state.slots[0] = Itinerary{};
   state.slots[1] = Itinerary{};
 
@@ -289,7 +411,10 @@ Result FindRoutes() {
           RecordCandidate(0, 0, std::abs(q - p) * line.rideTime + extra + line.waitTime + state.alighting[b].extra[a],
                           state.alighting[b].extra[a]);
         }
-        ExtendRoute(line.stations[p], 0, 0, extra + line.waitTime);
+        if (options.remember)
+          OfferRemembered(b, p, extra + line.waitTime);
+        else
+          ExtendRoute(line.stations[p], 0, 0, extra + line.waitTime);
       }
     }
   }
@@ -297,6 +422,7 @@ Result FindRoutes() {
   Result result;
   result.slots = {state.slots[0], state.slots[1]};
   result.extendCalls = state.extendCalls;
+  result.gaveUp = !options.remember && options.walkBudget > 0 && state.extendCalls >= options.walkBudget;
   if (state.slots[0].time == 0x7FFF) {
     if (!(flags & 1)) {
       result.code = 0;

@@ -177,6 +177,30 @@ TEST_F(RouteSearchTest, FastestAndFewestChangesDiffer) {
   EXPECT_EQ(Legs(itineraries[1]), (std::vector<L>{{0, 0, 4, 0}}));
 }
 
+TEST_F(RouteSearchTest, BestRouteMayChangeOnFootAtTheDepartureStation) {
+  // From station 0 (line 1's platform): one stop out on line 0, back on
+  // line 1, a walk at station 0 to the platform of line 2 (station 3), then
+  // line 3. Line 1 also runs on from station 0 to the arrival, slowly. The
+  // record test (the departure's own record: no change, time 0) cut every
+  // change on foot at station 0.
+  NetworkBuilder b(12);
+  b.AddLine({0, 1}, 12, 6, 'A');
+  b.AddLine({1, 0, 6, 7, 8, 9, 10, 11, 5}, 12, 6, 'A');
+  b.AddLine({3, 4}, 6, 6);
+  b.AddLine({4, 5}, 6, 6);
+  b.Connect(0, 1, 1, 0, 3);
+  b.ConnectStations(1, 1, 2, 0, 3, 0, 3);
+  b.Connect(2, 1, 3, 0, 3);
+  b.Install();
+  EXPECT_EQ(Search(0, 5), 1);
+  EXPECT_EQ(itineraries[0].time, 6 + 12 + 3 + 6 + 12 + 3 + 6 + 6 + 3 + 6 + 6);
+  EXPECT_EQ(itineraries[0].changes, 3);
+  EXPECT_EQ(Legs(itineraries[0]), (std::vector<L>{{0, 0, 1, 0}, {1, 0, 1, 3}, {2, 0, 1, 3}, {3, 0, 1, 3}}));
+  EXPECT_EQ(Legs(itineraries[1]), (std::vector<L>{{1, 1, 8, 0}}));
+  const reference::Result old = reference::FindRoutes({.recordTest = true});
+  EXPECT_EQ(old.slots[0].time, 6 + 7 * 12);
+}
+
 // Lines 0..count-1, line k from station k to k + 1, with a change on foot at
 // every shared station.
 void Chain(int count, uint8_t limit) {

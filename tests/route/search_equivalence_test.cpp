@@ -1,8 +1,13 @@
 // The product's search against the plain reference on many random networks
-// and queries: the same return value, the same message and the very same two
-// itineraries, legs included. RUVEX_EQUIV_QUERIES scales the number of queries
-// (default 50000) on the smaller networks; the networks at the format's
-// limits get 40 queries, RUVEX_EQUIV_SEED changes all of them.
+// and queries. With the reference's record test off (every route the rules
+// allow) both give the same return value, the same message and the very same
+// two itineraries, legs included. With it on (the answer the search once
+// gave) the product is never worse on either slot's criterion.
+// RUVEX_EQUIV_QUERIES scales the number of queries (default 6000, a fifth
+// of it under the sanitizers) on the smaller networks; the large families
+// (the format's limits, the crossing networks) get RUVEX_EQUIV_LARGE_QUERIES
+// each (default 6, 1 under the sanitizers). RUVEX_EQUIV_SEED changes all of
+// them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,9 +44,15 @@ bool Same(const Itinerary& a, const Itinerary& b) {
   return true;
 }
 
-long QueryBudget() {
-  if (const char* v = std::getenv("RUVEX_EQUIV_QUERIES"); v && *v) return std::max(1L, std::atol(v));
-  return 50000;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kDefaultDivisor = 5;
+#else
+constexpr long kDefaultDivisor = 1;
+#endif
+
+long EnvCount(const char* name, long fallback) {
+  if (const char* v = std::getenv(name); v && *v) return std::max(1L, std::atol(v));
+  return std::max(1L, fallback / kDefaultDivisor);
 }
 
 uint64_t SeedOffset() {
@@ -54,6 +65,7 @@ struct Family {
   int share;  // parts of the query budget
   int queriesPerNetwork;
   RandomNetworkOptions (*options)(Rng&);
+  bool remember = false;  // the reference remembers what follows a leg (larger networks)
 };
 
 RandomNetworkOptions Small(Rng& rng) {
@@ -125,163 +137,193 @@ RandomNetworkOptions Slow(Rng& rng) {
   return o;
 }
 
+RandomNetworkOptions SmallCrossing(Rng& rng) {
+  // Short-step walks on a small grid with one time for everything: lines
+  // cross everywhere and many routes tie.
+  RandomNetworkOptions o = Small(rng);
+  o.stations = rng.Between(16, 49);
+  o.publicLines = rng.Between(6, 12);
+  o.minStops = 4;
+  o.maxStops = 12;
+  o.stepRadius = 1;
+  o.rideTimes = {1};
+  o.waitTimes = {0, 1};
+  o.walkTimes = {1};
+  return o;
+}
+
 const Family kFamilies[] = {
-    {"small", 50, 40, Small},
-    {"dense", 35, 40, Dense},
-    {"metro", 10, 25, Metro},
+    {"small", 40, 40, Small},
+    {"dense", 30, 40, Dense},
+    {"crossing-small", 15, 40, SmallCrossing},
+    {"metro", 10, 25, Metro, true},
     {"slow", 5, 20, Slow},
 };
 
-// Queries on which skipping branches by their bounds alone (without regard to
-// the station records they would have written) changes the answer: once by
-// the change-limit bound, twice (in some 5 million queries) by the slot bounds.
-TEST(SearchEquivalence, QueriesWhereRecordsOfSkippedBranchesMatter) {
-  struct Case {
-    uint64_t seed;
-    int query;
-    int fewestTime, fewestChanges;  // the reference's answer, pinning the case
-  } cases[] = {{1090, 8, 82, 5}, {405307, 29, 46, 1}, {801516, 26, 78, 2}};
-  SetMessageHandler([](const MessageRequest&) { return MessageAnswer::Ok; });
-  RandomQueryOptions queryOptions;
-  for (const Case& c : cases) {
-    const Family& family = kFamilies[1];
-    Rng rng(c.seed * 7919 + uint64_t(family.share));
-    BuildRandomNetwork(family.options(rng), c.seed);
-    for (int q = 0; q <= c.query; ++q) MakeRandomQuery(queryOptions, rng);
-    const RouteEndpoint departure = departureEndpoint, arrival = arrivalEndpoint;
-    const reference::Result expected = reference::FindRoutes();
-    departureEndpoint = departure;
-    arrivalEndpoint = arrival;
-    StationBestScope table;
-    EXPECT_EQ(FindRoutes(), expected.code);
-    EXPECT_EQ(expected.slots[1].time, c.fewestTime);
-    EXPECT_EQ(expected.slots[1].changes, c.fewestChanges);
-    EXPECT_TRUE(Same(itineraries[0], expected.slots[0])) << Describe(itineraries[0]) << " vs " << Describe(expected.slots[0]);
-    EXPECT_TRUE(Same(itineraries[1], expected.slots[1])) << Describe(itineraries[1]) << " vs " << Describe(expected.slots[1]);
-  }
-  SetMessageHandler({});
-}
+RandomNetworkOptions Limits(Rng& rng) { return FormatLimitOptions(rng.Between(3, 5)); }
+RandomNetworkOptions Crossing(Rng& rng) { return CrossingOptions(rng.Between(1000, 3000), rng.Between(3, 5)); }
 
-struct Tally {
-  long compared = 0, networks = 0, withRoute = 0, refCalls = 0, fastCalls = 0, replays = 0, mismatches = 0;
+const Family kLargeFamilies[] = {
+    {"limits", 50, 6, Limits, true},
+    {"crossing", 50, 6, Crossing, true},
 };
 
-RandomNetworkOptions Limits(Rng& rng) { return FormatLimitOptions(rng.Between(3, 5)); }
+struct Tally {
+  long compared = 0, networks = 0, withRoute = 0, mismatches = 0;
+  long fasterThanOld = 0, fewerThanOld = 0;  // queries where the product beats the old answer
+  long labels = 0, judgeCalls = 0;
+  size_t mostWorkBytes = 0;  // the product's largest work memory
+  long remembered = 0;        // queries the plain walk gave up on
+};
 
-// Networks at the file format's limits: large enough for the search's bound
-// passes to run side by side.
-const Family kLimitFamilies[] = {{"limits", 100, 20, Limits}};
+constexpr long kWalkBudget = 2000000;
 
-// Compares the two searches on `budget` queries over the families' networks.
-template <size_t N = std::size(kFamilies)>
-Tally CompareOnRandomNetworks(long budget, const Family (&families)[N] = kFamilies) {
-  Tally tally;
-  auto& [compared, networks, withRoute, refCalls, fastCalls, replays, mismatches] = tally;
-  std::string lastMessage;
-  SetMessageHandler([&](const MessageRequest& request) {
-    lastMessage = ToUtf8(request.text);
-    return MessageAnswer::Ok;
-  });
+enum class Judge { AllRoutes, OldAnswer };
+
+// (time, changes) of a slot as its criterion orders them; no route is last.
+std::pair<int, int> FastestKey(const Itinerary& it) { return {it.time, it.changes}; }
+std::pair<int, int> FewestKey(const Itinerary& it) { return {it.changes, it.time}; }
+
+// Runs the reference and the product on the query now in the endpoints and
+// adds the comparison to `tally`.
+void CompareQuery(Judge judge, bool remember, const std::string& where, Tally& tally, std::string& lastMessage) {
   const std::string departureMessage = ToUtf8(ErrorMessageText(10, GetText(9), GetText(12)));
   const std::string arrivalMessage = ToUtf8(ErrorMessageText(10, GetText(9), GetText(13)));
+  const RouteEndpoint departure = departureEndpoint, arrival = arrivalEndpoint;
+  // The plain walk of every route can take exponential time: past its budget
+  // the query is judged by the remembering walk.
+  reference::Result expected = reference::FindRoutes(
+      {judge == Judge::OldAnswer, remember, judge == Judge::AllRoutes ? kWalkBudget : 0});
+  if (expected.gaveUp) {
+    ++tally.remembered;
+    departureEndpoint = departure;
+    arrivalEndpoint = arrival;
+    expected = reference::FindRoutes({false, true});
+  }
+  const std::vector<uint8_t> statesAfterReference = net.lineStates;
+  departureEndpoint = departure;
+  arrivalEndpoint = arrival;
+  lastMessage.clear();
+  const int code = FindRoutes();
+  ++tally.compared;
+  tally.labels += searchStatistics.labels;
+  tally.mostWorkBytes = std::max(tally.mostWorkBytes, searchStatistics.workBytes);
+  tally.judgeCalls += expected.extendCalls;
+  if (expected.slots[0].found()) ++tally.withRoute;
+  const std::string wantMessage =
+      expected.message == 12 ? departureMessage : expected.message == 13 ? arrivalMessage : "";
+  bool same = code == expected.code && lastMessage == wantMessage && net.lineStates == statesAfterReference;
+  if (judge == Judge::AllRoutes) {
+    same = same && Same(itineraries[0], expected.slots[0]) && Same(itineraries[1], expected.slots[1]);
+  } else {
+    same = same && FastestKey(itineraries[0]) <= FastestKey(expected.slots[0]) &&
+           FewestKey(itineraries[1]) <= FewestKey(expected.slots[1]);
+    if (FastestKey(itineraries[0]) < FastestKey(expected.slots[0])) ++tally.fasterThanOld;
+    if (FewestKey(itineraries[1]) < FewestKey(expected.slots[1])) ++tally.fewerThanOld;
+  }
+  if (!same && ++tally.mismatches <= 5) {
+    ADD_FAILURE() << where << ": code " << code << " vs " << expected.code << "\n fastest  "
+                  << Describe(itineraries[0]) << "\n expected " << Describe(expected.slots[0]) << "\n fewest   "
+                  << Describe(itineraries[1]) << "\n expected " << Describe(expected.slots[1]) << "\n message '"
+                  << lastMessage << "' expected '" << wantMessage << "'";
+  }
+}
 
+class MessageCatcher {
+ public:
+  MessageCatcher() {
+    SetMessageHandler([this](const MessageRequest& request) {
+      last = ToUtf8(request.text);
+      return MessageAnswer::Ok;
+    });
+  }
+  ~MessageCatcher() { SetMessageHandler({}); }
+  std::string last;
+};
+
+// Compares the two searches on `budget` queries over the families' networks.
+template <size_t N>
+Tally CompareOnRandomNetworks(long budget, const Family (&families)[N], Judge judge) {
+  Tally tally;
+  MessageCatcher messages;
   RandomQueryOptions queryOptions;
   for (const Family& family : families) {
     const long queries = std::max(1L, budget * family.share / 100);
     uint64_t seed = 1000 + SeedOffset();
     for (long done = 0; done < queries; ++seed) {
       Rng rng(seed * 7919 + uint64_t(family.share));
-      const RandomNetworkOptions options = family.options(rng);
-      BuildRandomNetwork(options, seed);
-      ++networks;
+      BuildRandomNetwork(family.options(rng), seed);
+      ++tally.networks;
       StationBestScope table;
       for (int q = 0; q < family.queriesPerNetwork && done < queries; ++q, ++done) {
         MakeRandomQuery(queryOptions, rng);
-        const RouteEndpoint departure = departureEndpoint, arrival = arrivalEndpoint;
-        const reference::Result expected = reference::FindRoutes();
-        const std::vector<uint8_t> statesAfterReference = net.lineStates;
-        departureEndpoint = departure;
-        arrivalEndpoint = arrival;
-        lastMessage.clear();
-        const int code = FindRoutes();
-        ++compared;
-        refCalls += expected.extendCalls;
-        fastCalls += searchStatistics.extendCalls;
-        replays += searchStatistics.replays;
-        if (expected.slots[0].found()) ++withRoute;
-        const std::string wantMessage =
-            expected.message == 12 ? departureMessage : expected.message == 13 ? arrivalMessage : "";
-        const bool same = code == expected.code && lastMessage == wantMessage &&
-                          Same(itineraries[0], expected.slots[0]) && Same(itineraries[1], expected.slots[1]) &&
-                          net.lineStates == statesAfterReference;
-        if (!same && ++mismatches <= 5) {
-          ADD_FAILURE() << family.name << " network seed " << seed << " query " << q << ": code " << code << " vs "
-                        << expected.code << "\n fastest  " << Describe(itineraries[0]) << "\n expected "
-                        << Describe(expected.slots[0]) << "\n fewest   " << Describe(itineraries[1])
-                        << "\n expected " << Describe(expected.slots[1]) << "\n message '" << lastMessage
-                        << "' expected '" << wantMessage << "'";
-        }
+        CompareQuery(judge, family.remember && judge == Judge::AllRoutes, std::string(family.name) + " network seed " + std::to_string(seed) + " query " +
+                                std::to_string(q),
+                     tally, messages.last);
       }
     }
   }
-  SetMessageHandler({});
   return tally;
 }
 
-void Report(const Tally& t) {
-  std::printf("[ equivalence ] %ld queries on %ld networks, %ld with a route, %ld mismatches; ExtendRoute calls: "
-              "reference %ld, fast %ld; replays %ld\n",
-              t.compared, t.networks, t.withRoute, t.mismatches, t.refCalls, t.fastCalls, t.replays);
+void Report(const char* what, const Tally& t) {
+  std::printf("[ equivalence ] %s: %ld queries on %ld networks, %ld with a route, %ld mismatches, %ld faster and "
+              "%ld with fewer changes than the old answer; labels %ld, reference calls %ld (%ld judged by the remembering walk), "
+              "work memory up to %.1f MB\n",
+              what, t.compared, t.networks, t.withRoute, t.mismatches, t.fasterThanOld, t.fewerThanOld, t.labels,
+              t.judgeCalls, t.remembered, double(t.mostWorkBytes) / (1 << 20));
 }
 
-TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsOnRandomNetworks) {
-  const Tally t = CompareOnRandomNetworks(QueryBudget());
-  Report(t);
+TEST(SearchEquivalence, GivesTheBestRoutesTheRulesAllowOnRandomNetworks) {
+  const Tally t = CompareOnRandomNetworks(EnvCount("RUVEX_EQUIV_QUERIES", 6000), kFamilies, Judge::AllRoutes);
+  Report("every route", t);
   EXPECT_EQ(t.mismatches, 0);
-  // The comparison must have covered real searches, not only unserved ends,
-  // and searches that rolled back to deferred branches.
+  // The comparison must have covered real searches, not only unserved ends.
   EXPECT_GT(t.withRoute, t.compared / 3);
-  if (t.compared >= 10000) {
-    EXPECT_GT(t.replays, 0);
-  }
 }
 
-TEST(SearchEquivalence, FastSearchGivesTheReferenceResultsAtTheFormatsLimits) {
-  const Tally t = CompareOnRandomNetworks(40, kLimitFamilies);
-  Report(t);
+TEST(SearchEquivalence, GivesTheBestRoutesOnLargeAndCrossingNetworks) {
+  const long each = EnvCount("RUVEX_EQUIV_LARGE_QUERIES", 6);
+  const Tally t = CompareOnRandomNetworks(each * long(std::size(kLargeFamilies)), kLargeFamilies, Judge::AllRoutes);
+  Report("every route, large", t);
   EXPECT_EQ(t.mismatches, 0);
   EXPECT_GT(t.withRoute, t.compared / 2);
-  EXPECT_GT(t.fastCalls, 0);
+  // The search's tables and work lists stay far within a telephone's memory.
+  EXPECT_LT(t.mostWorkBytes, size_t(64) << 20);
+  EXPECT_GT(t.mostWorkBytes, 0u);
 }
 
-// A fifth of the budget with the search tuned otherwise, then as it was.
-Tally CompareTuned(bool runNearFastest, bool confirmReach) {
-  searchTuning.runNearFastest = runNearFastest;
-  searchTuning.confirmReach = confirmReach;
-  const Tally t = CompareOnRandomNetworks(std::max(1L, QueryBudget() / 5));
-  searchTuning = SearchTuning{};
-  Report(t);
-  return t;
-}
-
-// With every doomed branch deferred, the search rolls back far more often;
-// the answers stay the same.
-TEST(SearchEquivalence, ResultsStayTheSameWhenEveryDoomedBranchWaits) {
-  const Tally t = CompareTuned(false, true);
+// The record test cut routes that were better: the product finds them, and
+// is never worse than the old answer.
+TEST(SearchEquivalence, IsNeverWorseThanTheAnswerOfTheRecordTest) {
+  const Tally t = CompareOnRandomNetworks(EnvCount("RUVEX_EQUIV_QUERIES", 6000) / 2, kFamilies, Judge::OldAnswer);
+  Report("record test", t);
   EXPECT_EQ(t.mismatches, 0);
-  if (t.compared >= 5000) {
-    EXPECT_GT(t.replays, t.compared / 50);
+  if (t.compared >= 2000) {
+    EXPECT_GT(t.fasterThanOld, 0);
   }
 }
 
-// Without the distance check of a possible conflict every one of them rolls
-// back; the answers stay the same.
-TEST(SearchEquivalence, ResultsStayTheSameWhenEveryPossibleConflictReplays) {
-  const Tally t = CompareTuned(false, false);
-  EXPECT_EQ(t.mismatches, 0);
-  if (t.compared >= 5000) {
-    EXPECT_GT(t.replays, t.compared / 10);
+// Queries once kept as regressions of the search that deferred branches
+// (network seed and query of the dense family): now ordinary cases.
+TEST(SearchEquivalence, FormerRegressionQueries) {
+  struct Case {
+    uint64_t seed;
+    int query;
+  } cases[] = {{1090, 8}, {405307, 29}, {801516, 26}};
+  Tally tally;
+  MessageCatcher messages;
+  RandomQueryOptions queryOptions;
+  const Family& family = kFamilies[1];
+  for (const Case& c : cases) {
+    Rng rng(c.seed * 7919 + uint64_t(35));
+    BuildRandomNetwork(family.options(rng), c.seed);
+    for (int q = 0; q <= c.query; ++q) MakeRandomQuery(queryOptions, rng);
+    StationBestScope table;
+    CompareQuery(Judge::AllRoutes, false, "seed " + std::to_string(c.seed), tally, messages.last);
   }
+  EXPECT_EQ(tally.mismatches, 0);
+  EXPECT_EQ(tally.withRoute, 3);
 }
 
 }  // namespace

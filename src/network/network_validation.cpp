@@ -1,0 +1,280 @@
+// The one check of a network's tables, for the loader and for the networks
+// tests and benchmarks build in memory. Everything the route search, station
+// entry and the dialogs index by is checked here once, so that they need not
+// check it again.
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "network/network.h"
+#include "network/network_text.h"
+
+namespace ruvex {
+namespace {
+
+// Formats a refusal into `problem`; always false.
+template <class... Args>
+bool Refuse(std::string& problem, const char* format, Args... args) {
+  char buffer[200];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  problem = buffer;
+  return false;
+}
+
+bool CheckCounts(const Network& n, std::string& problem) {
+  const size_t lines = n.lines.size(), stations = n.stationNames.size();
+  if (lines > size_t(kMaxLines))
+    return Refuse(problem, "%zu lines, more than the %d a network may hold", lines, kMaxLines);
+  if (stations > size_t(kMaxStations))
+    return Refuse(problem, "%zu stations, outside the 0 to %d a network may hold", stations, kMaxStations);
+  if (n.stationNameBytes.size() != stations)
+    return Refuse(problem, "%zu station name lengths for %zu stations", n.stationNameBytes.size(), stations);
+  if (n.connections.size() > size_t(kMaxConnections))
+    return Refuse(problem, "%zu connections, more than the %d a network may hold", n.connections.size(),
+                  kMaxConnections);
+  if (n.siteStations.size() > size_t(INT16_MAX)) return Refuse(problem, "too many places of interest");
+  if (!n.siteNameOffsets.empty() && n.siteNameOffsets.size() != n.siteStations.size())
+    return Refuse(problem, "%zu place names for %zu places of interest", n.siteNameOffsets.size(),
+                  n.siteStations.size());
+  return true;
+}
+
+// A text-pool text: inside the pool, ended before the pool's end and, when
+// asked, holding at least one character before its end.
+bool PoolTextOk(const Network& n, uint32_t offset, bool needsFirstCharacter) {
+  if (offset >= n.textPool.size()) return false;
+  const uint8_t* pool = n.textPool.data();
+  size_t length = 0;
+  if (!MeasureNetworkText(pool + offset, pool + n.textPool.size(), TextEncoding{n.textsAreUtf16, false}, length))
+    return false;
+  return !needsFirstCharacter || length > (n.textsAreUtf16 ? 2u : 1u);
+}
+
+bool CheckLine(const Network& n, int k, std::string& problem) {
+  const Line& line = n.lines[size_t(k)];
+  const int connections = int(n.connections.size());
+  if (line.connFirst < 0 || line.connFirst > line.connEnd || line.connEnd > connections)
+    return Refuse(problem, "line %d names connections %d to %d of %d", k, line.connFirst, line.connEnd, connections);
+  struct NamedOffset {
+    uint16_t offset;
+    const char* what;
+    bool optional, needsFirstCharacter;
+  } texts[] = {{line.nameOffset, "name", false, false},
+               {line.lowerDirectionOffset, "direction label", true, false},
+               {line.higherDirectionOffset, "direction label", true, false},
+               {line.noteOffset, "note", true, false},
+               {line.groupNameOffset, "group name", true, true}};
+  for (const NamedOffset& t : texts) {
+    if (t.optional && t.offset == 0) continue;
+    if (!PoolTextOk(n, t.offset, t.needsFirstCharacter))
+      return Refuse(problem, "the %s of line %d (text offset %u) is outside the texts or has no end", t.what, k,
+                    unsigned(t.offset));
+  }
+  return true;
+}
+
+// Line groups in order of first appearance among the lines.
+bool DeriveGroups(Network& n, std::string& problem) {
+  n.groupCount = 0;
+  n.groupNameOffsets.fill(0);
+  for (const Line& line : n.lines) {
+    const uint16_t g = line.groupNameOffset;
+    if (g == 0) continue;
+    auto end = n.groupNameOffsets.begin() + n.groupCount;
+    if (std::find(n.groupNameOffsets.begin(), end, g) != end) continue;
+    if (n.groupCount == kMaxGroups) return Refuse(problem, "more than %d line groups", kMaxGroups);
+    n.groupNameOffsets[size_t(n.groupCount++)] = g;
+  }
+  return true;
+}
+
+struct ConnectionCheck {
+  Network& n;
+  const StoredConnections* stored;
+  std::array<uint16_t, kMaxLines> positions{};
+  uint16_t stations = 0;
+
+  // A stored connection in host order and in Connection's layout: bytes 1
+  // to 4 of part A are toLine, fromIndex, toIndex and walkTime in the order
+  // Connection holds them, and part B's two numbers are swapped to host
+  // order in one word.
+  static Connection Convert(const uint8_t* a, const uint8_t* b) {
+    uint8_t word[8];
+    std::memcpy(word, a + 1, 4);
+    uint32_t ends;
+    std::memcpy(&ends, b, 4);
+    if constexpr (std::endian::native == std::endian::little)
+      ends = (ends & 0x00FF00FFu) << 8 | (ends >> 8 & 0x00FF00FFu);
+    else
+      ends = ends >> 16 | ends << 16;
+    std::memcpy(word + 4, &ends, 4);
+    Connection c;
+    std::memcpy(&c, word, 8);
+    return c;
+  }
+  static unsigned Fails(const Connection& x, const uint16_t* positions, uint16_t stations, unsigned fromBound) {
+    // Without branches, so that a whole range runs at the speed of memory.
+    return unsigned(x.toIndex >= positions[x.toLine.value]) | unsigned(uint16_t(x.fromStation.value) >= stations) |
+           unsigned(uint16_t(x.toStation.value) >= stations) | unsigned(x.fromIndex >= fromBound);
+  }
+  // Converts and checks stored connections first .. end - 1 into `c`,
+  // a chunk at a time so that both steps work in the cache: part B's
+  // stations four connections at a time in 16-bit vector lanes (swapped to
+  // host order and compared with the station count), then each connection
+  // in plain integer arithmetic (part A's four bytes are the low word of the
+  // Connection, the swapped stations the high word; toIndex and fromIndex
+  // are checked by differences that go negative when out of bounds).
+  // Non-zero when any connection fails.
+  unsigned ConvertAndCheck(int first, int end, unsigned fromBound, Connection* c) const {
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    using Words = uint64_t __attribute__((vector_size(16)));
+    if (first >= end) return 0;
+    if (stations == 0) return 1;
+    const uint16_t last = uint16_t(stations - 1);
+    const Lanes limit = {last, last, last, last, last, last, last, last};
+    const uint16_t* bounds = positions.data();
+    constexpr int kChunk = 256;
+    alignas(16) uint32_t ends[kChunk];
+    Lanes fails{};
+    int shortOf = 0;
+    for (int at = first; at < end; at += kChunk) {
+      const int count = std::min(kChunk, end - at);
+      const uint8_t* a = stored->partA + 5 * at;
+      const uint8_t* b = stored->partB + 4 * at;
+      int j = 0;
+      for (; j + 4 <= count; j += 4) {
+        Lanes v;
+        std::memcpy(&v, b + 4 * j, 16);
+        v = (v << 8) | (v >> 8);
+        fails |= reinterpret_cast<Lanes>(v > limit);
+        std::memcpy(ends + j, &v, 16);
+      }
+      for (; j < count; ++j) {
+        const uint16_t from = uint16_t(b[4 * j] << 8 | b[4 * j + 1]), to = uint16_t(b[4 * j + 2] << 8 | b[4 * j + 3]);
+        shortOf |= int(stations) - int(from) - 1;
+        shortOf |= int(stations) - int(to) - 1;
+        ends[j] = uint32_t(from) | uint32_t(to) << 16;
+      }
+      for (j = 0; j < count; ++j) {
+        uint32_t low;
+        std::memcpy(&low, a + 5 * j + 1, 4);
+        const uint64_t word = low | uint64_t(ends[j]) << 32;
+        std::memcpy(&c[at + j], &word, 8);
+        shortOf |= int(bounds[low & 0xFF]) - int(low >> 16 & 0xFF) - 1;
+        shortOf |= int(fromBound) - int(low >> 8 & 0xFF) - 1;
+      }
+    }
+    const Words any = reinterpret_cast<Words>(fails);
+    return unsigned((any[0] | any[1]) != 0) | unsigned(shortOf < 0);
+  }
+
+  bool Range(int first, int end, int owner, std::string& problem) const {
+    const unsigned fromBound = owner >= 0 ? positions[size_t(owner)] : 256u;
+    const uint16_t* bounds = positions.data();
+    const uint16_t count = stations;
+    Connection* c = n.connections.data();
+    unsigned bad = 0;
+    if (stored && std::endian::native == std::endian::little) {
+      bad |= ConvertAndCheck(first, end, fromBound, c);
+    } else if (stored) {
+      const uint8_t* a = stored->partA + 5 * first;
+      const uint8_t* b = stored->partB + 4 * first;
+      for (int i = first; i < end; ++i, a += 5, b += 4) {
+        const Connection x = Convert(a, b);
+        bad |= Fails(x, bounds, count, fromBound);
+        c[i] = x;
+      }
+    } else {
+      for (int i = first; i < end; ++i) bad |= Fails(c[i], bounds, count, fromBound);
+    }
+    if (!bad) return true;
+    for (int i = first; i < end; ++i)
+      if (Fails(c[i], bounds, count, fromBound)) return Explain(i, owner, problem);
+    return true;
+  }
+  bool Explain(int i, int owner, std::string& problem) const {
+    const Connection& c = n.connections[size_t(i)];
+    if (c.toLine.value >= n.lines.size())
+      return Refuse(problem, "connection %d leads to line %d, which does not exist", i, c.toLine.value);
+    if (c.toIndex >= positions[c.toLine.value])
+      return Refuse(problem, "connection %d arrives at position %d of line %d, which has %d", i, c.toIndex,
+                    c.toLine.value, positions[c.toLine.value]);
+    if (uint16_t(c.fromStation.value) >= stations || uint16_t(c.toStation.value) >= stations)
+      return Refuse(problem, "connection %d joins stations %d and %d of %d", i, c.fromStation.value,
+                    c.toStation.value, stations);
+    return Refuse(problem, "connection %d leaves line %d at position %d, which it does not have", i, owner,
+                  c.fromIndex);
+  }
+};
+
+// Every connection is visited once (again only where the lines' ranges
+// overlap): the ones a line owns with that line's position bound for
+// fromIndex, the others (gaps and the station links after the last line's
+// connections) without it. `positions` holds each line's station count and
+// 0 for a line that does not exist, so a missing toLine fails the toIndex
+// test too.
+bool CheckConnections(Network& n, const StoredConnections* stored, std::string& problem) {
+  ConnectionCheck check{n, stored};
+  check.stations = uint16_t(n.stationNames.size());
+  for (size_t k = 0; k < n.lines.size(); ++k) check.positions[k] = n.lines[k].stationCount;
+  int covered = 0;  // every connection below has been checked
+  for (size_t k = 0; k < n.lines.size(); ++k) {
+    const Line& line = n.lines[k];
+    if (line.connFirst > covered && !check.Range(covered, line.connFirst, -1, problem)) return false;
+    if (!check.Range(line.connFirst, line.connEnd, int(k), problem)) return false;
+    covered = std::max<int>(covered, line.connEnd);
+  }
+  return check.Range(covered, int(n.connections.size()), -1, problem);
+}
+
+bool CheckSites(const Network& n, std::string& problem) {
+  const int stations = int(n.stationNames.size());
+  for (size_t i = 0; i < n.siteStations.size(); ++i) {
+    if (n.siteStations[i] < 0 || n.siteStations[i] >= stations)
+      return Refuse(problem, "place of interest %zu lies at station %d of %d", i, n.siteStations[i], stations);
+  }
+  const uint8_t* pool = n.siteNamePool.data();
+  const TextEncoding enc{n.textsAreUtf16, false};
+  for (size_t i = 0; i < n.siteNameOffsets.size(); ++i) {
+    const uint16_t offset = n.siteNameOffsets[i];
+    size_t length = 0;
+    if (offset != 0xFFFF && (offset >= n.siteNamePool.size() ||
+                             !MeasureNetworkText(pool + offset, pool + n.siteNamePool.size(), enc, length)))
+      return Refuse(problem, "the name of place of interest %zu is outside the file or has no end", i);
+  }
+  return true;
+}
+
+bool CheckDescription(const Network& n, std::string& problem) {
+  size_t length = 0;
+  const uint8_t* description = n.properties.bytes.data() + 36;
+  if (!MeasureNetworkText(description, description + 2000, TextEncoding{n.textsAreUtf16, false}, length))
+    return Refuse(problem, "the network description has no end");
+  return true;
+}
+
+}  // namespace
+
+bool ValidateNetwork(Network& n, std::string& problem, const StoredConnections* stored) {
+  problem.clear();
+  if (stored) {
+    if (stored->count < 0 || stored->count > kMaxConnections)
+      return Refuse(problem, "%d connections, more than the %d a network may hold", stored->count, kMaxConnections);
+    n.connections.resize(size_t(stored->count));
+  }
+  if (!CheckCounts(n, problem)) return false;
+  if (n.textPool.empty()) return Refuse(problem, "record 0 (texts) is empty or ends before it starts");
+  for (int k = 0; k < int(n.lines.size()); ++k)
+    if (!CheckLine(n, k, problem)) return false;
+  if (!DeriveGroups(n, problem) || !CheckConnections(n, stored, problem) || !CheckSites(n, problem) ||
+      !CheckDescription(n, problem))
+    return false;
+  n.lineCount = int(n.lines.size());
+  n.stationCount = int(n.stationNames.size());
+  n.connectionCount = int(n.connections.size());
+  n.siteCount = int(n.siteStations.size());
+  return true;
+}
+
+}  // namespace ruvex
