@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/arabic_shaping.h"
 #include "platform/device.h"
 #include "platform/dialog.h"
 #include "platform/ui_loop.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {
@@ -96,7 +98,17 @@ Rect Intersect(Rect a, Rect b) {
 
 class Composer {
  public:
-  explicit Composer(ScreenImage& image) : image_(image) {}
+  // `rightToLeft`: the texts read right to left (Hebrew, Arabic), so rows
+  // and labels stand at the right edge of their box (ReadingAlign).
+  Composer(ScreenImage& image, bool rightToLeft) : image_(image), rightToLeft_(rightToLeft) {}
+
+  bool rightToLeft() const { return rightToLeft_; }
+  // The alignment of a text that starts where reading starts: left and
+  // right change places in a right-to-left language; centred stays.
+  TextAlign ReadingAlign(TextAlign align) const {
+    if (!rightToLeft_ || align == TextAlign::Centre) return align;
+    return align == TextAlign::Left ? TextAlign::Right : TextAlign::Left;
+  }
 
   void Fill(Rect r, Colour c) {
     ScreenItem item;
@@ -121,24 +133,16 @@ class Composer {
     Add(std::move(item));
   }
   // A line of text with its top at y, aligned in box and clipped to it.
+  // Its Arabic letters are drawn joined (ShapeArabicForDisplay), so the
+  // item holds the forms the screen shows.
   ScreenItem& Text(WideView text, FontHandle font, Rect box, int y, Colour c, TextAlign align = TextAlign::Left,
                    bool bold = false, int x = -1) {
-    ScreenItem item;
-    item.kind = ScreenItem::Kind::Text;
-    item.text = WideText(text);
-    item.font = font;
-    item.rect = box;
-    item.y = y;
-    item.colour = c;
-    item.align = align;
-    item.bold = bold;
-    if (x >= 0 || align == TextAlign::Left) {
-      item.x = x >= 0 ? x : box.left;
-    } else {
-      int w = MeasureTextWidth(font, text);
-      item.x = align == TextAlign::Centre ? box.left + (box.width() - w) / 2 : box.right - w;
-    }
-    return Add(std::move(item));
+    return Line(ShapeArabicForDisplay(text), font, box, y, c, align, bold, x);
+  }
+  // The text of an edit field as typed: unshaped, so that the caret and
+  // the selection keep their positions in it.
+  ScreenItem& TypedText(WideView text, FontHandle font, Rect box, int y, Colour c, int x) {
+    return Line(WideText(text), font, box, y, c, TextAlign::Left, false, x);
   }
   void Icon(const Bitmap* bitmap, int x, int y) {
     if (!bitmap) return;
@@ -148,6 +152,10 @@ class Composer {
     item.bitmap = bitmap;
     Add(std::move(item));
   }
+  // The number of items so far, and the rectangle of an item laid out
+  // before the one it depends on.
+  size_t Size() const { return image_.items.size(); }
+  void SetRect(size_t index, Rect r) { image_.items[index].rect = r; }
   void Picture(const Bitmap* bitmap, Rect clip) {
     if (!bitmap) return;
     ScreenItem item;
@@ -158,11 +166,33 @@ class Composer {
   }
 
  private:
+  ScreenItem& Line(WideText text, FontHandle font, Rect box, int y, Colour c, TextAlign align, bool bold, int x) {
+    ScreenItem item;
+    item.kind = ScreenItem::Kind::Text;
+    item.text = std::move(text);
+    item.font = font;
+    item.rect = box;
+    item.y = y;
+    item.colour = c;
+    item.align = align;
+    item.bold = bold;
+    if (x >= 0 || align == TextAlign::Left) {
+      item.x = x >= 0 ? x : box.left;
+    } else {
+      // Bold ink is drawn one pixel wider. A right-aligned text ends at the
+      // screen's edge when its box runs past it, so that it stays in view.
+      int w = MeasureTextWidth(font, item.text);
+      int right = std::min(box.right, std::max(box.left, image_.width));
+      item.x = align == TextAlign::Centre ? box.left + (box.width() - w) / 2 : right - w - (bold ? 1 : 0);
+    }
+    return Add(std::move(item));
+  }
   ScreenItem& Add(ScreenItem item) {
     image_.items.push_back(std::move(item));
     return image_.items.back();
   }
   ScreenImage& image_;
+  bool rightToLeft_ = false;
 };
 
 Colour TextColourOf(const Control& c) {
@@ -195,7 +225,7 @@ void FieldText(Composer& out, const Control& c, Rect box, WideView text, EditSel
     int caretX = MeasureTextWidth(font, text.substr(0, size_t(selection.end)));
     if (caretX > box.width() - 3) x -= caretX - (box.width() - 3);
   }
-  ScreenItem& item = out.Text(text, font, box, y, TextColourOf(c), TextAlign::Left, false, x);
+  ScreenItem& item = out.TypedText(text, font, box, y, TextColourOf(c), x);
   if (focused) {
     item.selStart = selection.start;
     item.selEnd = selection.end;
@@ -224,8 +254,8 @@ void ComposeEdit(Composer& out, const Edit& edit) {
     size_t shown = end > start && text[end - 1] == u'\r' ? end - 1 : end;
     if (line >= edit.firstVisibleLine()) {
       if (y >= box.bottom) break;
-      ScreenItem& item = out.Text(text.substr(start, shown - start), font, box, y, TextColourOf(edit),
-                                  TextAlign::Left, false, box.left + 1);
+      ScreenItem& item = out.TypedText(text.substr(start, shown - start), font, box, y, TextColourOf(edit),
+                                       box.left + 1);
       if (edit.HasFocus()) {
         EditSelection s = edit.selection();
         int a = std::clamp(s.start - int(start), 0, int(shown - start));
@@ -253,7 +283,7 @@ void ComposeLabel(Composer& out, const Control& label) {
   int y = r.top;
   for (const WideText& line : WrapLines(font, ShownLabelText(label.text()), r.width())) {
     if (y >= r.bottom) break;
-    out.Text(line, font, r, y, TextColourOf(label), align);
+    out.Text(line, font, r, y, TextColourOf(label), out.ReadingAlign(align));
     y += lh;
   }
 }
@@ -283,7 +313,8 @@ void ListItems(Composer& out, const Control& c, Rect r, const std::vector<WideTe
     RowLook look = SelectionLook(c, i == selected, TextColourOf(c));
     Rect row = Intersect({r.left + 1, y, r.right - 1, y + ih}, r);
     if (look.highlighted) out.Fill(row, look.back);
-    out.Text(texts[size_t(i)], font, row, y + 1, look.text, TextAlign::Left, false, r.left + kFieldPadding);
+    Rect inner{r.left + kFieldPadding, row.top, r.right - kFieldPadding, row.bottom};
+    out.Text(texts[size_t(i)], font, Intersect(inner, r), y + 1, look.text, out.ReadingAlign(TextAlign::Left));
   }
 }
 
@@ -383,12 +414,12 @@ void ComposeListView(Composer& out, const ListView& list) {
   int x = r.left;
   for (int i = 0; i < list.ColumnCount(); ++i) {
     columns.push_back({x, r.top, x + list.Column(i).width, r.bottom});
-    aligns.push_back(AlignOf(list.Column(i).align));
+    aligns.push_back(out.ReadingAlign(AlignOf(list.Column(i).align)));
     x += list.Column(i).width;
   }
   if (columns.empty()) {
     columns.push_back(r);
-    aligns.push_back(TextAlign::Left);
+    aligns.push_back(out.ReadingAlign(TextAlign::Left));
   }
   int y = r.top;
   if (list.headerVisible() && list.ColumnCount() > 0) {
@@ -439,15 +470,22 @@ void ComposeTreeView(Composer& out, const TreeView& tree) {
   int y = r.top;
   for (int i = tree.firstVisibleIndex(); i < tree.Count() && y < r.bottom; ++i, y += ih) {
     const TreeItem& item = tree.items()[size_t(i)];
-    int x = r.left + 4;
     RowLook look = SelectionLook(tree, item.selected(), TextColourOf(tree));
     if (item.dropHighlighted()) look = {true, sc::kHighlight, sc::kHighlightText};
+    // The item's text stands at the left edge, or at the right one when
+    // the language reads right to left; the highlight hugs the text.
+    Rect box{r.left + 4, y, out.rightToLeft() ? r.right - 4 : r.right - 1, y + ih};
+    size_t highlightAt = 0;
     if (look.highlighted) {
-      int w = MeasureTextWidth(font, item.text);
-      out.Fill(Intersect({x - 2, y, x + w + 2, y + ih}, r), look.back);
+      highlightAt = out.Size();
+      out.Fill({}, look.back);
     }
-    out.Text(item.text, font, {x, y, r.right - 1, y + ih}, y + (ih - lh) / 2, look.text, TextAlign::Left,
-             item.bold());
+    const ScreenItem& text = out.Text(item.text, font, box, y + (ih - lh) / 2, look.text,
+                                      out.ReadingAlign(TextAlign::Left), item.bold());
+    if (look.highlighted) {
+      int w = MeasureTextWidth(font, text.text);
+      out.SetRect(highlightAt, Intersect({text.x - 2, y, text.x + w + 2, y + ih}, r));
+    }
   }
   ScrollBar(out, r, tree.firstVisibleIndex(), tree.VisibleCount(), tree.Count());
 }
@@ -539,9 +577,12 @@ std::vector<Rect> ComposeMenuBox(Composer& out, const std::vector<MenuItem>& ite
     bool lit = int(i) == highlight;
     Colour text = !item.enabled ? sc::kGreyText : lit && !dimHighlight ? sc::kHighlightText : sc::kText;
     if (lit) out.Fill(row, dimHighlight ? sc::kInactiveHighlight : sc::kHighlight);
-    Rect inner{row.left + 6, row.top, row.right - 4, row.bottom};
-    out.Text(item.text, font, inner, y + 2, text);
-    if (item.isPopup()) out.Text(u"►", font, inner, y + 2, text, TextAlign::Right);
+    Rect inner = out.rightToLeft() ? Rect{row.left + 4, row.top, row.right - 6, row.bottom}
+                                   : Rect{row.left + 6, row.top, row.right - 4, row.bottom};
+    out.Text(item.text, font, inner, y + 2, text, out.ReadingAlign(TextAlign::Left));
+    // A pop-up's arrow stands at the end of reading and points that way.
+    if (item.isPopup())
+      out.Text(out.rightToLeft() ? u"◄" : u"►", font, inner, y + 2, text, out.ReadingAlign(TextAlign::Right));
     y += ih;
   }
   return rects;
@@ -583,7 +624,7 @@ void ComposeMessageBox(Composer& out, const MessageRequest& request) {
   Rect caption{box.left + 1, box.top + 1, box.right - 1, box.top + captionHeight};
   out.Fill(caption, sc::kHighlight);
   out.Text(request.caption, font, {caption.left + 4, caption.top, caption.right - 4, caption.bottom},
-           caption.top + (captionHeight - lh) / 2, sc::kHighlightText, TextAlign::Left, true);
+           caption.top + (captionHeight - lh) / 2, sc::kHighlightText, out.ReadingAlign(TextAlign::Left), true);
   const char16_t* glyph = u"✖";
   Colour glyphColour{200, 0, 0};
   switch (request.icon) {
@@ -596,7 +637,7 @@ void ComposeMessageBox(Composer& out, const MessageRequest& request) {
   out.Text(glyph, font, {box.left + 6, y, box.left + iconWidth, y + lh}, y, glyphColour, TextAlign::Left, true);
   Rect textBox{box.left + iconWidth + 4, caption.bottom, box.right - 6, box.bottom - 4};
   for (const WideText& line : lines) {
-    out.Text(line, font, textBox, y, sc::kText);
+    out.Text(line, font, textBox, y, sc::kText, out.ReadingAlign(TextAlign::Left));
     y += lh;
   }
 }
@@ -681,7 +722,7 @@ ScreenImage ComposeScreen() {
   image.width = ScreenWidth();
   image.height = ScreenHeight();
   image.background = sc::kWindow;
-  Composer out(image);
+  Composer out(image, IsRightToLeft());
   Dialog* active = ActiveDialog();
   const MessageRequest* box = OpenMessageBox();
 
@@ -689,7 +730,7 @@ ScreenImage ComposeScreen() {
   if (active) {
     FontHandle font = SystemFont();
     out.Text(active->caption(), font, {4, 0, image.width - 4, kTitleBarHeight},
-             (kTitleBarHeight - FontLineHeight(font)) / 2, sc::kBarText, TextAlign::Left, true);
+             (kTitleBarHeight - FontLineHeight(font)) / 2, sc::kBarText, out.ReadingAlign(TextAlign::Left), true);
   }
   for (const UiLayer& layer : UiLayers())
     if (layer.dialog && layer.dialog->visible() && !layer.dialog->ended()) ComposeDialog(out, *layer.dialog);
