@@ -10,7 +10,7 @@ const TextEntry kEntries[] = {
     {5, u"'Tühjenda' lähtestab aja"},
     {6, u"Otsi"},
     {8, u"Jaamanime täitmine"},
-    {9, u"Jaam %s on valitud ajavahemikul suletud"},
+    {9, u"Valitud ajavahemikul on %sjaam suletud"},
     {10, u"Teekonda ei õnnestunud arvutada"},
     {11, u"Tundmatu jaam:\r\n%s"},
     {12, u"lähte"},
