@@ -39,8 +39,48 @@ WideText ShownLabelText(WideView text) {
 // The lines of a text: broken at its line breaks, and at blanks where a
 // line is wider than `width` (width <= 0: no wrapping). A word wider than
 // the width keeps a line of its own.
+// The words of a line in the other order ("a b c" gives "c b a").
+WideText ReversedWords(WideView line) {
+  std::vector<WideView> words;
+  for (size_t start = 0;;) {
+    size_t blank = line.find(u' ', start);
+    words.push_back(line.substr(start, blank == WideView::npos ? WideView::npos : blank - start));
+    if (blank == WideView::npos) break;
+    start = blank + 1;
+  }
+  WideText out;
+  for (size_t i = words.size(); i-- > 0;) {
+    out += words[i];
+    if (i > 0) out += u' ';
+  }
+  return out;
+}
+
 std::vector<WideText> WrapLines(FontHandle font, WideView text, int width,
-                                int (*measure)(FontHandle, WideView) = MeasureTextWidth) {
+                                int (*measure)(FontHandle, WideView) = MeasureTextWidth);
+
+// WrapLines for a text in display order that reads right to left: reading
+// starts with the rightmost word, so the first line takes the words from
+// the right end. The words are wrapped in reversed order and each line is
+// turned back.
+std::vector<WideText> WrapLinesRightToLeft(FontHandle font, WideView text, int width,
+                                           int (*measure)(FontHandle, WideView) = MeasureTextWidth) {
+  std::vector<WideText> lines;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find(u'\n', start);
+    WideView hard = text.substr(start, nl == WideView::npos ? WideView::npos : nl - start);
+    if (!hard.empty() && hard.back() == u'\r') hard.remove_suffix(1);
+    for (const WideText& line : WrapLines(font, ReversedWords(hard), width, measure))
+      lines.push_back(ReversedWords(line));
+    if (nl == WideView::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::vector<WideText> WrapLines(FontHandle font, WideView text, int width,
+                                int (*measure)(FontHandle, WideView)) {
   std::vector<WideText> lines;
   size_t start = 0;
   while (true) {
@@ -281,7 +321,10 @@ void ComposeLabel(Composer& out, const Control& label) {
                     : (label.style() & style::kLabelRight) ? TextAlign::Right
                                                            : TextAlign::Left;
   int y = r.top;
-  for (const WideText& line : WrapLines(font, ShownLabelText(label.text()), r.width())) {
+  const WideText shown = ShownLabelText(label.text());
+  const std::vector<WideText> lines =
+      out.rightToLeft() ? WrapLinesRightToLeft(font, shown, r.width()) : WrapLines(font, shown, r.width());
+  for (const WideText& line : lines) {
     if (y >= r.bottom) break;
     out.Text(line, font, r, y, TextColourOf(label), out.ReadingAlign(align));
     y += lh;
@@ -613,7 +656,9 @@ void ComposeMessageBox(Composer& out, const MessageRequest& request) {
   int left = 8, width = std::max(40, w - 16);
   int captionHeight = lh + 6;
   int iconWidth = 22;
-  std::vector<WideText> lines = WrapLines(font, request.text, width - iconWidth - 10, PopUpTextWidth);
+  const int textWidth = width - iconWidth - 10;
+  std::vector<WideText> lines = out.rightToLeft() ? WrapLinesRightToLeft(font, request.text, textWidth, PopUpTextWidth)
+                                                  : WrapLines(font, request.text, textWidth, PopUpTextWidth);
   int textHeight = std::max(int(lines.size()) * lh, 16);
   int height = captionHeight + 8 + textHeight + 8;
   int area = h - kTitleBarHeight - kSoftKeyBarHeight;

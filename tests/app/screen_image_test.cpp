@@ -255,6 +255,39 @@ TEST_F(ScreenImageTest, RightToLeftLanguagesPutRowsLabelsMenusAndMessagesAtTheRi
   currentLanguage = u"English";
 }
 
+TEST_F(ScreenImageTest, AWrappedMessageLineStartsWhereItsLanguageReads) {
+  // The about box's one line needs several lines on this screen. Left to
+  // right they follow each other from the top; right to left the top line
+  // holds the words at the right end of the line, where reading starts.
+  const WideText text = u"Ruvex, a route calculator for city networks.";
+  for (const char16_t* language : {u"English", u"Hebrew"}) {
+    SCOPED_TRACE(ToUtf8(language));
+    currentLanguage = language;
+    const bool rtl = IsRightToLeft();
+    StepSource steps;
+    steps.Event(UiEvent::ChooseMenu(u"About")).Check([&] {
+      ScreenImage image = ComposeScreen();
+      std::vector<const ScreenItem*> lines;  // the box's text lines, top first
+      for (const ScreenItem& item : image.items)
+        if (item.kind == ScreenItem::Kind::Text && !item.text.empty() && text.find(item.text) != WideText::npos)
+          lines.push_back(&item);
+      ASSERT_GE(lines.size(), 2u);
+      WideText joined;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const ScreenItem& line = *lines[rtl ? lines.size() - 1 - i : i];
+        if (!joined.empty()) joined += u' ';
+        joined += line.text;
+        EXPECT_LE(MeasureTextWidth(line.font, line.text), line.rect.width());
+      }
+      EXPECT_EQ(joined, text);
+      EXPECT_NE(lines.front()->text.find(rtl ? u"networks." : u"Ruvex,"), WideText::npos);
+    });
+    steps.Event(UiEvent::AnswerBox(MessageAnswer::Ok));
+    Run(steps);
+  }
+  currentLanguage = u"English";
+}
+
 TEST_F(ScreenImageTest, ArabicLettersAreDrawnJoinedButTypedTextStaysAsTyped) {
   currentLanguage = u"Arabic";
   StepSource steps;
