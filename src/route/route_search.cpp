@@ -8,7 +8,6 @@
 #include "network/service.h"
 #include "route/route_search_layers.h"
 #include "route/route_search_tables.h"
-#include "texts/texts.h"
 
 namespace ruvex {
 
@@ -155,6 +154,8 @@ bool BeatsFewest(int32_t time, int changes) {
   const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
   return changes < fewest.changes || (changes == fewest.changes && time < fewest.time);
 }
+RouteSearchStatus EndClosed(TextId end) { return {0, text::kPathNotComputed, text::kStationClosed, end}; }
+
 void RunSearch() {
   {
     search::PhaseTimer timer(searchPhases.tablesMs);
@@ -186,7 +187,7 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
   if (BeatsFastest(time, changes)) take(itineraries[int(RouteCriterion::Fastest)]);
 }
 
-int FindRoutesBetween(int departure, int arrival) {
+RouteSearchStatus FindRoutesBetween(int departure, int arrival) {
   if (departure >= 0) {
     departureEndpoint.mode = -1;
     departureEndpoint.stations[0] = int16_t(departure);
@@ -198,7 +199,7 @@ int FindRoutesBetween(int departure, int arrival) {
   return FindRoutes();
 }
 
-int FindRoutes() {
+RouteSearchStatus FindRoutes() {
   searchStatistics = SearchStatistics{};
   itineraries.fill(Itinerary{});
   const bool ownTable = stationBestTable.size() < size_t(std::max(net.stationCount, 0));
@@ -226,21 +227,16 @@ int FindRoutes() {
   if (ownTable) ReleaseStationBest();
 
   if (!itineraries[int(RouteCriterion::Fastest)].found()) {
-    if (!(flags & 1)) {
-      ShowError(10, GetText(9), GetText(12));
-      return 0;
-    }
-    if (!(flags & 2)) {
-      ShowError(10, GetText(9), GetText(13));
-      return 0;
-    }
-    return 1;
+    // No route and an end that no line in service reaches: that end's station is closed.
+    if (!(flags & 1)) return EndClosed(text::kDeparture);
+    if (!(flags & 2)) return EndClosed(text::kArrival);
+    return {};
   }
   if (describeItinerary) {
     describeItinerary(0);
     describeItinerary(1);
   }
-  return 1;
+  return {};
 }
 
 }  // namespace ruvex

@@ -18,6 +18,7 @@
 #include "platform/message_host.h"
 #include "reference_search.h"
 #include "route/random_network.h"
+#include "route/route_request.h"
 #include "route/route_search.h"
 #include "network/service.h"
 #include "texts/texts.h"
@@ -204,7 +205,9 @@ void CompareQuery(Judge judge, bool remember, const std::string& where, Tally& t
   departureEndpoint = departure;
   arrivalEndpoint = arrival;
   lastMessage.clear();
-  const int code = FindRoutes();
+  const RouteSearchStatus status = FindRoutes();
+  ShowRouteSearchProblem(status);  // as the route request does
+  const int code = status.code;
   ++tally.compared;
   tally.labels += searchStatistics.labels;
   tally.mostWorkBytes = std::max(tally.mostWorkBytes, searchStatistics.workBytes);
