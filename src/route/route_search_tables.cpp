@@ -12,6 +12,7 @@
 namespace ruvex::search {
 
 Tables tables;
+int unboundedNetworkSize = kUnboundedNetworkSize;
 
 int LineTotal() { return std::min({net.lineCount, int(net.lines.size()), kMaxLines}); }
 int ConnectionTotal() { return std::min(net.connectionCount, int(net.connections.size())); }
@@ -159,7 +160,7 @@ void BuildNetworkTables() {
   for (int v = 0; v < t.positions; ++v)
     if (known(t.entries[size_t(v)].station)) t.stationPositions[size_t(fill[size_t(t.entries[size_t(v)].station)]++)] = v;
   // A small network goes without bounds: every bound stays 0 from query to query.
-  t.bounded = t.positions + int(t.hops.size()) > kUnboundedNetworkSize;
+  t.bounded = t.positions + int(t.hops.size()) > unboundedNetworkSize;
   if (!t.bounded) {
     t.boundTime.assign(size_t(t.positions), 0);
     t.boundChanges.assign(size_t(t.positions), 0);
@@ -261,7 +262,9 @@ PhaseTimer::PhaseTimer(double& total) : total_(searchPhaseTiming ? &total : null
 }
 
 void EnsureNetworkTables() {
-  if (!StructureUnchanged()) {
+  const Tables& t = tables;
+  const bool boundsAsDecided = t.bounded == (t.positions + int(t.hops.size()) > unboundedNetworkSize);
+  if (!boundsAsDecided || !StructureUnchanged()) {
     BuildNetworkTables();
     RememberStructure();
   }

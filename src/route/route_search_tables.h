@@ -47,10 +47,14 @@ struct Entry {
 
 // Networks up to this size (line positions plus usable connections) are
 // searched without the bound passes: there the three passes cost more than
-// the partial routes they save (on the bundled sample of about 400, the
-// passes took twice as long as the whole search without them), while on
-// dense 500-station metros (about 12 000) they cut the search tenfold.
-inline constexpr int kUnboundedNetworkSize = 2000;
+// the partial routes they save. On the bundled sample (about 400) the
+// passes took twice as long as the whole search without them; on a
+// 48-station dense metro (about 1500) they already paid, a third off the
+// 99th percentile, and on dense 500-station metros (about 12 000) they cut
+// the search tenfold.
+inline constexpr int kUnboundedNetworkSize = 1000;
+// The size in force: tests set -1 to have every network's queries bounded.
+extern int unboundedNetworkSize;
 
 struct Tables {
   std::array<LineInfo, kMaxLines> lines;
