@@ -28,8 +28,7 @@ namespace ruvex {
 void ResetAllState() {
   ResetUi();
   ResetRegistry();
-  currentLanguage = u"English";
-  silentMode = false;
+  textsState = {};
   ResetNetwork();
   networkHooks = {};
   selectedDay = 0;

@@ -15,15 +15,12 @@
 
 namespace ruvex {
 
-std::vector<RouteRow> routeRows;
-WideText routeText;
-RouteListLayout routeListLayout;
+RouteDescriptionState routeDescriptionState;
 
 namespace {
 
-// Remembered between rows: they steer the images of kinds 1 and 4.
-RouteRowKind previousKind = RouteRowKind::Title;
-int lastLineNumberShown = 0;
+RouteRowKind& previousKind = routeDescriptionState.previousKind;
+int& lastLineNumberShown = routeDescriptionState.lastLineNumberShown;
 
 constexpr char16_t kCurrencySign = u'\u00A4';
 
@@ -200,10 +197,7 @@ void ClearRouteDescription() {
   lastLineNumberShown = 0;
 }
 
-void ResetRouteDescription() {
-  ClearRouteDescription();
-  routeListLayout = RouteListLayout{};
-}
+void ResetRouteDescription() { routeDescriptionState = {}; }
 
 void InstallRouteDescription() { describeItinerary = DescribeItinerary; }
 

@@ -43,11 +43,6 @@ inline constexpr int kMarkedSiteImage = 5;
 inline constexpr int kContactImage = 6;
 inline constexpr int kFirstLineImage = 19;  // + LineNumber
 
-// The route list and the plain route text of the last description. The
-// route request empties both before every search.
-extern std::vector<RouteRow> routeRows;
-extern WideText routeText;
-
 // How the route list measures its rows: the list font and the width left for
 // text. The shell sets them from its fonts and layout; `measure`, when set,
 // replaces MeasureTextWidth on `font`.
@@ -56,7 +51,22 @@ struct RouteListLayout {
   int textWidth = 120;
   std::function<int(WideView text)> measure;
 };
-extern RouteListLayout routeListLayout;
+
+// The description's state, owned here: the route list and the plain route
+// text of the last description (the route request empties both before
+// every search), how rows are measured, and what the previous row steers
+// (the images of kinds 1 and 4).
+struct RouteDescriptionState {
+  std::vector<RouteRow> routeRows;
+  WideText routeText;
+  RouteListLayout routeListLayout;
+  RouteRowKind previousKind = RouteRowKind::Title;
+  int lastLineNumberShown = 0;
+};
+extern RouteDescriptionState routeDescriptionState;
+inline std::vector<RouteRow>& routeRows = routeDescriptionState.routeRows;
+inline WideText& routeText = routeDescriptionState.routeText;
+inline RouteListLayout& routeListLayout = routeDescriptionState.routeListLayout;
 
 // Empties the rows and the route text and forgets the previous row.
 void ClearRouteDescription();

@@ -8,11 +8,7 @@
 
 namespace ruvex {
 
-int32_t routeMode = kRouteForward;
-WideText routeDepartureText;
-WideText routeArrivalText;
-WideText heldRouteText;
-RouteRequestHooks routeRequestHooks;
+RouteRequestState routeRequestState;
 
 namespace {
 
@@ -53,13 +49,7 @@ int32_t RouteModeAfterBack(int32_t mode) { return mode == kRouteReturn ? kRouteF
 
 int SelectTargetField(int32_t mode) { return mode == kRouteForward ? 1005 : 1006; }
 
-void ResetRouteRequest() {
-  routeMode = kRouteForward;
-  routeDepartureText.clear();
-  routeArrivalText.clear();
-  heldRouteText.clear();
-  routeRequestHooks = RouteRequestHooks{};
-}
+void ResetRouteRequest() { routeRequestState = {}; }
 
 int RequestRoute(WideView field1005Text, WideView field1006Text, int32_t mode) {
   departureEndpoint.Clear();

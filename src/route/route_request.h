@@ -16,7 +16,6 @@ namespace ruvex {
 // field 1006 to field 1005.
 inline constexpr int32_t kRouteForward = -4;
 inline constexpr int32_t kRouteReturn = -3;
-extern int32_t routeMode;
 
 // The route dialog's Back: the other direction (forward after return, return
 // after anything else).
@@ -28,15 +27,6 @@ int SelectTargetField(int32_t mode);
 // Characters a field text is read with (the buffer holds 512 with its end).
 inline constexpr size_t kRouteFieldChars = 511;
 
-// The departure and arrival texts of the last request as the station
-// resolver left them (trailing ";" removed); the description shows a place
-// by these texts.
-extern WideText routeDepartureText;
-extern WideText routeArrivalText;
-
-// The route text holder of the main dialog: the route text of the last
-// successful computation, kept for Copy and Calendar.
-extern WideText heldRouteText;
 
 // A program started by path with a command line, not waited for.
 struct ProgramLaunch {
@@ -54,7 +44,26 @@ struct RouteRequestHooks {
   std::function<void(const WideText& text)> copyToClipboard;
   std::function<void(const ProgramLaunch& launch)> startProgram;
 };
-extern RouteRequestHooks routeRequestHooks;
+
+// The route request's state, owned here.
+struct RouteRequestState {
+  int32_t routeMode = kRouteForward;
+  // The departure and arrival texts of the last request as the station
+  // resolver left them (trailing ";" removed); the description shows a
+  // place by these texts.
+  WideText routeDepartureText;
+  WideText routeArrivalText;
+  // The route text holder of the main dialog: the route text of the last
+  // successful computation, kept for Copy and Calendar.
+  WideText heldRouteText;
+  RouteRequestHooks hooks;
+};
+extern RouteRequestState routeRequestState;
+inline int32_t& routeMode = routeRequestState.routeMode;
+inline WideText& routeDepartureText = routeRequestState.routeDepartureText;
+inline WideText& routeArrivalText = routeRequestState.routeArrivalText;
+inline WideText& heldRouteText = routeRequestState.heldRouteText;
+inline RouteRequestHooks& routeRequestHooks = routeRequestState.hooks;
 
 // Tests: forward mode, empty texts and holder, no hooks.
 void ResetRouteRequest();

@@ -10,8 +10,7 @@
 
 namespace ruvex {
 
-WideText currentLanguage = u"English";
-bool silentMode = false;
+TextsState textsState;
 
 namespace {
 

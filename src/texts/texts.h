@@ -28,10 +28,16 @@ extern const char16_t* const kLanguageNames[kLanguageCount];
 // The table of a language other than English, or nullptr.
 const LanguageTable* FindLanguageTable(WideView name);
 
-// The current language; any name outside the list (or in other case) acts as English.
-extern WideText currentLanguage;
-// While true no error box is shown (command line "-Message ").
-extern bool silentMode;
+struct TextsState {
+  // The current language; any name outside the list (or in other case)
+  // acts as English.
+  WideText currentLanguage = u"English";
+  // While true no error box is shown (command line "-Message ").
+  bool silentMode = false;
+};
+extern TextsState textsState;
+inline WideText& currentLanguage = textsState.currentLanguage;
+inline bool& silentMode = textsState.silentMode;
 
 WideText GetText(TextId id);
 // The text of an id in the current language as the table holds it, in
