@@ -16,7 +16,7 @@
 
 namespace ruvex::fields {
 
-WideText lastAutoFilledName;
+StationFieldState stationFieldState;
 
 namespace {
 
@@ -24,9 +24,7 @@ namespace {
 // as typed (the comparison treats both forms alike).
 constexpr size_t kKeyCapacity = 500;
 
-// True while the fields write their own texts: the edit changes that those
-// writes report are not handled as typing.
-bool writingField = false;
+bool& writingField = stationFieldState.writingField;
 
 struct WritingField {
   WritingField() : was(writingField) { writingField = true; }
@@ -323,9 +321,6 @@ void UpdateFieldHistory(Dialog& main) {
     while (list->Count() > kHistoryMax) list->DeleteString(list->Count() - 1);
 }
 
-void ResetStationFieldState() {
-  lastAutoFilledName.clear();
-  writingField = false;
-}
+void ResetStationFieldState() { stationFieldState = {}; }
 
 }  // namespace ruvex::fields

@@ -31,9 +31,16 @@ struct FieldSegment {
   WideText text;  // at most kSegmentMax characters
 };
 
-// The station name most recently written into a field by auto-fill (one
-// value for both fields, never cleared while the program runs).
-extern WideText lastAutoFilledName;
+struct StationFieldState {
+  // The station name most recently written into a field by auto-fill (one
+  // value for both fields, never cleared while the program runs).
+  WideText lastAutoFilledName;
+  // True while the fields write their own texts: the edit changes that
+  // those writes report are not handled as typing.
+  bool writingField = false;
+};
+extern StationFieldState stationFieldState;
+inline WideText& lastAutoFilledName = stationFieldState.lastAutoFilledName;
 
 // The field's whole text ("" when the dialog has no such field).
 WideText FieldText(Dialog& dialog, int field);
