@@ -113,6 +113,19 @@ void ContactList::SortByColumn(int column) {
   }
 }
 
+void ContactList::SortByRank() {
+  if (view_) {
+    view_->SortRows([](const ListRow& a, const ListRow& b) {
+      const uint32_t x = static_cast<const ContactEntry*>(a.record.get())->sortRank;
+      const uint32_t y = static_cast<const ContactEntry*>(b.record.get())->sortRank;
+      return x < y ? -1 : x > y ? 1 : 0;
+    });
+  } else if (headless_) {
+    auto& rows = contactsState.headlessRows;
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->sortRank < b->sortRank; });
+  }
+}
+
 void ClearContactLists(Dialog* dialog) {
   ContactList(dialog).Clear();
   if (dialog && dialog != mainDialogServices.dialog) ContactList(nullptr).Clear();
@@ -154,10 +167,36 @@ int CompareContactEntries(const ContactEntry& a, const ContactEntry& b, int colu
   }
 }
 
+// Stable sorts by kind, then first name, then last name leave the rows
+// ordered by last name, then first name, then kind, equal rows in their
+// order: one stable sort by the three keys gives the same. Each name's
+// sort key is made once, so that a comparison is a byte comparison instead
+// of a collation.
 void SortContactList(Dialog* dialog) {
   contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
   ContactList list(dialog);
-  for (int column : {0, 2, 1}) list.SortByColumn(column);
+  struct Keys {
+    ContactEntry* entry;
+    std::string last, first;
+  };
+  std::vector<Keys> keys;
+  keys.reserve(size_t(list.Count()));
+  for (int row = 0; row < list.Count(); ++row) {
+    ContactEntry* entry = list.SharedEntry(row).get();
+    if (entry) keys.push_back({entry, StringSortKey(entry->lastName), StringSortKey(entry->firstName)});
+  }
+  const auto sign = contactsState.contactSortSign;
+  auto order = [&sign](int byColumn0, int byColumn2, int byColumn1) {
+    if (const int c = byColumn1 * sign[1]; c != 0) return c < 0;
+    if (const int c = byColumn2 * sign[2]; c != 0) return c < 0;
+    return byColumn0 * sign[0] < 0;
+  };
+  auto three = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+  std::stable_sort(keys.begin(), keys.end(), [&](const Keys& a, const Keys& b) {
+    return order(three(a.entry->kind - b.entry->kind), three(a.first.compare(b.first)), three(a.last.compare(b.last)));
+  });
+  for (size_t i = 0; i < keys.size(); ++i) keys[i].entry->sortRank = uint32_t(i);
+  list.SortByRank();
   if (list.view()) list.view()->Invalidate();
 }
 

@@ -207,12 +207,13 @@ size_t ParseVCards(std::string_view text, std::vector<VCard>& cards) {
   while (NextLine(text, pos, line)) {
     ContentLine content;
     if (!Wanted(line) || !SplitLine(line, content)) continue;
-    const std::string value = Upper(content.value);
-    if (content.name == "BEGIN" && value == "VCARD") {
+    const bool marker = content.name == "BEGIN" || content.name == "END";
+    const bool vcard = marker && Upper(content.value) == "VCARD";
+    if (content.name == "BEGIN" && vcard) {
       if (inCard) cards.push_back(std::move(card)), ++read;  // a card never ended
       card = VCard{};
       inCard = true;
-    } else if (content.name == "END" && value == "VCARD") {
+    } else if (content.name == "END" && vcard) {
       if (inCard) cards.push_back(std::move(card)), ++read;
       inCard = false;
     } else if (inCard) {
