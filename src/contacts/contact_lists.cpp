@@ -2,6 +2,8 @@
 #include "contacts/contact_lists.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "contacts/contact_sources.h"
 #include "platform/controls.h"
@@ -169,33 +171,38 @@ int CompareContactEntries(const ContactEntry& a, const ContactEntry& b, int colu
 
 // Stable sorts by kind, then first name, then last name leave the rows
 // ordered by last name, then first name, then kind, equal rows in their
-// order: one stable sort by the three keys gives the same. Each name's
-// sort key is made once, so that a comparison is a byte comparison instead
-// of a collation.
+// order: one stable sort by the three keys gives the same. The sort key of
+// each different name is made once (a contact's rows share their names), so
+// that a comparison is a byte comparison instead of a collation.
 void SortContactList(Dialog* dialog) {
   contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
   ContactList list(dialog);
-  struct Keys {
-    ContactEntry* entry;
-    std::string last, first;
+  std::vector<std::string> sortKeys;
+  std::unordered_map<WideText, uint32_t> keyOf;
+  auto key = [&](const WideText& name) {
+    auto [at, added] = keyOf.try_emplace(name, uint32_t(sortKeys.size()));
+    if (added) sortKeys.push_back(StringSortKey(name));
+    return at->second;
   };
-  std::vector<Keys> keys;
-  keys.reserve(size_t(list.Count()));
+  struct Row {
+    ContactEntry* entry;
+    uint32_t last, first;  // indices into sortKeys
+  };
+  std::vector<Row> rows;
+  rows.reserve(size_t(list.Count()));
   for (int row = 0; row < list.Count(); ++row) {
     ContactEntry* entry = list.SharedEntry(row).get();
-    if (entry) keys.push_back({entry, StringSortKey(entry->lastName), StringSortKey(entry->firstName)});
+    if (entry) rows.push_back({entry, key(entry->lastName), key(entry->firstName)});
   }
   const auto sign = contactsState.contactSortSign;
-  auto order = [&sign](int byColumn0, int byColumn2, int byColumn1) {
-    if (const int c = byColumn1 * sign[1]; c != 0) return c < 0;
-    if (const int c = byColumn2 * sign[2]; c != 0) return c < 0;
-    return byColumn0 * sign[0] < 0;
-  };
   auto three = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
-  std::stable_sort(keys.begin(), keys.end(), [&](const Keys& a, const Keys& b) {
-    return order(three(a.entry->kind - b.entry->kind), three(a.first.compare(b.first)), three(a.last.compare(b.last)));
+  auto compareKeys = [&](uint32_t a, uint32_t b) { return a == b ? 0 : three(sortKeys[a].compare(sortKeys[b])); };
+  std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+    if (const int c = compareKeys(a.last, b.last) * sign[1]; c != 0) return c < 0;
+    if (const int c = compareKeys(a.first, b.first) * sign[2]; c != 0) return c < 0;
+    return three(a.entry->kind - b.entry->kind) * sign[0] < 0;
   });
-  for (size_t i = 0; i < keys.size(); ++i) keys[i].entry->sortRank = uint32_t(i);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].entry->sortRank = uint32_t(i);
   list.SortByRank();
   if (list.view()) list.view()->Invalidate();
 }
