@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "contacts/contact_files.h"
 #include "contacts/contact_lists.h"
@@ -18,6 +21,7 @@
 #include "contacts/station_tags.h"
 #include "platform/ascii_text.h"
 #include "platform/registry.h"
+#include "platform/worker_pool.h"
 #include "platform/text_services.h"
 #include "shell/settings.h"
 #include "texts/texts.h"
@@ -94,35 +98,85 @@ bool ListBookFolder(int fd, const std::string& folder, std::vector<BookFile>& fi
   return room;
 }
 
-// Reads the files of an address-book folder in path order, each opened
-// relative to its open folder; a folder that cannot be opened reads nothing.
+// One file's reading, done side by side with others: not read (the books
+// read so far had reached the byte bound), read and parsed, or failed.
+struct FileReading {
+  enum class State { NotRead, Parsed, Failed } state = State::NotRead;
+  size_t bytes = 0;
+  std::vector<VCard> cards;
+};
+
+// Reads and parses files [begin, end) of the folder. `parsedBytes` counts
+// what all readers parsed, so that together they hold no more than the
+// byte bound and one file per reader.
+void ReadBookFiles(int top, const std::vector<BookFile>& files, size_t begin, size_t end,
+                   std::atomic<size_t>& parsedBytes, std::vector<FileReading>& readings) {
+  std::vector<uint8_t> bytes;
+  std::string openFolder;
+  int folderFd = top;
+  for (size_t i = begin; i < end; ++i) {
+    if (parsedBytes.load(std::memory_order_relaxed) >= kMaxAddressBookBytes) continue;
+    const BookFile& file = files[i];
+    if (file.folder != openFolder) {
+      if (folderFd != top && folderFd >= 0) ::close(folderFd);
+      openFolder = file.folder;
+      folderFd = openFolder.empty() ? top : ::openat(top, openFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    FileReading& reading = readings[i];
+    if (ReadContactFileAt(folderFd, file.name.c_str(), kMaxVCardFileBytes, bytes) != ContactFileResult::Ok) {
+      reading.state = FileReading::State::Failed;
+      continue;
+    }
+    parsedBytes.fetch_add(bytes.size(), std::memory_order_relaxed);
+    reading.bytes = bytes.size();
+    ParseVCards(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reading.cards);
+    reading.state = FileReading::State::Parsed;
+  }
+  if (folderFd != top && folderFd >= 0) ::close(folderFd);
+}
+
+// Reads the files of an address-book folder, in path order, each opened
+// relative to its open folder; a folder that cannot be opened reads
+// nothing. A large book is read by a few threads side by side, each a run
+// of the files; then the files are taken in order, with the byte bound
+// applied as one reader in that order would (a file a thread left unread
+// because of the others' bytes is read then, if the bound allows it).
 void ReadBookFolder(const std::string& location, std::vector<VCard>& cards, std::vector<std::string>& skipped) {
   const int top = ::open(location.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (top < 0) return;
   std::vector<BookFile> files;
   ListBookFolder(top, std::string(), files);
   std::sort(files.begin(), files.end(), PathOrder);
+
+  std::vector<FileReading> readings(files.size());
+  std::atomic<size_t> parsedBytes{0};
+  constexpr size_t kFilesPerReader = 256;
+  const size_t readers = std::clamp<size_t>(files.size() / kFilesPerReader, 1,
+                                            std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4));
+  std::vector<std::function<void()>> jobs;
+  for (size_t r = 0; r < readers; ++r) {
+    const size_t begin = files.size() * r / readers, end = files.size() * (r + 1) / readers;
+    jobs.push_back([&, begin, end] { ReadBookFiles(top, files, begin, end, parsedBytes, readings); });
+  }
+  RunSideBySide(jobs);
+
   size_t total = 0;
-  std::vector<uint8_t> bytes;
-  std::string openFolder;
-  int folderFd = top;
-  for (const BookFile& file : files) {
-    if (file.folder != openFolder) {
-      if (folderFd != top) ::close(folderFd);
-      openFolder = file.folder;
-      folderFd = openFolder.empty() ? top : ::openat(top, openFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  for (size_t i = 0; i < files.size(); ++i) {
+    FileReading& reading = readings[i];
+    if (total < kMaxAddressBookBytes && reading.state == FileReading::State::NotRead) {
+      std::atomic<size_t> none{0};
+      ReadBookFiles(top, files, i, i + 1, none, readings);
     }
-    if (total >= kMaxAddressBookBytes ||
-        ReadContactFileAt(folderFd, file.name.c_str(), kMaxVCardFileBytes, bytes) != ContactFileResult::Ok) {
+    if (total >= kMaxAddressBookBytes || reading.state != FileReading::State::Parsed) {
       fs::path path = fs::path(location);
-      if (!file.folder.empty()) path /= file.folder;
-      skipped.push_back((path / file.name).string());
+      if (!files[i].folder.empty()) path /= files[i].folder;
+      skipped.push_back((path / files[i].name).string());
       continue;
     }
-    total += bytes.size();
-    ParseVCards(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), cards);
+    total += reading.bytes;
+    cards.insert(cards.end(), std::make_move_iterator(reading.cards.begin()), std::make_move_iterator(reading.cards.end()));
+    reading.cards = {};
   }
-  if (folderFd != top && folderFd >= 0) ::close(folderFd);
   ::close(top);
 }
 

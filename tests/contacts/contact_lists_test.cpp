@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -205,6 +206,30 @@ TEST_F(ContactListsTest, AFolderBookReadsItsFilesInPathOrder) {
   for (const VCard& card : cards) names.push_back(ToUtf8(card.lastName));
   EXPECT_EQ(names, (std::vector<std::string>{"Upper case", "Sub a", "Top a-b", "Linked file", "Last"}));
   EXPECT_EQ(skipped, (std::vector<std::string>{(book_ / "a" / "big.vcf").string()}));
+}
+
+// A book of many files is read by several threads; the cards still come
+// in path order, each file's once, across the runs the threads share.
+TEST_F(ContactListsTest, ABookOfManyFilesKeepsPathOrder) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 1200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%04d.vcf", i % 3 == 0 ? "s/" : "", i);
+    if (i == 0) fs::create_directories(book_ / "s");
+    WriteCard(name, Card("Card " + std::to_string(i), "", ""));
+  }
+  // "s" sorts after every "0nnn.vcf" and before none of them: the files of
+  // the folder itself first, then those of "s".
+  for (int i = 0; i < 1200; ++i)
+    if (i % 3 != 0) expected.push_back("Card " + std::to_string(i));
+  for (int i = 0; i < 1200; i += 3) expected.push_back("Card " + std::to_string(i));
+  std::vector<VCard> cards;
+  std::vector<std::string> skipped;
+  ASSERT_TRUE(ReadAddressBook(book_.string(), cards, skipped));
+  std::vector<std::string> names;
+  for (const VCard& card : cards) names.push_back(ToUtf8(card.lastName));
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(skipped.empty());
 }
 
 // The list's one sort by made-once keys orders the rows exactly as the
