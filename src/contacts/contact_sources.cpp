@@ -21,8 +21,8 @@
 #include "contacts/station_tags.h"
 #include "platform/ascii_text.h"
 #include "platform/registry.h"
-#include "platform/worker_pool.h"
 #include "platform/text_services.h"
+#include "platform/worker_pool.h"
 #include "shell/settings.h"
 #include "texts/texts.h"
 
@@ -98,8 +98,8 @@ bool ListBookFolder(int fd, const std::string& folder, std::vector<BookFile>& fi
   return room;
 }
 
-// One file's reading, done side by side with others: not read (the books
-// read so far had reached the byte bound), read and parsed, or failed.
+// One file's reading, done side by side with others: not read (the files
+// parsed so far had reached the byte bound), read and parsed, or failed.
 struct FileReading {
   enum class State { NotRead, Parsed, Failed } state = State::NotRead;
   size_t bytes = 0;
