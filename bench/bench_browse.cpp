@@ -3,7 +3,9 @@
 // public lines with 30 places reached on foot, and the stations of a line
 // of 255 positions. Each opening is timed on its own; the figures are the
 // median, the 99th percentile, the maximum and the very first (cold)
-// opening after the load.
+// opening after the load. The program lays out its first dialog, and so
+// sets up its fonts, before any of these views can open; the loads here do
+// the same, and BM_FontSetUp times that set-up on its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,8 @@
 #include "network/network_source.h"
 #include "network/network_writer.h"
 #include "network/service.h"
+#include "platform/dialog.h"
+#include "platform/fonts.h"
 #include "stations/line_images.h"
 #include "stations/station_matching.h"
 
@@ -43,6 +47,7 @@ bool Load(const NetworkSource& source) {
   BuildDerivedTables();
   BuildLineImages();
   ResetStationMatchIndex();
+  DialogBaseUnits();  // what the first dialog's layout measures
   selectedDay = 0;
   selectedHour = 9;
   return true;
@@ -153,6 +158,24 @@ void TimeOpenings(benchmark::State& state, Open open) {
   state.counters["cold_ms"] = cold;
   state.counters["rows"] = double(rows);
 }
+
+// Reading the font configuration and loading the system font, as the
+// layout of the first dialog after start-up does (about 4 ms, most of it
+// fontconfig reading its configuration).
+void BM_FontSetUp(benchmark::State& state) {
+  std::vector<double> ms;
+  for (auto _ : state) {
+    ResetFonts();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(MeasureTextWidth(SystemFont(), u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["first_ms"] = ms.front();
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["max_ms"] = ms.back();
+}
+BENCHMARK(BM_FontSetUp)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_OpenLinesList(benchmark::State& state) {
   if (!Load(LimitsNetwork())) return state.SkipWithError("network not loaded");

@@ -45,6 +45,13 @@ const fs::path& Folder() {
     }
     return f;
   }();
+  // 5 000 files a run: none is left behind. Registered after the path was
+  // made, so that it runs before the path is destroyed.
+  static const bool removedAtExit = std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(Folder(), ec);
+  }) == 0;
+  (void)removedAtExit;
   return folder;
 }
 

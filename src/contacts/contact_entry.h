@@ -31,6 +31,8 @@ struct ContactEntry {
   // Stations of stationText as the station details resolved them: -1 at
   // [0] not yet computed, -3 none found, else StationIds ended by -1.
   std::array<int16_t, kStationCacheSize> stationCache;
+  // The row's place in the order the last SortContactList computed.
+  uint32_t sortRank = 0;
 
   ContactEntry() { stationCache.fill(kStationCacheUnknown); }
 };

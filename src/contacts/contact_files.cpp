@@ -12,8 +12,12 @@
 namespace ruvex {
 
 ContactFileResult ReadContactFile(const std::string& hostPath, size_t limit, std::vector<uint8_t>& bytes) {
+  return ReadContactFileAt(AT_FDCWD, hostPath.c_str(), limit, bytes);
+}
+
+ContactFileResult ReadContactFileAt(int folderFd, const char* name, size_t limit, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = ::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno == ENOENT ? ContactFileResult::Missing : ContactFileResult::Unreadable;
   struct stat st {};
   ContactFileResult result = ContactFileResult::Ok;

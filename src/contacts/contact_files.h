@@ -10,6 +10,9 @@ namespace ruvex {
 enum class ContactFileResult { Ok, Missing, NotRegular, TooLarge, Unreadable };
 
 ContactFileResult ReadContactFile(const std::string& hostPath, size_t limit, std::vector<uint8_t>& bytes);
+// The same for `name` in the open folder `folderFd` (no walk of the whole
+// path for each file of a folder).
+ContactFileResult ReadContactFileAt(int folderFd, const char* name, size_t limit, std::vector<uint8_t>& bytes);
 inline bool ReadBoundedFile(const std::string& hostPath, size_t limit, std::vector<uint8_t>& bytes) {
   return ReadContactFile(hostPath, limit, bytes) == ContactFileResult::Ok;
 }

@@ -2,6 +2,8 @@
 #include "contacts/contact_lists.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "contacts/contact_sources.h"
 #include "platform/controls.h"
@@ -113,6 +115,19 @@ void ContactList::SortByColumn(int column) {
   }
 }
 
+void ContactList::SortByRank() {
+  if (view_) {
+    view_->SortRows([](const ListRow& a, const ListRow& b) {
+      const uint32_t x = static_cast<const ContactEntry*>(a.record.get())->sortRank;
+      const uint32_t y = static_cast<const ContactEntry*>(b.record.get())->sortRank;
+      return x < y ? -1 : x > y ? 1 : 0;
+    });
+  } else if (headless_) {
+    auto& rows = contactsState.headlessRows;
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->sortRank < b->sortRank; });
+  }
+}
+
 void ClearContactLists(Dialog* dialog) {
   ContactList(dialog).Clear();
   if (dialog && dialog != mainDialogServices.dialog) ContactList(nullptr).Clear();
@@ -154,10 +169,41 @@ int CompareContactEntries(const ContactEntry& a, const ContactEntry& b, int colu
   }
 }
 
+// Stable sorts by kind, then first name, then last name leave the rows
+// ordered by last name, then first name, then kind, equal rows in their
+// order: one stable sort by the three keys gives the same. The sort key of
+// each different name is made once (a contact's rows share their names), so
+// that a comparison is a byte comparison instead of a collation.
 void SortContactList(Dialog* dialog) {
   contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
   ContactList list(dialog);
-  for (int column : {0, 2, 1}) list.SortByColumn(column);
+  std::vector<std::string> sortKeys;
+  std::unordered_map<WideText, uint32_t> keyOf;
+  auto key = [&](const WideText& name) {
+    auto [at, added] = keyOf.try_emplace(name, uint32_t(sortKeys.size()));
+    if (added) sortKeys.push_back(StringSortKey(name));
+    return at->second;
+  };
+  struct Row {
+    ContactEntry* entry;
+    uint32_t last, first;  // indices into sortKeys
+  };
+  std::vector<Row> rows;
+  rows.reserve(size_t(list.Count()));
+  for (int row = 0; row < list.Count(); ++row) {
+    ContactEntry* entry = list.SharedEntry(row).get();
+    if (entry) rows.push_back({entry, key(entry->lastName), key(entry->firstName)});
+  }
+  const auto sign = contactsState.contactSortSign;
+  auto three = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+  auto compareKeys = [&](uint32_t a, uint32_t b) { return a == b ? 0 : three(sortKeys[a].compare(sortKeys[b])); };
+  std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+    if (const int c = compareKeys(a.last, b.last) * sign[1]; c != 0) return c < 0;
+    if (const int c = compareKeys(a.first, b.first) * sign[2]; c != 0) return c < 0;
+    return three(a.entry->kind - b.entry->kind) * sign[0] < 0;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].entry->sortRank = uint32_t(i);
+  list.SortByRank();
   if (list.view()) list.view()->Invalidate();
 }
 

@@ -46,6 +46,8 @@ class ContactList {
   void Clear();
   // Stable sort by CompareContactEntries on one column.
   void SortByColumn(int column);
+  // Stable sort by each row's sortRank.
+  void SortByRank();
   ListView* view() const { return view_; }
 
  private:
@@ -62,6 +64,8 @@ void ClearContactLists(Dialog* dialog);
 // home row (it is dropped when it has no station text).
 void AddContactRows(std::vector<std::shared_ptr<ContactEntry>>& batch, std::shared_ptr<ContactEntry> entry,
                     const WideText& businessText, const WideText& otherText, const ContactAddressParts& parts);
+// Flips the sign of the kind column, then orders the list as stable sorts
+// by kind, first name and last name, in that order, would.
 void SortContactList(Dialog* dialog);
 int CompareContactEntries(const ContactEntry& a, const ContactEntry& b, int column);
 // Fills the list from the address book (object-model source on the 2005

@@ -2,10 +2,18 @@
 // database.
 #include "contacts/contact_sources.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "contacts/contact_files.h"
 #include "contacts/contact_lists.h"
@@ -14,6 +22,7 @@
 #include "platform/ascii_text.h"
 #include "platform/registry.h"
 #include "platform/text_services.h"
+#include "platform/worker_pool.h"
 #include "shell/settings.h"
 #include "texts/texts.h"
 
@@ -22,24 +31,153 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsVCardFile(const fs::path& path) {
-  const std::string ext = LowerAscii(path.extension().string());
+// A name with the extension .vcf or .vcard, in any case; a name that only
+// starts with its dot has no extension.
+bool IsVCardName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string ext = LowerAscii(name.substr(dot));
   return ext == ".vcf" || ext == ".vcard";
 }
 
-// The .vcf files of a folder and of its sub-folders one level down, sorted
-// by path; links to folders are not followed.
-std::vector<fs::path> VCardFiles(const fs::path& folder) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    if (it.depth() >= 1) it.disable_recursion_pending();
-    if (it->is_regular_file(ec) && IsVCardFile(it->path())) files.push_back(it->path());
-    if (files.size() >= kMaxAddressBookFiles) break;
+// A .vcf file of the address-book folder: its sub-folder ("" for the folder
+// itself) and its name.
+struct BookFile {
+  std::string folder;
+  std::string name;
+};
+
+// The order of the files' whole paths: element by element, so that a file
+// of the folder itself compares its name with a sub-folder's name.
+bool PathOrder(const BookFile& a, const BookFile& b) {
+  const std::string_view x[2] = {a.folder.empty() ? a.name : a.folder, a.name};
+  const std::string_view y[2] = {b.folder.empty() ? b.name : b.folder, b.name};
+  return std::lexicographical_compare(x, x + (a.folder.empty() ? 1 : 2), y, y + (b.folder.empty() ? 1 : 2));
+}
+
+// Adds the .vcf files of the open folder `fd` (regular files, links to them
+// included) to `files` as files of `folder`; in the address-book folder
+// itself (`folder` empty) it also lists each sub-folder, but follows no link
+// to a folder. Entries are typed from the listing, with a stat only where
+// it does not tell. False when the file limit is reached.
+bool ListBookFolder(int fd, const std::string& folder, std::vector<BookFile>& files) {
+  const int own = ::dup(fd);
+  DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+  if (!dir) {
+    if (own >= 0) ::close(own);
+    return true;  // an unreadable folder lists nothing
   }
-  std::sort(files.begin(), files.end());
-  return files;
+  bool room = true;
+  while (room) {
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = entry->d_type;
+    struct stat st {};
+    if (type == DT_UNKNOWN) {
+      if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    if (type == DT_DIR) {
+      if (!folder.empty()) continue;
+      const int sub = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) continue;
+      room = ListBookFolder(sub, std::string(name), files);
+      ::close(sub);
+      continue;
+    }
+    bool regular = type == DT_REG;
+    if (type == DT_LNK) regular = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    if (regular && IsVCardName(name)) {
+      files.push_back({folder, std::string(name)});
+      room = files.size() < kMaxAddressBookFiles;
+    }
+  }
+  ::closedir(dir);
+  return room;
+}
+
+// One file's reading, done side by side with others: not read (the files
+// parsed so far had reached the byte bound), read and parsed, or failed.
+struct FileReading {
+  enum class State { NotRead, Parsed, Failed } state = State::NotRead;
+  size_t bytes = 0;
+  std::vector<VCard> cards;
+};
+
+// Reads and parses files [begin, end) of the folder. `parsedBytes` counts
+// what all readers parsed, so that together they hold no more than the
+// byte bound and one file per reader.
+void ReadBookFiles(int top, const std::vector<BookFile>& files, size_t begin, size_t end,
+                   std::atomic<size_t>& parsedBytes, std::vector<FileReading>& readings) {
+  std::vector<uint8_t> bytes;
+  std::string openFolder;
+  int folderFd = top;
+  for (size_t i = begin; i < end; ++i) {
+    if (parsedBytes.load(std::memory_order_relaxed) >= kMaxAddressBookBytes) continue;
+    const BookFile& file = files[i];
+    if (file.folder != openFolder) {
+      if (folderFd != top && folderFd >= 0) ::close(folderFd);
+      openFolder = file.folder;
+      folderFd = openFolder.empty() ? top : ::openat(top, openFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    FileReading& reading = readings[i];
+    if (ReadContactFileAt(folderFd, file.name.c_str(), kMaxVCardFileBytes, bytes) != ContactFileResult::Ok) {
+      reading.state = FileReading::State::Failed;
+      continue;
+    }
+    parsedBytes.fetch_add(bytes.size(), std::memory_order_relaxed);
+    reading.bytes = bytes.size();
+    ParseVCards(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reading.cards);
+    reading.state = FileReading::State::Parsed;
+  }
+  if (folderFd != top && folderFd >= 0) ::close(folderFd);
+}
+
+// Reads the files of an address-book folder, in path order, each opened
+// relative to its open folder; a folder that cannot be opened reads
+// nothing. A large book is read by a few threads side by side, each a run
+// of the files; then the files are taken in order, with the byte bound
+// applied as one reader in that order would (a file a thread left unread
+// because of the others' bytes is read then, if the bound allows it).
+void ReadBookFolder(const std::string& location, std::vector<VCard>& cards, std::vector<std::string>& skipped) {
+  const int top = ::open(location.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0) return;
+  std::vector<BookFile> files;
+  ListBookFolder(top, std::string(), files);
+  std::sort(files.begin(), files.end(), PathOrder);
+
+  std::vector<FileReading> readings(files.size());
+  std::atomic<size_t> parsedBytes{0};
+  constexpr size_t kFilesPerReader = 256;
+  const size_t readers = std::clamp<size_t>(files.size() / kFilesPerReader, 1,
+                                            std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4));
+  std::vector<std::function<void()>> jobs;
+  for (size_t r = 0; r < readers; ++r) {
+    const size_t begin = files.size() * r / readers, end = files.size() * (r + 1) / readers;
+    jobs.push_back([&, begin, end] { ReadBookFiles(top, files, begin, end, parsedBytes, readings); });
+  }
+  RunSideBySide(jobs);
+
+  size_t total = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    FileReading& reading = readings[i];
+    if (total < kMaxAddressBookBytes && reading.state == FileReading::State::NotRead) {
+      std::atomic<size_t> none{0};
+      ReadBookFiles(top, files, i, i + 1, none, readings);
+    }
+    if (total >= kMaxAddressBookBytes || reading.state != FileReading::State::Parsed) {
+      fs::path path = fs::path(location);
+      if (!files[i].folder.empty()) path /= files[i].folder;
+      skipped.push_back((path / files[i].name).string());
+      continue;
+    }
+    total += reading.bytes;
+    cards.insert(cards.end(), std::make_move_iterator(reading.cards.begin()), std::make_move_iterator(reading.cards.end()));
+    reading.cards = {};
+  }
+  ::close(top);
 }
 
 ContactAddressParts PartsOf(const VCard& card) {
@@ -68,19 +206,14 @@ std::string AddressBookLocation() {
 bool ReadAddressBook(const std::string& location, std::vector<VCard>& cards, std::vector<std::string>& skipped) {
   std::error_code ec;
   if (location.empty() || !fs::exists(location, ec)) return false;
-  std::vector<fs::path> files;
-  if (fs::is_directory(location, ec))
-    files = VCardFiles(location);
-  else
-    files.push_back(location);
-  size_t total = 0;
+  if (fs::is_directory(location, ec)) {
+    ReadBookFolder(location, cards, skipped);
+    return true;
+  }
   std::vector<uint8_t> bytes;
-  for (const fs::path& file : files) {
-    if (total >= kMaxAddressBookBytes || ReadContactFile(file.string(), kMaxVCardFileBytes, bytes) != ContactFileResult::Ok) {
-      skipped.push_back(file.string());
-      continue;
-    }
-    total += bytes.size();
+  if (ReadContactFile(location, kMaxVCardFileBytes, bytes) != ContactFileResult::Ok) {
+    skipped.push_back(location);
+  } else {
     ParseVCards(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), cards);
   }
   return true;

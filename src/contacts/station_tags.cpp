@@ -18,8 +18,13 @@ constexpr WideView kCityEnd = u"\">";
 
 WideText UpperCopy(WideView note) {
   WideText upper(note);
-  for (char16_t& c : upper)
-    if (c < 0xD800 || c > 0xDFFF) c = char16_t(u_toupper(c));
+  for (char16_t& c : upper) {
+    if (c < 0x80) {
+      if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');  // as u_toupper, without the call
+    } else if (c < 0xD800 || c > 0xDFFF) {
+      c = char16_t(u_toupper(c));
+    }
+  }
   return upper;
 }
 

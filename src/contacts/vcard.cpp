@@ -10,12 +10,13 @@
 namespace ruvex {
 namespace {
 
-// One content line: "group.NAME;PARAM=a,b;PARAM2=c:value", name and
-// parameter names upper-cased.
+// One content line, "group.NAME;PARAM=a,b;PARAM2=c:value": the name
+// upper-cased, the parameters' text (";PARAM=a,b;PARAM2=c", read only where
+// a property needs them) and the value, both views into the line.
 struct ContentLine {
   std::string name;
-  std::vector<std::pair<std::string, std::string>> params;
-  std::string value;
+  std::string_view params;
+  std::string_view value;
 };
 
 std::string Upper(std::string_view text) {
@@ -55,39 +56,36 @@ bool SplitLine(const std::string& line, ContentLine& out) {
     }
   }
   if (colon == std::string::npos) return false;
-  out = ContentLine{};
-  out.value = line.substr(colon + 1);
-  std::string_view head(line.data(), colon);
-  size_t semi = head.find(';');
+  const std::string_view whole(line);
+  out.value = whole.substr(colon + 1);
+  const std::string_view head = whole.substr(0, colon);
+  const size_t semi = head.find(';');
   std::string_view name = head.substr(0, semi);
   if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);  // a group
   out.name = Upper(name);
-  while (semi != std::string_view::npos) {
-    size_t next = head.find(';', semi + 1);
-    std::string_view param = head.substr(semi + 1, next == std::string_view::npos ? std::string_view::npos : next - semi - 1);
-    size_t eq = param.find('=');
-    std::string key = Upper(param.substr(0, eq));
-    std::string value = eq == std::string_view::npos ? std::string() : std::string(param.substr(eq + 1));
-    value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
-    if (eq == std::string_view::npos) {  // vCard 2.1: a bare type ("ADR;HOME:")
-      value = key;
-      key = "TYPE";
-    }
-    out.params.emplace_back(std::move(key), Upper(value));
-    semi = next;
-  }
+  out.params = semi == std::string_view::npos ? std::string_view() : head.substr(semi);
   return true;
 }
 
-// The types of a line: every TYPE parameter, split at its commas.
-std::vector<std::string_view> TypesOf(const ContentLine& line) {
-  std::vector<std::string_view> types;
-  for (const auto& [key, value] : line.params) {
-    if (key != "TYPE") continue;
+// The types of a line: every TYPE parameter (a bare parameter, as vCard
+// 2.1 writes "ADR;HOME:", is one), upper-cased, split at its commas; the
+// quotes of a TYPE=... value are removed.
+std::vector<std::string> TypesOf(const ContentLine& line) {
+  std::vector<std::string> types;
+  std::string_view head = line.params;
+  while (!head.empty()) {
+    head.remove_prefix(1);  // the ';'
+    const size_t next = head.find(';');
+    const std::string_view param = head.substr(0, next);
+    head = next == std::string_view::npos ? std::string_view() : head.substr(next);
+    const size_t eq = param.find('=');
+    if (eq != std::string_view::npos && Upper(param.substr(0, eq)) != "TYPE") continue;
+    std::string value = Upper(eq == std::string_view::npos ? param : param.substr(eq + 1));
+    if (eq != std::string_view::npos) value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
     std::string_view rest = value;
     while (true) {
       size_t comma = rest.find(',');
-      if (!rest.substr(0, comma).empty()) types.push_back(rest.substr(0, comma));
+      if (!rest.substr(0, comma).empty()) types.emplace_back(rest.substr(0, comma));
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
@@ -115,6 +113,16 @@ AddressKind AddressKindOf(const ContentLine& line) {
 // unescaped ';'.
 std::vector<WideText> Unescape(std::string_view value, bool split) {
   std::vector<WideText> parts;
+  if (value.find('\\') == std::string_view::npos) {
+    // Nothing escaped: the components are slices of the value.
+    size_t begin = 0;
+    for (;;) {
+      const size_t semi = split ? value.find(';', begin) : std::string_view::npos;
+      parts.push_back(FromUtf8(value.substr(begin, semi == std::string_view::npos ? semi : semi - begin)));
+      if (semi == std::string_view::npos) return parts;
+      begin = semi + 1;
+    }
+  }
   std::string current;
   for (size_t i = 0; i < value.size(); ++i) {
     char c = value[i];
@@ -207,12 +215,13 @@ size_t ParseVCards(std::string_view text, std::vector<VCard>& cards) {
   while (NextLine(text, pos, line)) {
     ContentLine content;
     if (!Wanted(line) || !SplitLine(line, content)) continue;
-    const std::string value = Upper(content.value);
-    if (content.name == "BEGIN" && value == "VCARD") {
+    const bool marker = content.name == "BEGIN" || content.name == "END";
+    const bool vcard = marker && Upper(content.value) == "VCARD";
+    if (content.name == "BEGIN" && vcard) {
       if (inCard) cards.push_back(std::move(card)), ++read;  // a card never ended
       card = VCard{};
       inCard = true;
-    } else if (content.name == "END" && value == "VCARD") {
+    } else if (content.name == "END" && vcard) {
       if (inCard) cards.push_back(std::move(card)), ++read;
       inCard = false;
     } else if (inCard) {

@@ -31,4 +31,30 @@ int CompareStrings(WideView a, WideView b) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+std::string StringSortKey(WideView text) {
+  std::string key;
+  if (UCollator* c = Collator()) {
+    key.resize(text.size() * 4 + 16);
+    for (;;) {
+      const int32_t length = ucol_getSortKey(c, text.data(), int32_t(text.size()),
+                                             reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+      if (length <= 0) break;  // ICU failed: an empty key, as for the empty text
+      if (size_t(length) <= key.size()) {
+        key.resize(size_t(length) - 1);  // without the terminating zero, which no key holds inside
+        return key;
+      }
+      key.resize(size_t(length));
+    }
+    key.clear();
+    return key;
+  }
+  // Code units, high byte first: the byte order is the units' order.
+  key.reserve(text.size() * 2);
+  for (char16_t u : text) {
+    key.push_back(char(u >> 8));
+    key.push_back(char(u & 0xFF));
+  }
+  return key;
+}
+
 }  // namespace ruvex

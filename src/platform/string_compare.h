@@ -1,11 +1,18 @@
 // The platform's comparison of user texts, as lists sort names: by the
 // rules of the user's locale (ICU's root rules), case-sensitive.
 #pragma once
+#include <string>
+
 #include "platform/wide_text.h"
 
 namespace ruvex {
 
 // -1, 0 or 1.
 int CompareStrings(WideView a, WideView b);
+
+// The text's sort key: two keys compare as unsigned bytes (std::string's
+// comparison) as CompareStrings compares their texts. For sorting many
+// texts, where each text's key is made once instead of per comparison.
+std::string StringSortKey(WideView text);
 
 }  // namespace ruvex

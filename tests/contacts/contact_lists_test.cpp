@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -174,6 +175,95 @@ TEST_F(ContactListsTest, BadAddressBooksAreSkippedOrHinted) {
   EXPECT_TRUE(Rows().empty());
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_NE(messages_[0].text.find(GetText(41)), WideText::npos);
+}
+
+// The files of a folder book: .vcf and .vcard in any case, one level of
+// sub-folders, links to files but not to folders, in the order of their
+// paths element by element ("a/x.vcf" before "a-b.vcf", which a plain text
+// order would swap).
+TEST_F(ContactListsTest, AFolderBookReadsItsFilesInPathOrder) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "y.vcf", std::ios::binary) << Card("Linked folder", "", "");
+  std::ofstream(elsewhere / "target.vcf", std::ios::binary) << Card("Linked file", "", "");
+  fs::create_directories(book_ / "a" / "b");
+  WriteCard("a-b.vcf", Card("Top a-b", "", ""));
+  WriteCard("a/x.vcf", Card("Sub a", "", ""));
+  WriteCard("a/b/deep.vcf", Card("Too deep", "", ""));
+  WriteCard("B.VCARD", Card("Upper case", "", ""));
+  WriteCard(".vcf", Card("Dot file", "", ""));
+  WriteCard("notes.txt", Card("Not a card file", "", ""));
+  WriteCard("z.vcf", Card("Last", "", ""));
+  fs::create_directory_symlink(elsewhere, book_ / "linked");
+  fs::create_symlink(elsewhere / "target.vcf", book_ / "link.vcf");
+  { std::ofstream big(book_ / "a" / "big.vcf"); }
+  fs::resize_file(book_ / "a" / "big.vcf", kMaxVCardFileBytes + 1);
+
+  std::vector<VCard> cards;
+  std::vector<std::string> skipped;
+  ASSERT_TRUE(ReadAddressBook(book_.string(), cards, skipped));
+  std::vector<std::string> names;
+  for (const VCard& card : cards) names.push_back(ToUtf8(card.lastName));
+  EXPECT_EQ(names, (std::vector<std::string>{"Upper case", "Sub a", "Top a-b", "Linked file", "Last"}));
+  EXPECT_EQ(skipped, (std::vector<std::string>{(book_ / "a" / "big.vcf").string()}));
+}
+
+// A book of many files is read by several threads; the cards still come
+// in path order, each file's once, across the runs the threads share.
+TEST_F(ContactListsTest, ABookOfManyFilesKeepsPathOrder) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 1200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%04d.vcf", i % 3 == 0 ? "s/" : "", i);
+    if (i == 0) fs::create_directories(book_ / "s");
+    WriteCard(name, Card("Card " + std::to_string(i), "", ""));
+  }
+  // "s" sorts after every "0nnn.vcf" and before none of them: the files of
+  // the folder itself first, then those of "s".
+  for (int i = 0; i < 1200; ++i)
+    if (i % 3 != 0) expected.push_back("Card " + std::to_string(i));
+  for (int i = 0; i < 1200; i += 3) expected.push_back("Card " + std::to_string(i));
+  std::vector<VCard> cards;
+  std::vector<std::string> skipped;
+  ASSERT_TRUE(ReadAddressBook(book_.string(), cards, skipped));
+  std::vector<std::string> names;
+  for (const VCard& card : cards) names.push_back(ToUtf8(card.lastName));
+  EXPECT_EQ(names, expected);
+  EXPECT_TRUE(skipped.empty());
+}
+
+// The list's one sort by made-once keys orders the rows exactly as the
+// stable sorts by kind, first name and last name with the collator did:
+// case, accents, width, empty and equal names, both signs of each column.
+TEST_F(ContactListsTest, TheSortEqualsStableSortsByEachColumn) {
+  const std::vector<std::pair<const char16_t*, const char16_t*>> names = {
+      {u"berg", u"Anna"}, {u"Berg", u"anna"}, {u"Bérg", u"Anna"}, {u"Berg", u"Anna"}, {u"", u"Zoe"},
+      {u"Berg", u""},     {u"Ｂｅｒｇ", u"Anna"}, {u"Öl", u"Åsa"},  {u"Ol", u"Asa"},   {u"berg", u"Anna"},
+      {u"Berg-Lund", u"Bo"}, {u"Berglund", u"Bo"}, {u"Berg Lund", u"Bo"}, {u"ǅemal", u"Ivo"}, {u"Dzemal", u"Ivo"}};
+  std::vector<std::shared_ptr<ContactEntry>> entries;
+  for (size_t i = 0; i < names.size() * 3; ++i) {
+    auto entry = std::make_shared<ContactEntry>();
+    entry->lastName = names[i % names.size()].first;
+    entry->firstName = names[(i * 7) % names.size()].second;
+    entry->kind = int32_t(i % 3);
+    entry->stationText = FromUtf8(std::to_string(i));  // tells equal rows apart
+    entries.push_back(entry);
+  }
+  for (int signs = 0; signs < 8; ++signs) {
+    const std::array<int, kContactColumns> start = {signs & 1 ? -1 : 1, signs & 2 ? -1 : 1, signs & 4 ? -1 : 1, 1};
+    contactsState.headlessRows = entries;
+    contactsState.contactSortSign = start;
+    SortContactList(nullptr);
+    std::vector<std::shared_ptr<ContactEntry>> expected = entries;
+    contactsState.contactSortSign = start;
+    contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
+    for (int column : {0, 2, 1}) {
+      std::stable_sort(expected.begin(), expected.end(), [column](const auto& a, const auto& b) {
+        return CompareContactEntries(*a, *b, column) < 0;
+      });
+    }
+    EXPECT_EQ(contactsState.headlessRows, expected) << "signs " << signs;
+  }
 }
 
 TEST_F(ContactListsTest, TheImportFillsTheDatabaseInEitherLayout) {
