@@ -10,6 +10,10 @@
 #include "network/network.h"
 #include "network/network_text.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ruvex {
 namespace {
 
@@ -93,6 +97,7 @@ struct ConnectionCheck {
   Network& n;
   const StoredConnections* stored;
   std::array<uint16_t, kMaxLines> positions{};
+  std::array<int32_t, kMaxLines> wideBounds{};  // `positions` as 32-bit lanes for the gather
   uint16_t stations = 0;
 
   // A stored connection in host order and in Connection's layout: bytes 1
@@ -126,11 +131,57 @@ struct ConnectionCheck {
   // Connection, the swapped stations the high word; toIndex and fromIndex
   // are checked by differences that go negative when out of bounds).
   // Non-zero when any connection fails.
+#if defined(__x86_64__)
+  // The same for the first count - count % 8 connections, eight at a time
+  // with AVX2: part A's words fetched with one gather (its 5-byte stride
+  // suits no plain load), the lines' bounds with another, part B swapped
+  // with one shuffle, and the two interleaved into Connections. Sets `done`
+  // to how many it converted; non-zero when any of them fails.
+  __attribute__((target("avx2"))) static unsigned ConvertAndCheckWide(const uint8_t* a, const uint8_t* b, int count,
+                                                                       const int32_t* bounds, unsigned fromBound,
+                                                                       uint16_t stations, Connection* c, int& done) {
+    const __m256i offsets = _mm256_setr_epi32(1, 6, 11, 16, 21, 26, 31, 36);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i fromLimit = _mm256_set1_epi32(int(fromBound));
+    const __m256i last = _mm256_set1_epi16(int16_t(stations - 1));
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                          1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    __m256i ok = _mm256_set1_epi32(-1);
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+      const __m256i low = _mm256_i32gather_epi32(reinterpret_cast<const int*>(a + 5 * j), offsets, 1);
+      const __m256i bound = _mm256_i32gather_epi32(bounds, _mm256_and_si256(low, byte), 4);
+      const __m256i toIndex = _mm256_and_si256(_mm256_srli_epi32(low, 16), byte);
+      const __m256i fromIndex = _mm256_and_si256(_mm256_srli_epi32(low, 8), byte);
+      __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * j));
+      ends = _mm256_shuffle_epi8(ends, swap);
+      ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(bound, toIndex));
+      ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(fromLimit, fromIndex));
+      ok = _mm256_and_si256(ok, _mm256_cmpeq_epi16(_mm256_max_epu16(ends, last), last));
+      const __m256i lo = _mm256_unpacklo_epi32(low, ends), hi = _mm256_unpackhi_epi32(low, ends);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j), _mm256_permute2x128_si256(lo, hi, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    done = j;
+    return unsigned(_mm256_movemask_epi8(ok) != -1);
+  }
+#endif
+
   unsigned ConvertAndCheck(int first, int end, unsigned fromBound, Connection* c) const {
     using Lanes = uint16_t __attribute__((vector_size(16)));
     using Words = uint64_t __attribute__((vector_size(16)));
     if (first >= end) return 0;
     if (stations == 0) return 1;
+    unsigned wideFails = 0;
+#if defined(__x86_64__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2) {
+      int done = 0;
+      wideFails = ConvertAndCheckWide(stored->partA + 5 * first, stored->partB + 4 * first, end - first,
+                                      wideBounds.data(), fromBound, stations, c + first, done);
+      first += done;
+    }
+#endif
     const uint16_t last = uint16_t(stations - 1);
     const Lanes limit = {last, last, last, last, last, last, last, last};
     const uint16_t* bounds = positions.data();
@@ -166,7 +217,7 @@ struct ConnectionCheck {
       }
     }
     const Words any = reinterpret_cast<Words>(fails);
-    return unsigned((any[0] | any[1]) != 0) | unsigned(shortOf < 0);
+    return wideFails | unsigned((any[0] | any[1]) != 0) | unsigned(shortOf < 0);
   }
 
   bool Range(int first, int end, int owner, std::string& problem) const {
@@ -218,6 +269,7 @@ bool CheckConnections(Network& n, const StoredConnections* stored, std::string& 
   ConnectionCheck check{n, stored};
   check.stations = uint16_t(n.stationNames.size());
   for (size_t k = 0; k < n.lines.size(); ++k) check.positions[k] = n.lines[k].stationCount;
+  for (size_t k = 0; k < check.positions.size(); ++k) check.wideBounds[k] = check.positions[k];
   int covered = 0;  // every connection below has been checked
   for (size_t k = 0; k < n.lines.size(); ++k) {
     const Line& line = n.lines[k];
