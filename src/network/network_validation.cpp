@@ -97,7 +97,7 @@ struct ConnectionCheck {
   Network& n;
   const StoredConnections* stored;
   std::array<uint16_t, kMaxLines> positions{};
-  std::array<int32_t, kMaxLines> wideBounds{};  // `positions` as 32-bit lanes for the gather
+  std::array<uint16_t, kMaxLines> reach{};  // 256 - positions[k]: see ConvertAndCheckWide
   uint16_t stations = 0;
 
   // A stored connection in host order and in Connection's layout: bytes 1
@@ -132,30 +132,42 @@ struct ConnectionCheck {
   // are checked by differences that go negative when out of bounds).
   // Non-zero when any connection fails.
 #if defined(__x86_64__)
-  // The same for the first count - count % 8 connections, eight at a time
-  // with AVX2: part A's words fetched with one gather (its 5-byte stride
-  // suits no plain load), the lines' bounds with another, part B swapped
-  // with one shuffle, and the two interleaved into Connections. Sets `done`
+  // The same for all but the last few connections, eight at a time with
+  // AVX2: part A's words picked out of two overlapping loads per four
+  // connections by one shuffle each (its 5-byte stride suits no plain load),
+  // part B swapped by another, the two interleaved into Connections. The
+  // arrival position is checked in plain integers through `reach`:
+  // toIndex + 256 - the line's station count stays below 256 exactly when
+  // the position exists (gathers are slow on many processors). Sets `done`
   // to how many it converted; non-zero when any of them fails.
   __attribute__((target("avx2"))) static unsigned ConvertAndCheckWide(const uint8_t* a, const uint8_t* b, int count,
-                                                                       const int32_t* bounds, unsigned fromBound,
+                                                                       const uint16_t* reach, unsigned fromBound,
                                                                        uint16_t stations, Connection* c, int& done) {
-    const __m256i offsets = _mm256_setr_epi32(1, 6, 11, 16, 21, 26, 31, 36);
+    // Within each 16 bytes loaded at 5j + 1: connections j .. j + 2 at 0, 5
+    // and 10; within those at 5j + 5: connection j + 3 at 11.
+    const __m256i pickFirst = _mm256_setr_epi8(0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, -1, -1, -1, -1,  //
+                                               0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m256i pickLast = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 11, 12, 13, 14,  //
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 11, 12, 13, 14);
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                          1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i fromLimit = _mm256_set1_epi32(int(fromBound));
     const __m256i last = _mm256_set1_epi16(int16_t(stations - 1));
-    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
-                                          1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     __m256i ok = _mm256_set1_epi32(-1);
+    unsigned reached = 0;
     int j = 0;
-    for (; j + 8 <= count; j += 8) {
-      const __m256i low = _mm256_i32gather_epi32(reinterpret_cast<const int*>(a + 5 * j), offsets, 1);
-      const __m256i bound = _mm256_i32gather_epi32(bounds, _mm256_and_si256(low, byte), 4);
-      const __m256i toIndex = _mm256_and_si256(_mm256_srli_epi32(low, 16), byte);
+    // The second load reads one byte past connection j + 7: the loop stops
+    // while a further connection is there.
+    for (; j + 9 <= count; j += 8) {
+      const uint8_t* p = a + 5 * j;
+      const __m256i x = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 21), reinterpret_cast<const __m128i*>(p + 1));
+      const __m256i y = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 25), reinterpret_cast<const __m128i*>(p + 5));
+      const __m256i low = _mm256_or_si256(_mm256_shuffle_epi8(x, pickFirst), _mm256_shuffle_epi8(y, pickLast));
+      for (int i = 0; i < 8; ++i) reached |= unsigned(reach[p[5 * i + 1]]) + p[5 * i + 3];
       const __m256i fromIndex = _mm256_and_si256(_mm256_srli_epi32(low, 8), byte);
       __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * j));
       ends = _mm256_shuffle_epi8(ends, swap);
-      ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(bound, toIndex));
       ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(fromLimit, fromIndex));
       ok = _mm256_and_si256(ok, _mm256_cmpeq_epi16(_mm256_max_epu16(ends, last), last));
       const __m256i lo = _mm256_unpacklo_epi32(low, ends), hi = _mm256_unpackhi_epi32(low, ends);
@@ -163,7 +175,7 @@ struct ConnectionCheck {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
     }
     done = j;
-    return unsigned(_mm256_movemask_epi8(ok) != -1);
+    return unsigned(_mm256_movemask_epi8(ok) != -1) | (reached >> 8 & 1);
   }
 #endif
 
@@ -178,7 +190,7 @@ struct ConnectionCheck {
     if (hasAvx2) {
       int done = 0;
       wideFails = ConvertAndCheckWide(stored->partA + 5 * first, stored->partB + 4 * first, end - first,
-                                      wideBounds.data(), fromBound, stations, c + first, done);
+                                      reach.data(), fromBound, stations, c + first, done);
       first += done;
     }
 #endif
@@ -269,7 +281,7 @@ bool CheckConnections(Network& n, const StoredConnections* stored, std::string& 
   ConnectionCheck check{n, stored};
   check.stations = uint16_t(n.stationNames.size());
   for (size_t k = 0; k < n.lines.size(); ++k) check.positions[k] = n.lines[k].stationCount;
-  for (size_t k = 0; k < check.positions.size(); ++k) check.wideBounds[k] = check.positions[k];
+  for (size_t k = 0; k < check.positions.size(); ++k) check.reach[k] = uint16_t(256 - check.positions[k]);
   int covered = 0;  // every connection below has been checked
   for (size_t k = 0; k < n.lines.size(); ++k) {
     const Line& line = n.lines[k];

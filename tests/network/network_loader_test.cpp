@@ -369,6 +369,83 @@ TEST_F(LoaderTest, DamagedFilesAreRefusedAndTheLoadedNetworkStays) {
   }
 }
 
+// Lines that own many connections, so that the connections are converted
+// and checked in blocks as well as one by one: every connection must come
+// out as stored, and a fault in any field of any connection, at the start,
+// inside or at the end of a line's range, is refused naming it.
+NetworkSource ManyConnections() {
+  NetworkSource s;
+  s.title = u"Connected";
+  s.shortName = "Connected";
+  for (int i = 0; i < 40; ++i) s.stations.push_back(FromUtf8("Stop " + std::to_string(i)));
+  for (int k = 0; k < 3; ++k) {
+    SourceLine line;
+    line.name = FromUtf8(std::to_string(k + 1));
+    line.lineNumber = uint8_t(k);
+    for (int j = 0; j < 20 - 3 * k; ++j) line.stations.push_back(int16_t((k * 7 + j * 3) % 40));
+    s.lines.push_back(line);
+  }
+  s.generateConnections = false;
+  for (int i = 0; i < 75; ++i) {
+    const int from = i % 3, to = (i * 7 + 1) % 3;
+    s.connections.push_back(SourceConnection{from, (i * 5) % (20 - 3 * from), to, (i * 11) % (20 - 3 * to),
+                                             uint8_t(i % 50)});
+  }
+  return s;
+}
+
+TEST_F(LoaderTest, ManyConnectionsAreConvertedAndEachFaultIsFound) {
+  const std::vector<uint8_t> good = Write(ManyConnections());
+  ASSERT_EQ(Load(good, u"\\good.pdb"), 0);
+  const uint32_t a = Record(good, 2) + 2, b = Record(good, 3);
+  const int count = int(ReadU16(good.data() + Record(good, 2)));
+  ASSERT_EQ(net.connectionCount, count);
+  ASSERT_GE(count, 75);
+  for (int i = 0; i < count; ++i) {
+    const Connection& c = net.connections[size_t(i)];
+    const uint8_t* pa = good.data() + a + 5 * i;
+    const uint8_t* pb = good.data() + b + 4 * i;
+    EXPECT_EQ(c.toLine.value, pa[1]) << i;
+    EXPECT_EQ(c.fromIndex, pa[2]) << i;
+    EXPECT_EQ(c.toIndex, pa[3]) << i;
+    EXPECT_EQ(c.walkTime, pa[4]) << i;
+    EXPECT_EQ(c.fromStation.value, ReadI16(pb)) << i;
+    EXPECT_EQ(c.toStation.value, ReadI16(pb + 2)) << i;
+  }
+  struct Fault {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>& bytes, uint32_t a, uint32_t b, int i);
+    const char* says;
+  } faults[] = {
+      {"missing line", [](std::vector<uint8_t>& x, uint32_t a, uint32_t, int i) { x[a + 5 * i + 1] = 3; },
+       "which does not exist"},
+      {"missing target position", [](std::vector<uint8_t>& x, uint32_t a, uint32_t, int i) { x[a + 5 * i + 3] = 20; },
+       "arrives at position"},
+      {"missing start position", [](std::vector<uint8_t>& x, uint32_t a, uint32_t, int i) { x[a + 5 * i + 2] = 255; },
+       "which it does not have"},
+      {"station past the last", [](std::vector<uint8_t>& x, uint32_t, uint32_t b, int i) { PutU16(x, b + 4 * i, 40); },
+       "joins stations"},
+      {"negative station", [](std::vector<uint8_t>& x, uint32_t, uint32_t b, int i) { PutU16(x, b + 4 * i + 2, 0x8000); },
+       "joins stations"},
+  };
+  for (const Fault& f : faults) {
+    for (int k = 0; k < 3; ++k) {
+      const Line& line = net.lines[size_t(k)];
+      for (int i : {int(line.connFirst), int(line.connFirst) + 5, int(line.connFirst) + 8, int(line.connEnd) - 9,
+                    int(line.connEnd) - 1}) {
+        SCOPED_TRACE(std::string(f.name) + " at connection " + std::to_string(i));
+        std::vector<uint8_t> bytes = good;
+        f.apply(bytes, a, b, i);
+        auto file = NetworkFileFromBytes(bytes.data(), bytes.size());
+        ASSERT_TRUE(file);
+        const std::string problem = CheckNetworkFile(*file);
+        EXPECT_NE(problem.find("connection " + std::to_string(i) + " "), std::string::npos) << problem;
+        EXPECT_NE(problem.find(f.says), std::string::npos) << problem;
+      }
+    }
+  }
+}
+
 TEST_F(LoaderTest, MoreThanFiftyGroupsIsRefused) {
   NetworkSource s = SmallCity();
   s.stations = {u"A", u"B"};
