@@ -89,7 +89,11 @@ size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding en
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero))) & 0x5555u;  // bit 2i: unit i is 0
       const int32_t base = int32_t(q - p) + 2;
-      const unsigned found = unsigned(__builtin_popcount(m));
+      // The number of ends, in plain arithmetic (a popcount instruction is
+      // not part of the baseline instruction set): pairs, then nibbles.
+      unsigned found = (m & 0x3333u) + (m >> 2 & 0x3333u);
+      found = (found + (found >> 4)) & 0x0F0Fu;
+      found = (found & 0xFFu) + (found >> 8);
       lengths[measured] = base + __builtin_ctz(m | 0x10000u);
       m &= m - 1;
       lengths[measured + 1] = base + __builtin_ctz(m | 0x10000u);

@@ -44,18 +44,45 @@ bool CheckCounts(const Network& n, std::string& problem) {
   return true;
 }
 
+// Answers whether a text starting at any offset of a pool ends inside it,
+// in constant time: a text ends exactly when a terminator lies at or after
+// its start (for UTF-16, at a unit boundary of its own, i.e. at an offset
+// of the same parity), so only the last terminator of each parity counts.
+struct PoolEnds {
+  const uint8_t* pool;
+  size_t size;
+  bool utf16;
+  int64_t last[2] = {-1, -1};  // the last terminator at an even / odd offset (narrow: both the same)
+
+  PoolEnds(const uint8_t* p, size_t n, bool wide) : pool(p), size(n), utf16(wide) {
+    if (!utf16) {
+      for (size_t i = size; i-- > 0;)
+        if (pool[i] == 0) {
+          last[0] = last[1] = int64_t(i);
+          break;
+        }
+      return;
+    }
+    for (size_t i = size; i-- > 1;) {
+      if (pool[i - 1] == 0 && pool[i] == 0 && last[(i - 1) & 1] < 0) last[(i - 1) & 1] = int64_t(i - 1);
+      if (last[0] >= 0 && last[1] >= 0) break;
+    }
+  }
+  bool Ends(size_t offset) const { return offset < size && last[offset & 1] >= int64_t(offset); }
+  // The text at `offset` (which ends) holds a character before its end.
+  bool HasCharacter(size_t offset) const {
+    return utf16 ? (pool[offset] | pool[offset + 1]) != 0 : pool[offset] != 0;
+  }
+};
+
 // A text-pool text: inside the pool, ended before the pool's end and, when
 // asked, holding at least one character before its end.
-bool PoolTextOk(const Network& n, uint32_t offset, bool needsFirstCharacter) {
-  if (offset >= n.textPool.size()) return false;
-  const uint8_t* pool = n.textPool.data();
-  size_t length = 0;
-  if (!MeasureNetworkText(pool + offset, pool + n.textPool.size(), TextEncoding{n.textsAreUtf16, false}, length))
-    return false;
-  return !needsFirstCharacter || length > (n.textsAreUtf16 ? 2u : 1u);
+bool PoolTextOk(const PoolEnds& ends, uint32_t offset, bool needsFirstCharacter) {
+  if (!ends.Ends(offset)) return false;
+  return !needsFirstCharacter || ends.HasCharacter(offset);
 }
 
-bool CheckLine(const Network& n, int k, std::string& problem) {
+bool CheckLine(const Network& n, const PoolEnds& ends, int k, std::string& problem) {
   const Line& line = n.lines[size_t(k)];
   const int connections = int(n.connections.size());
   if (line.connFirst < 0 || line.connFirst > line.connEnd || line.connEnd > connections)
@@ -71,7 +98,7 @@ bool CheckLine(const Network& n, int k, std::string& problem) {
                {line.groupNameOffset, "group name", true, true}};
   for (const NamedOffset& t : texts) {
     if (t.optional && t.offset == 0) continue;
-    if (!PoolTextOk(n, t.offset, t.needsFirstCharacter))
+    if (!PoolTextOk(ends, t.offset, t.needsFirstCharacter))
       return Refuse(problem, "the %s of line %d (text offset %u) is outside the texts or has no end", t.what, k,
                     unsigned(t.offset));
   }
@@ -298,13 +325,10 @@ bool CheckSites(const Network& n, std::string& problem) {
     if (n.siteStations[i] < 0 || n.siteStations[i] >= stations)
       return Refuse(problem, "place of interest %zu lies at station %d of %d", i, n.siteStations[i], stations);
   }
-  const uint8_t* pool = n.siteNamePool.data();
-  const TextEncoding enc{n.textsAreUtf16, false};
+  const PoolEnds ends(n.siteNamePool.data(), n.siteNamePool.size(), n.textsAreUtf16);
   for (size_t i = 0; i < n.siteNameOffsets.size(); ++i) {
     const uint16_t offset = n.siteNameOffsets[i];
-    size_t length = 0;
-    if (offset != 0xFFFF && (offset >= n.siteNamePool.size() ||
-                             !MeasureNetworkText(pool + offset, pool + n.siteNamePool.size(), enc, length)))
+    if (offset != 0xFFFF && !ends.Ends(offset))
       return Refuse(problem, "the name of place of interest %zu is outside the file or has no end", i);
   }
   return true;
@@ -329,8 +353,9 @@ bool ValidateNetwork(Network& n, std::string& problem, const StoredConnections* 
   }
   if (!CheckCounts(n, problem)) return false;
   if (n.textPool.empty()) return Refuse(problem, "record 0 (texts) is empty or ends before it starts");
+  const PoolEnds poolEnds(n.textPool.data(), n.textPool.size(), n.textsAreUtf16);
   for (int k = 0; k < int(n.lines.size()); ++k)
-    if (!CheckLine(n, k, problem)) return false;
+    if (!CheckLine(n, poolEnds, k, problem)) return false;
   if (!DeriveGroups(n, problem) || !CheckConnections(n, stored, problem) || !CheckSites(n, problem) ||
       !CheckDescription(n, problem))
     return false;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "network/network_file.h"
 #include "network/network_source.h"
+#include "network/network_text.h"
 #include "network/network_writer.h"
 #include "platform/message_host.h"
 #include "platform/text_services.h"
@@ -620,6 +622,46 @@ TEST_F(ValidateTest, AcceptsWhatHoldsTogetherAndDerivesTheCounts) {
   EXPECT_EQ(n.connectionCount, 4);
   EXPECT_EQ(n.siteCount, 2);
   EXPECT_EQ(n.groupCount, 2);
+}
+
+// Whether a line's texts and the place names end inside their pools must
+// come out as measuring each text would say: random pools with few or many
+// terminators, UTF-16 and narrow, offsets of either parity.
+TEST_F(ValidateTest, TextEndsAgreeWithMeasuringTheText) {
+  const Network tables = Tables();
+  std::mt19937 random(5);
+  for (int round = 0; round < 400; ++round) {
+    Network n = tables;
+    n.textsAreUtf16 = round % 2 == 0;
+    const TextEncoding enc{n.textsAreUtf16, false};
+    std::vector<uint8_t> pool(2 + random() % 40);
+    for (uint8_t& b : pool) b = random() % (round % 3 + 2) == 0 ? 0 : uint8_t('a' + random() % 26);
+    pool[0] = pool[1] = 0;  // the title ends
+    const uint16_t name = uint16_t(random() % (pool.size() + 2)), group = uint16_t(1 + random() % (pool.size() + 1));
+    n.textPool = pool;
+    for (Line& line : n.lines) line.lowerDirectionOffset = line.higherDirectionOffset = line.noteOffset = 0;
+    for (Line& line : n.lines) line.nameOffset = line.groupNameOffset = 0;
+    n.lines[1].nameOffset = name;
+    n.lines[2].groupNameOffset = group;
+    n.siteNamePool = pool;
+    n.siteNameOffsets.assign(n.siteStations.size(), 0xFFFF);
+    const uint16_t site = uint16_t(random() % (pool.size() + 2));
+    n.siteNameOffsets.back() = site;
+    auto measured = [&](uint16_t at, size_t& length) {
+      return at < pool.size() && MeasureNetworkText(pool.data() + at, pool.data() + pool.size(), enc, length);
+    };
+    size_t length = 0;
+    const bool nameOk = measured(name, length);
+    const bool groupOk = measured(group, length) && length > (n.textsAreUtf16 ? 2u : 1u);
+    const bool siteOk = measured(site, length);
+    std::string problem;
+    const bool ok = ValidateNetwork(n, problem);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + problem);
+    EXPECT_EQ(ok, nameOk && groupOk && siteOk);
+    if (!nameOk) EXPECT_NE(problem.find("the name of line 1"), std::string::npos);
+    else if (!groupOk) EXPECT_NE(problem.find("the group name of line 2"), std::string::npos);
+    else if (!siteOk) EXPECT_NE(problem.find("place of interest"), std::string::npos);
+  }
 }
 
 TEST_F(ValidateTest, RefusesEachFaultWhereverTheConnectionLies) {
