@@ -85,7 +85,9 @@ size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding en
     const uint8_t* q = p;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    while (measured + 2 <= count && end - q >= 16) {
+    // Room for all eight ends a block may hold, so that no count is clamped
+    // inside the loop (the count is its only chain from block to block).
+    while (measured + 8 <= count && end - q >= 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
       unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero))) & 0x5555u;  // bit 2i: unit i is 0
       const int32_t base = int32_t(q - p) + 2;
@@ -99,9 +101,9 @@ size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding en
       lengths[measured + 1] = base + __builtin_ctz(m | 0x10000u);
       if (found > 2) {
         m &= m - 1;
-        for (size_t k = measured + 2; m != 0 && k < count; ++k, m &= m - 1) lengths[k] = base + __builtin_ctz(m);
+        for (size_t k = measured + 2; m != 0; ++k, m &= m - 1) lengths[k] = base + __builtin_ctz(m);
       }
-      measured = std::min(count, measured + found);
+      measured += found;
       q += 16;
     }
 #endif
