@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config git
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libicu-dev libtomlplusplus-dev libzip-dev
+  libicu-dev libtomlplusplus-dev libzip-dev zlib1g-dev
   libcurl4-openssl-dev libcpp-httplib-dev libncurses-dev libfontconfig-dev libfreetype-dev libpng-dev
   fonts-dejavu-core
 )

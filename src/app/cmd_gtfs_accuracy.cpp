@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "gtfs-accuracy FEED NETWORK [--date YYYY-MM-DD] [--hour H] [--pairs N] [--seed S] [--worst N] [--list]"
     " [--route-type LIST] [--agency LIST] [--route LIST] [--exclude-route LIST] [--change-time MINUTES]"
-    " [--min-trips N] [--merge-distance METRES]";
+    " [--min-trips N] [--merge-distance METRES] [--max-unzipped MIB]";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "gtfs-accuracy: %s\n", message.c_str());
@@ -108,7 +108,7 @@ int GtfsAccuracy(const CommandContext& context) {
   GtfsFeed feed;
   std::vector<std::string> warnings;
   std::string error;
-  if (!files.Open(feedPath, error) || !LoadGtfsFeed(files, options.import.selection, feed, warnings, error))
+  if (!files.Open(feedPath, error, options.import.maxUnzippedBytes) || !LoadGtfsFeed(files, options.import.selection, feed, warnings, error))
     return Fail(feedPath + ": " + error);
   AccuracyReport report;
   if (!MeasureGtfsAccuracy(feed, options, report, error)) return Fail(feedPath + ": " + error);
@@ -175,6 +175,7 @@ static RegisterCommand reg(
     "  --change-time MINUTES    the change time where transfers.txt gives none (default 3)\n"
     "  --min-trips N            leaves out stop patterns that run fewer than N times a week\n"
     "  --merge-distance METRES  stops of one name this close are one station (default 200)\n"
+    "  --max-unzipped MIB       what may be inflated from a zip file, in MiB (default 256)\n"
     "see docs/gtfs-accuracy.md\n");
 
 }  // namespace ruvex

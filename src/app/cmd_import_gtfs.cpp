@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "import-gtfs FEED -o FILE [--route-type LIST] [--agency LIST] [--route LIST] [--exclude-route LIST]"
     " [--week DATE] [--title TEXT] [--change-time MINUTES] [--change-limit N] [--encoding utf16|ansi]"
-    " [--codepage NAME] [--min-trips N] [--merge-distance METRES] [--verbose]";
+    " [--codepage NAME] [--min-trips N] [--merge-distance METRES] [--max-unzipped MIB] [--verbose]";
 
 bool ParseNumber(const std::string& text, double low, double high, double& value) {
   char* end = nullptr;
@@ -149,6 +149,7 @@ RegisterCommand reg("import-gtfs", kUsage, ImportGtfs, "turns a GTFS feed (folde
                     "  --codepage NAME          with --encoding ansi: the code page of the texts\n"
                     "  --min-trips N            leaves out stop patterns that run fewer than N times a week\n"
                     "  --merge-distance METRES  stops of one name this close are one station (default 200)\n"
+                    "  --max-unzipped MIB       what may be inflated from a zip file, in MiB (default 256)\n"
                     "  --verbose                lists every line record\n"
                     "lists are comma-separated; see docs/import-gtfs.md\n");
 

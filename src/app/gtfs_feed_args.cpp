@@ -32,11 +32,14 @@ int ReadFeedSelectionOption(const std::vector<std::string>& args, size_t& i, Gtf
   const char* const kMinTrips = "--min-trips needs a whole number of at least 1";
   const char* const kChangeTime = "--change-time needs minutes from 0.1 to 42.5";
   const char* const kMergeDistance = "--merge-distance needs metres from 0 to 10000";
-  if (!list && arg != "--change-time" && arg != "--merge-distance" && arg != "--min-trips") return 0;
+  const char* const kMaxUnzipped = "--max-unzipped needs mebibytes from 1 to 65536";
+  if (!list && arg != "--change-time" && arg != "--merge-distance" && arg != "--min-trips" && arg != "--max-unzipped")
+    return 0;
   if (i + 1 >= args.size()) {
     error = list ? arg + " needs a list"
         : arg == "--change-time" ? kChangeTime
         : arg == "--min-trips"   ? kMinTrips
+        : arg == "--max-unzipped" ? kMaxUnzipped
                                  : kMergeDistance;
     return -1;
   }
@@ -60,6 +63,12 @@ int ReadFeedSelectionOption(const std::vector<std::string>& args, size_t& i, Gtf
       return -1;
     }
     options.minTrips = int(number);
+  } else if (arg == "--max-unzipped") {
+    if (!ParseNumber(v, 1, 65536, number) || number != int(number)) {
+      error = kMaxUnzipped;
+      return -1;
+    }
+    options.maxUnzippedBytes = uint64_t(number) << 20;
   } else {
     if (!ParseNumber(v, 0, 10000, number)) {
       error = kMergeDistance;

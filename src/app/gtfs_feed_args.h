@@ -13,7 +13,8 @@ namespace ruvex {
 void SplitList(const std::string& text, std::vector<std::string>& out);
 
 // Reads the option at args[i] when it is one of --route-type, --agency,
-// --route, --exclude-route, --change-time, --min-trips and --merge-distance,
+// --route, --exclude-route, --change-time, --min-trips, --merge-distance and
+// --max-unzipped,
 // moving `i` past its value. 1 when it was read, 0 when it is none of these,
 // -1 with `error` set when its value is missing or wrong.
 int ReadFeedSelectionOption(const std::vector<std::string>& args, size_t& i, GtfsImportOptions& options,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "browse/browse_dialog.h"
 #include "browse/lines_browser.h"
 #include "network/network.h"
 #include "network/service.h"
@@ -109,15 +110,15 @@ std::vector<LineStationRow> LineStationRows(int n) {
     if (line.lineNumber < n || line.stationCount < 2 || !InService(j)) continue;
     bool first = true;
     const uint8_t kind = line.kind;
-    const bool continues = ((kind & 0xC0) != 0 && (kind & 0x3F) == 0 && previousKind == 0) ||
-                           (kind == 0 && (previousKind & 0xC0) != 0 && (previousKind & 0x3F) == 0);
+    const bool continues = (IsOneWay(kind) && KindLevel(kind) == 0 && previousKind == 0) ||
+                           (kind == 0 && IsOneWay(previousKind) && KindLevel(previousKind) == 0);
     if (!rows.empty() && continues) {
       rows.pop_back();
       first = false;
     }
     // The return half must belong to the same public line.
-    if (j + 1 < net.lineCount && InService(j + 1) && (kind & 0xC0) == kKindOneWayOut &&
-        (net.lines[size_t(j + 1)].kind & 0xC0) == kKindOneWayBack && net.lines[size_t(j + 1)].lineNumber == n) {
+    if (j + 1 < net.lineCount && InService(j + 1) && IsOneWayOut(kind) &&
+        IsOneWayBack(net.lines[size_t(j + 1)].kind) && net.lines[size_t(j + 1)].lineNumber == n) {
       MergePair(line, net.lines[size_t(j + 1)], first, rows);
       previousKind = net.lines[size_t(j + 1)].kind;
       ++j;
@@ -130,7 +131,7 @@ std::vector<LineStationRow> LineStationRows(int n) {
       RowPosition position = RowPosition::Both;
       if (l == 0 && first) position = RowPosition::First;
       else if (l == last) position = RowPosition::Last;
-      else if ((kind & 0xC0) == kKindOneWayOut && l > 0) position = RowPosition::OutwardOnly;
+      else if (IsOneWayOut(kind) && l > 0) position = RowPosition::OutwardOnly;
       rows.push_back({s, position});
     }
     previousKind = kind;
@@ -221,23 +222,9 @@ void FillLineStations(Dialog& dialog, int line) {
 LineStationsDialog::LineStationsDialog(Dialog& main) : Dialog(kLineStationsDialog), main_(main) {}
 
 bool LineStationsDialog::OnInit() {
-  if (!InitShellDialog(*this) || !CreateSoftKeyBar(*this, kBrowseSoftKeyBar)) return true;
-  SoftKeyBar& bar = *softKeyBar();
-  bar.SetButtonText(40011, GetText(32847));
-  bar.SetButtonText(4, GetText(32822));
-  Menu& menu = bar.menu();
-  SetMenuItemText(menu, kBrowseSelectCommand, 40017);
-  SetMenuItemText(menu, kBrowseDetailsCommand, 40022);
-  SetMenuItemText(menu, kBrowseCloseOpenCommand, 40020);
-  SetMenuItemText(menu, kBrowseBackCommand, 40029);
   BuildTrackImages();
-  auto* list = ItemAs<ListView>(kLineStationsList);
-  if (list) {
-    list->DeleteAllColumns();
-    list->InsertColumn(0, u"", ScreenWidth());
-    list->ShowHeader(false);
-    list->SetImageList(&trackImages);
-  }
+  ListView* list = nullptr;
+  if (!OpenBrowseDialog(*this, kBrowseSoftKeyBar, {{kBrowseSelectCommand, 40017}, {kBrowseDetailsCommand, 40022}, {kBrowseCloseOpenCommand, 40020}, {kBrowseBackCommand, 40029}}, kLineStationsList, &trackImages, list)) return true;
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   if (!list) return true;

@@ -1,6 +1,7 @@
 // The lines browser and its commands.
 #include "browse/lines_browser.h"
 
+#include "browse/browse_dialog.h"
 #include "browse/browse_state.h"
 #include "network/network.h"
 #include "network/service.h"
@@ -101,19 +102,10 @@ void ToggleLineRow(int32_t line, int image, int row, Dialog&, ListView& list) {
 LinesDialog::LinesDialog(Dialog& main) : Dialog(kLinesDialog), main_(main) {}
 
 bool LinesDialog::OnInit() {
-  if (!InitShellDialog(*this) || !CreateSoftKeyBar(*this, kLinesSoftKeyBar)) return true;
-  SoftKeyBar& bar = *softKeyBar();
-  bar.SetButtonText(40011, GetText(32847));
-  bar.SetButtonText(4, GetText(32822));
-  SetMenuItemText(bar.menu(), kLinesDetailsCommand, 40022);
-  SetMenuItemText(bar.menu(), kLinesCloseOpenCommand, 40020);
-  auto* list = ItemAs<ListView>(kLinesList);
-  if (list) {
-    list->DeleteAllColumns();
-    list->InsertColumn(0, u"", ScreenWidth());
-    list->ShowHeader(false);
-    list->SetImageList(&lineImages);
-  }
+  ListView* list = nullptr;
+  if (!OpenBrowseDialog(*this, kLinesSoftKeyBar, {{kLinesDetailsCommand, 40022}, {kLinesCloseOpenCommand, 40020}},
+                        kLinesList, &lineImages, list))
+    return true;
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   if (!list) return true;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "browse/browse_dialog.h"
 #include "browse/browse_state.h"
 #include "network/network.h"
 #include "platform/ui_loop.h"
@@ -68,22 +69,8 @@ void FillSitesList(Dialog& dialog, Dialog& main) {
 PlacesDialog::PlacesDialog(Dialog& main) : Dialog(kPlacesDialog), main_(main) {}
 
 bool PlacesDialog::OnInit() {
-  if (!InitShellDialog(*this) || !CreateSoftKeyBar(*this, kBrowseSoftKeyBar)) return true;
-  SoftKeyBar& bar = *softKeyBar();
-  bar.SetButtonText(40011, GetText(32847));
-  bar.SetButtonText(4, GetText(32822));
-  Menu& menu = bar.menu();
-  SetMenuItemText(menu, kBrowseSelectCommand, 40017);
-  SetMenuItemText(menu, kBrowseDetailsCommand, 40022);
-  SetMenuItemText(menu, kBrowseCloseOpenCommand, 40020);
-  SetMenuItemText(menu, kBrowseBackCommand, 40029);
-  auto* list = ItemAs<ListView>(kPlacesList);
-  if (list) {
-    list->DeleteAllColumns();
-    list->InsertColumn(0, u"", ScreenWidth());
-    list->ShowHeader(false);
-    list->SetImageList(&lineImages);
-  }
+  ListView* list = nullptr;
+  if (!OpenBrowseDialog(*this, kBrowseSoftKeyBar, {{kBrowseSelectCommand, 40017}, {kBrowseDetailsCommand, 40022}, {kBrowseCloseOpenCommand, 40020}, {kBrowseBackCommand, 40029}}, kPlacesList, &lineImages, list)) return true;
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   if (!list) return true;

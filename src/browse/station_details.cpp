@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+#include "browse/browse_dialog.h"
 #include "browse/lines_browser.h"
 #include "contacts/contact_entry.h"
 #include "contacts/contact_lists.h"
@@ -385,22 +386,8 @@ DetailRows BuildLegDetails(int32_t reference) {
 DetailsDialog::DetailsDialog(Dialog& main) : Dialog(kDetailsDialog), main_(main) {}
 
 bool DetailsDialog::OnInit() {
-  if (!InitShellDialog(*this) || !CreateSoftKeyBar(*this, kBrowseSoftKeyBar)) return true;
-  SoftKeyBar& bar = *softKeyBar();
-  bar.SetButtonText(40011, GetText(32847));
-  bar.SetButtonText(4, GetText(32822));
-  Menu& menu = bar.menu();
-  SetMenuItemText(menu, kBrowseSelectCommand, 40017);
-  SetMenuItemText(menu, kBrowseDetailsCommand, 40022);
-  SetMenuItemText(menu, kBrowseCloseOpenCommand, 40020);
-  SetMenuItemText(menu, kBrowseBackCommand, 40029);
-  auto* list = ItemAs<ListView>(kDetailsList);
-  if (list) {
-    list->DeleteAllColumns();
-    list->InsertColumn(0, u"", ScreenWidth());
-    list->ShowHeader(false);
-    list->SetImageList(&lineImages);
-  }
+  ListView* list = nullptr;
+  if (!OpenBrowseDialog(*this, kBrowseSoftKeyBar, {{kBrowseSelectCommand, 40017}, {kBrowseDetailsCommand, 40022}, {kBrowseCloseOpenCommand, 40020}, {kBrowseBackCommand, 40029}}, kDetailsList, &lineImages, list)) return true;
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   ApplyBoldFont(*this, kDetailsTitle);

@@ -50,6 +50,12 @@ CsvReader::CsvReader(std::string fileName, std::string_view bytes) : fileName_(s
   if (bytes_.size() >= 3 && bytes_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
 }
 
+bool CsvReader::AtFieldEnd() const {
+  size_t at = pos_;
+  while (at < bytes_.size() && (bytes_[at] == ' ' || bytes_[at] == '\t')) ++at;
+  return at >= bytes_.size() || bytes_[at] == ',' || bytes_[at] == '\n' || bytes_[at] == '\r';
+}
+
 bool CsvReader::ReadRecord(std::vector<std::string>& fields, std::string& error) {
   fields.clear();
   // Skip blank lines.
@@ -72,6 +78,7 @@ bool CsvReader::ReadRecord(std::vector<std::string>& fields, std::string& error)
       // A quoted field: everything up to the closing quote, "" standing for ".
       field.clear();
       quotedField = true;
+      const int64_t quoteLine = currentLine_;
       ++pos_;
       while (true) {
         if (pos_ >= bytes_.size()) {
@@ -92,7 +99,16 @@ bool CsvReader::ReadRecord(std::vector<std::string>& fields, std::string& error)
         field.push_back(q);
         ++pos_;
       }
-      continue;  // whatever follows up to the separator is kept, as lenient readers do
+      // Text after a closing quote is kept, as lenient readers do, but not
+      // when the quoted part ran over a line end: then the quote that opened
+      // it was never closed, and the quote that seemed to close it opens a
+      // field further down. Reading on would swallow the records between.
+      if (currentLine_ != quoteLine && !AtFieldEnd()) {
+        error = fileName_ + " line " + std::to_string(quoteLine) + ": a quoted field is not closed (its quote runs on to line " +
+                std::to_string(currentLine_) + ")";
+        return false;
+      }
+      continue;
     }
     if (c == ',') {
       fields.push_back(quotedField ? field : std::string(TrimBlanks(field)));

@@ -35,6 +35,9 @@ class CsvReader {
 
  private:
   bool ReadRecord(std::vector<std::string>& fields, std::string& error);
+  // Whether only blanks lie between the read position and the end of the
+  // field.
+  bool AtFieldEnd() const;
 
   std::string fileName_;
   std::string_view bytes_;

@@ -237,6 +237,89 @@ bool ReadAgencies(const FeedFiles& files, GtfsFeed& feed, std::vector<std::strin
   return error.empty();
 }
 
+// Which items of a selection took at least one route.
+struct SelectionUse {
+  std::vector<bool> typeUsed, agencyUsed, routeUsed, excludedUsed;
+  explicit SelectionUse(const GtfsSelection& s)
+      : typeUsed(s.routeTypes.size()), agencyUsed(s.agencies.size()), routeUsed(s.routes.size()),
+        excludedUsed(s.excludedRoutes.size()) {}
+};
+
+// Whether the selection takes the route; marks the items that match it.
+bool TakesRoute(const GtfsSelection& selection, const GtfsFeed& feed, const GtfsRoute& r, SelectionUse& used) {
+  bool take = true;
+  if (!selection.routeTypes.empty()) {
+    bool any = false;
+    for (size_t i = 0; i < selection.routeTypes.size(); ++i) {
+      if (TypeMatches(selection.routeTypes[i], r.type)) any = used.typeUsed[i] = true;
+    }
+    take = take && any;
+  }
+  if (!selection.agencies.empty()) {
+    // A route without agency_id belongs to the feed's only agency.
+    std::string agencyId = r.agencyId;
+    std::string agencyName;
+    for (const GtfsAgency& a : feed.agencies) {
+      if (a.id == agencyId || (agencyId.empty() && feed.agencies.size() == 1)) agencyName = a.name;
+    }
+    if (agencyId.empty() && feed.agencies.size() == 1) agencyId = feed.agencies[0].id;
+    bool any = false;
+    for (size_t i = 0; i < selection.agencies.size(); ++i) {
+      const std::string& w = selection.agencies[i];
+      if ((!agencyId.empty() && w == agencyId) || (!agencyName.empty() && Lower(w) == Lower(agencyName)))
+        any = used.agencyUsed[i] = true;
+    }
+    take = take && any;
+  }
+  if (!selection.routes.empty()) {
+    bool any = false;
+    for (size_t i = 0; i < selection.routes.size(); ++i) {
+      const std::string& w = selection.routes[i];
+      if (w == r.id || (!r.shortName.empty() && w == r.shortName) || (!r.longName.empty() && w == r.longName))
+        any = used.routeUsed[i] = true;
+    }
+    take = take && any;
+  }
+  for (size_t i = 0; i < selection.excludedRoutes.size(); ++i) {
+    const std::string& w = selection.excludedRoutes[i];
+    if (w == r.id || (!r.shortName.empty() && w == r.shortName) || (!r.longName.empty() && w == r.longName)) {
+      used.excludedUsed[i] = true;
+      take = false;
+    }
+  }
+  return take;
+}
+
+// An item of the selection that matches no route is refused: it is most
+// likely a typing mistake.
+bool EverySelectionItemUsed(const GtfsSelection& selection, const SelectionUse& used, std::string& error) {
+  for (size_t i = 0; i < used.typeUsed.size(); ++i) {
+    if (!used.typeUsed[i]) {
+      error = "--route-type " + selection.routeTypes[i] + ": no route of the feed has this type";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < used.agencyUsed.size(); ++i) {
+    if (!used.agencyUsed[i]) {
+      error = "--agency " + selection.agencies[i] + ": no route of the feed belongs to this agency";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < used.routeUsed.size(); ++i) {
+    if (!used.routeUsed[i]) {
+      error = "--route " + selection.routes[i] + ": the feed has no route of this id or name";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < used.excludedUsed.size(); ++i) {
+    if (!used.excludedUsed[i]) {
+      error = "--exclude-route " + selection.excludedRoutes[i] + ": the feed has no route of this id or name";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadRoutes(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed& feed,
                 std::unordered_map<std::string, int>& routeIndex, std::string& error) {
   Table t;
@@ -251,8 +334,7 @@ bool ReadRoutes(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed
     return false;
   }
   int agency = t.Want("agency_id"), colour = t.Want("route_color");
-  std::vector<bool> agencyUsed(selection.agencies.size()), routeUsed(selection.routes.size()),
-      typeUsed(selection.routeTypes.size()), excludedUsed(selection.excludedRoutes.size());
+  SelectionUse used(selection);
   while (t.Next(error)) {
     if (!RequireValue(t, id, "route_id", error)) return false;
     std::string routeId(TrimBlanks(t.Get(id)));
@@ -288,76 +370,14 @@ bool ReadRoutes(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed
     ++feed.routesInFeed;
     routeIndex[routeId] = -1;  // known, not (yet) selected
 
-    bool take = true;
-    if (!selection.routeTypes.empty()) {
-      bool any = false;
-      for (size_t i = 0; i < selection.routeTypes.size(); ++i) {
-        if (TypeMatches(selection.routeTypes[i], r.type)) any = typeUsed[i] = true;
-      }
-      take = take && any;
-    }
-    if (!selection.agencies.empty()) {
-      // A route without agency_id belongs to the feed's only agency.
-      std::string agencyId = r.agencyId;
-      std::string agencyName;
-      for (const GtfsAgency& a : feed.agencies) {
-        if (a.id == agencyId || (agencyId.empty() && feed.agencies.size() == 1)) agencyName = a.name;
-      }
-      if (agencyId.empty() && feed.agencies.size() == 1) agencyId = feed.agencies[0].id;
-      bool any = false;
-      for (size_t i = 0; i < selection.agencies.size(); ++i) {
-        const std::string& w = selection.agencies[i];
-        if ((!agencyId.empty() && w == agencyId) || (!agencyName.empty() && Lower(w) == Lower(agencyName)))
-          any = agencyUsed[i] = true;
-      }
-      take = take && any;
-    }
-    if (!selection.routes.empty()) {
-      bool any = false;
-      for (size_t i = 0; i < selection.routes.size(); ++i) {
-        const std::string& w = selection.routes[i];
-        if (w == r.id || (!r.shortName.empty() && w == r.shortName) || (!r.longName.empty() && w == r.longName))
-          any = routeUsed[i] = true;
-      }
-      take = take && any;
-    }
-    for (size_t i = 0; i < selection.excludedRoutes.size(); ++i) {
-      const std::string& w = selection.excludedRoutes[i];
-      if (w == r.id || (!r.shortName.empty() && w == r.shortName) || (!r.longName.empty() && w == r.longName)) {
-        excludedUsed[i] = true;
-        take = false;
-      }
-    }
+    bool take = TakesRoute(selection, feed, r, used);
     if (take) {
       routeIndex[routeId] = int(feed.routes.size());
       feed.routes.push_back(std::move(r));
     }
   }
   if (!error.empty()) return false;
-  for (size_t i = 0; i < typeUsed.size(); ++i) {
-    if (!typeUsed[i]) {
-      error = "--route-type " + selection.routeTypes[i] + ": no route of the feed has this type";
-      return false;
-    }
-  }
-  for (size_t i = 0; i < agencyUsed.size(); ++i) {
-    if (!agencyUsed[i]) {
-      error = "--agency " + selection.agencies[i] + ": no route of the feed belongs to this agency";
-      return false;
-    }
-  }
-  for (size_t i = 0; i < routeUsed.size(); ++i) {
-    if (!routeUsed[i]) {
-      error = "--route " + selection.routes[i] + ": the feed has no route of this id or name";
-      return false;
-    }
-  }
-  for (size_t i = 0; i < excludedUsed.size(); ++i) {
-    if (!excludedUsed[i]) {
-      error = "--exclude-route " + selection.excludedRoutes[i] + ": the feed has no route of this id or name";
-      return false;
-    }
-  }
+  if (!EverySelectionItemUsed(selection, used, error)) return false;
   if (feed.routes.empty()) {
     error = feed.routesInFeed == 0 ? "routes.txt: the feed has no routes" : "the selection takes none of the feed's routes";
     return false;
@@ -623,6 +643,47 @@ bool ReadStops(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<std::s
   return true;
 }
 
+// Orders the stop times by trip and sequence, finds each trip's first, and
+// checks what only the whole table shows: a sequence number given twice,
+// a trip without a time at its first or last stop.
+bool IndexStopTimes(GtfsFeed& feed, std::string& error) {
+  auto byTripAndSequence = [](const GtfsStopTime& x, const GtfsStopTime& y) {
+    return x.trip != y.trip ? x.trip < y.trip : x.sequence < y.sequence;
+  };
+  // Most feeds list their stop times in this order already.
+  if (!std::is_sorted(feed.stopTimes.begin(), feed.stopTimes.end(), byTripAndSequence))
+    std::stable_sort(feed.stopTimes.begin(), feed.stopTimes.end(), byTripAndSequence);
+  feed.tripFirstStopTime.assign(feed.trips.size() + 1, feed.stopTimes.size());
+  for (size_t i = feed.stopTimes.size(); i-- > 0;) feed.tripFirstStopTime[size_t(feed.stopTimes[i].trip)] = i;
+  for (size_t k = feed.trips.size(); k-- > 0;) {
+    feed.tripFirstStopTime[k] = std::min(feed.tripFirstStopTime[k], feed.tripFirstStopTime[k + 1]);
+  }
+  for (size_t i = 1; i < feed.stopTimes.size(); ++i) {
+    const GtfsStopTime& a = feed.stopTimes[i - 1];
+    const GtfsStopTime& b = feed.stopTimes[i];
+    if (a.trip == b.trip && a.sequence == b.sequence) {
+      error = "stop_times.txt line " + std::to_string(std::max(a.line, b.line)) + ", field stop_sequence: trip " +
+              Quoted(feed.trips[size_t(b.trip)].id) + " has stop_sequence " + std::to_string(b.sequence) + " twice";
+      return false;
+    }
+  }
+  // Every trip needs times at its first and its last stop; those between
+  // may be left for interpolation.
+  for (size_t k = 0; k < feed.trips.size(); ++k) {
+    size_t first = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
+    if (first == end) continue;
+    const GtfsStopTime& a = feed.stopTimes[first];
+    const GtfsStopTime& b = feed.stopTimes[end - 1];
+    const GtfsStopTime& bad = a.arrival < 0 ? a : b;
+    if (a.arrival < 0 || b.arrival < 0) {
+      error = "stop_times.txt line " + std::to_string(bad.line) + ", field arrival_time: the " +
+              (a.arrival < 0 ? "first" : "last") + " stop of trip " + Quoted(feed.trips[k].id) + " needs a time";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& tripIndex,
                    const std::unordered_map<std::string, int>& stopIndex, std::string& error) {
   Table t;
@@ -639,18 +700,25 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     return false;
   }
   int pickup = t.Want("pickup_type"), dropOff = t.Want("drop_off_type"), distance = t.Want("shape_dist_traveled");
+  // One row a line: room for them all at once (the bytes bound the count).
+  feed.stopTimes.reserve(size_t(std::count(t.bytes.begin(), t.bytes.end(), '\n')) + 1);
   std::string tripId;
+  int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
     if (!RequireValue(t, trip, "trip_id", error)) return false;
-    tripId.assign(TrimBlanks(t.Get(trip)));
-    auto tr = tripIndex.find(tripId);
-    if (tr == tripIndex.end()) {
-      error = t.Where("trip_id") + "trips.txt has no trip " + Quoted(tripId);
-      return false;
+    std::string_view id = TrimBlanks(t.Get(trip));
+    if (tripOfId == -1 || id != tripId) {
+      tripId.assign(id);
+      auto tr = tripIndex.find(tripId);
+      if (tr == tripIndex.end()) {
+        error = t.Where("trip_id") + "trips.txt has no trip " + Quoted(tripId);
+        return false;
+      }
+      tripOfId = tr->second < 0 ? -2 : tr->second;
     }
-    if (tr->second < 0) continue;
+    if (tripOfId < 0) continue;
     GtfsStopTime st;
-    st.trip = tr->second;
+    st.trip = tripOfId;
     st.line = t.reader.line();
     if (!RequireValue(t, stop, "stop_id", error)) return false;
     auto s = stopIndex.find(std::string(TrimBlanks(t.Get(stop))));
@@ -705,38 +773,7 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     feed.stopTimes.push_back(st);
   }
   if (!error.empty()) return false;
-  std::stable_sort(feed.stopTimes.begin(), feed.stopTimes.end(), [](const GtfsStopTime& x, const GtfsStopTime& y) {
-    return x.trip != y.trip ? x.trip < y.trip : x.sequence < y.sequence;
-  });
-  feed.tripFirstStopTime.assign(feed.trips.size() + 1, feed.stopTimes.size());
-  for (size_t i = feed.stopTimes.size(); i-- > 0;) feed.tripFirstStopTime[size_t(feed.stopTimes[i].trip)] = i;
-  for (size_t k = feed.trips.size(); k-- > 0;) {
-    feed.tripFirstStopTime[k] = std::min(feed.tripFirstStopTime[k], feed.tripFirstStopTime[k + 1]);
-  }
-  for (size_t i = 1; i < feed.stopTimes.size(); ++i) {
-    const GtfsStopTime& a = feed.stopTimes[i - 1];
-    const GtfsStopTime& b = feed.stopTimes[i];
-    if (a.trip == b.trip && a.sequence == b.sequence) {
-      error = "stop_times.txt line " + std::to_string(std::max(a.line, b.line)) + ", field stop_sequence: trip " +
-              Quoted(feed.trips[size_t(b.trip)].id) + " has stop_sequence " + std::to_string(b.sequence) + " twice";
-      return false;
-    }
-  }
-  // Every trip needs times at its first and its last stop; those between
-  // may be left for interpolation.
-  for (size_t k = 0; k < feed.trips.size(); ++k) {
-    size_t first = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
-    if (first == end) continue;
-    const GtfsStopTime& a = feed.stopTimes[first];
-    const GtfsStopTime& b = feed.stopTimes[end - 1];
-    const GtfsStopTime& bad = a.arrival < 0 ? a : b;
-    if (a.arrival < 0 || b.arrival < 0) {
-      error = "stop_times.txt line " + std::to_string(bad.line) + ", field arrival_time: the " +
-              (a.arrival < 0 ? "first" : "last") + " stop of trip " + Quoted(feed.trips[k].id) + " needs a time";
-      return false;
-    }
-  }
-  return true;
+  return IndexStopTimes(feed, error);
 }
 
 bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& stopIndex,

@@ -14,6 +14,8 @@ namespace {
 // entry is refused rather than trusted.
 constexpr uint64_t kMaxFileBytes = uint64_t(2) << 30;
 
+std::string MebibyteText(uint64_t bytes) { return std::to_string((bytes + (uint64_t(1) << 20) - 1) >> 20) + " MiB"; }
+
 }  // namespace
 
 struct FeedFiles::Archive {
@@ -27,9 +29,11 @@ struct FeedFiles::Archive {
 FeedFiles::FeedFiles() = default;
 FeedFiles::~FeedFiles() = default;
 
-bool FeedFiles::Open(const std::string& path, std::string& error) {
+bool FeedFiles::Open(const std::string& path, std::string& error, uint64_t maxUnzippedBytes) {
   archive_.reset();
   folder_.clear();
+  maxUnzipped_ = maxUnzippedBytes;
+  unzipped_ = 0;
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     folder_ = path;
@@ -108,6 +112,15 @@ bool FeedFiles::Read(const std::string& name, std::string& bytes, std::string& e
     return true;
   }
   zip_uint64_t index = archive_->entries.at(name);
+  const std::string tooLarge = name + ": the zip file inflates to more than " + MebibyteText(maxUnzipped_) +
+                               " (the limit on what is unzipped); raise it with --max-unzipped MIB";
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_->zip, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+      stat.size > maxUnzipped_ - unzipped_) {
+    error = tooLarge;
+    return false;
+  }
   zip_file_t* file = zip_fopen_index(archive_->zip, index, 0);
   if (!file) {
     error = name + ": cannot be read from the zip file (" + zip_strerror(archive_->zip) + ")";
@@ -124,12 +137,14 @@ bool FeedFiles::Read(const std::string& name, std::string& bytes, std::string& e
       return false;
     }
     if (n == 0) break;
-    if (bytes.size() + uint64_t(n) > kMaxFileBytes) {
-      error = name + ": the file in the zip file is too large";
+    if (uint64_t(n) > maxUnzipped_ - unzipped_ || bytes.size() + uint64_t(n) > kMaxFileBytes) {
+      error = uint64_t(n) > maxUnzipped_ - unzipped_ ? tooLarge : name + ": the file in the zip file is too large";
       zip_fclose(file);
       bytes.clear();
+      bytes.shrink_to_fit();
       return false;
     }
+    unzipped_ += uint64_t(n);
     bytes.append(buffer, size_t(n));
   }
   zip_fclose(file);

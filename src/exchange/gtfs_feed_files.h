@@ -1,11 +1,19 @@
 // The files of a transit feed, from a folder or from a zip archive. Files
 // are looked up by name; in an archive whose tables sit in one folder
-// inside it, the name is also found there.
+// inside it, the name is also found there. What is inflated from an
+// archive is capped, so that a small zip file cannot make the import read
+// gigabytes: a file is refused from the size the archive states, and again
+// when its bytes run past the cap, whatever the archive stated.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace ruvex {
+
+// The default cap on the bytes inflated from a feed's zip file, all files
+// together: several times the largest published feeds of a city network.
+constexpr uint64_t kDefaultMaxUnzippedBytes = uint64_t(256) << 20;
 
 class FeedFiles {
  public:
@@ -15,8 +23,9 @@ class FeedFiles {
   FeedFiles& operator=(const FeedFiles&) = delete;
 
   // Opens a folder or a zip file. False with `error` set when it is neither
-  // or cannot be read.
-  bool Open(const std::string& path, std::string& error);
+  // or cannot be read. `maxUnzippedBytes` caps what is inflated from a zip
+  // file over all reads.
+  bool Open(const std::string& path, std::string& error, uint64_t maxUnzippedBytes = kDefaultMaxUnzippedBytes);
   bool Has(const std::string& name) const;
   // Reads a whole file. False with `error` set when it is missing or
   // unreadable.
@@ -26,6 +35,8 @@ class FeedFiles {
   struct Archive;
   std::string folder_;
   std::unique_ptr<Archive> archive_;
+  uint64_t maxUnzipped_ = kDefaultMaxUnzippedBytes;
+  mutable uint64_t unzipped_ = 0;  // inflated so far
 };
 
 }  // namespace ruvex

@@ -1,16 +1,27 @@
-// From a transit feed to a network source. The steps:
-//  1. the trips that run in the representative week, with their stations
-//     (platforms folded into stations) and times;
-//  2. per route, the distinct stop patterns of each direction; a pattern whose
-//     stops all lie, in order, on a longer pattern of the same direction
-//     (short runs, expresses) rides on that longer pattern's record;
-//  3. a pattern and its exact reverse form one two-way record; a loop that
-//     runs both ways is a circle line; what is left runs one way;
-//  4. per record: positions and riding time from the typical scheduled time
-//     of each hop, service hours from the trips, waiting time from the
-//     typical headway of all the runs that serve its stops;
-//  5. connections at every station two records share, and between stations
-//     that transfers.txt links.
+// From a transit feed to a network source. One build runs these steps, each
+// a function over the build's state (BuildOnce):
+//  1. TakeTripsOfTheWeek: the representative week and the trips that run in
+//     it, with their times;
+//  2. MapTripsToStations: stations from the stops (platforms folded into
+//     their station, stops of one name close together merged), the trips as
+//     station sequences; the bounds on routes and stations checked early;
+//  3. PlanRecords: per route, the distinct stop patterns of each direction; a
+//     pattern whose stops all lie, in order, on a longer one of the same
+//     direction rides on its record (short runs, and expresses when they
+//     ride alike); a pattern and its exact reverse form one two-way record, a
+//     loop served both ways a circle line; what is left runs one way;
+//  4. NumberStations: the stations in record order, with distinct names;
+//  5. BuildLineRecords: positions and riding time from the typical scheduled
+//     time of each hop, service hours from the trips, names and colours;
+//  6. MakeConnections: changes at every station two records share, walks
+//     between stations that transfers.txt links, loops and in-seat
+//     transfers, counted against the bound as they are made;
+//  7. SetChangeLimit: the changes the hardest journey needs;
+//  8. SetWaitingTimes: the typical headway of all the runs that serve each
+//     record's stops;
+//  9. SetProperties: title, date, description, encoding.
+// A network with too many records or connections is built once more with
+// the faster patterns riding on the records of the stopping ones.
 #include "exchange/gtfs_mapping.h"
 
 #include <algorithm>
@@ -20,6 +31,8 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 
 #include "exchange/gtfs_service.h"
 #include "exchange/gtfs_stations.h"
@@ -267,6 +280,38 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   return true;
 }
 
+// Where the trips that the records ride stop, for the waiting times: per
+// station every visit (its trip's station sequence, the index of the stop on
+// it, the trip), ordered by sequence and index. Trips of one sequence reach
+// the same stops from the same index, so what they reach is worked out once
+// for all of them.
+struct StationVisits {
+  struct Visit {
+    int sequence, index, path;
+    bool operator<(const Visit& o) const {
+      return std::tie(sequence, index, path) < std::tie(o.sequence, o.index, o.path);
+    }
+  };
+  std::vector<std::vector<Visit>> atStation;
+  std::vector<const std::vector<int>*> sequences;  // stations of each sequence
+  std::map<std::vector<int>, int> sequenceIds;     // owns the sequences
+};
+
+StationVisits CollectVisits(const std::vector<TripPath>& paths, const std::vector<bool>& ridden, int stationCount) {
+  StationVisits v;
+  v.atStation.resize(size_t(stationCount));
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!ridden[i]) continue;
+    auto [it, added] = v.sequenceIds.emplace(paths[i].stations, int(v.sequences.size()));
+    if (added) v.sequences.push_back(&it->first);
+    for (size_t k = 0; k < paths[i].stations.size(); ++k) {
+      if (paths[i].stations[k] >= 0) v.atStation[size_t(paths[i].stations[k])].push_back({it->second, int(k), int(i)});
+    }
+  }
+  for (auto& list : v.atStation) std::sort(list.begin(), list.end());
+  return v;
+}
+
 // The typical time between two runs that a rider at a record's stops can
 // take to another of its stops: for each two stops of the record, in each
 // direction it runs, the median gap between the week's departures of every
@@ -275,44 +320,156 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
 // Records that share stops (branches on a common trunk, short and long runs)
 // so wait as long as the service they share. On long records at most 24
 // boarding stops are taken, spread evenly.
-double SharedHeadway(const RecordPlan& plan, const std::vector<TripPath>& paths,
-                     const std::vector<std::vector<std::pair<int, int>>>& visits) {
+//
+// The gap of a pair of stations does not depend on the record asking for
+// it: it is worked out once, from the trips that stop at the first and
+// later at the second, and kept. The trips of one station sequence reach
+// the same stations, so each boarding station lists once, per group of
+// visits, the stations they reach; pairs that the same groups serve share
+// one sorted set of departures.
+class PairHeadways {
+ public:
+  PairHeadways(const std::vector<TripPath>& paths, const StationVisits& visits)
+      : paths_(paths), visits_(visits), boarding_(visits.atStation.size()) {}
+
+  // The median gap of the departures from `from` of the trips that stop
+  // later at `to`; -1 when there are fewer than two.
+  double Get(int from, int to) {
+    Boarding& b = boarding_[size_t(from)];
+    if (!b.listed) List(from, b);
+    auto known = b.headways.find(to);
+    if (known != b.headways.end()) return known->second;
+    auto [first, end] = std::equal_range(b.reaches.begin(), b.reaches.end(), std::make_pair(to, -1),
+                                         [](const std::pair<int, int>& x, const std::pair<int, int>& y) {
+                                           return x.first < y.first;
+                                         });
+    groups_.clear();
+    for (auto r = first; r != end; ++r) groups_.push_back(r->second);
+    double headway = -1;
+    if (!groups_.empty()) {
+      auto shared = b.ofGroups.find(groups_);
+      headway = shared != b.ofGroups.end() ? shared->second : b.ofGroups.emplace(groups_, MedianGap(from, b)).first->second;
+    }
+    b.headways.emplace(to, headway);
+    return headway;
+  }
+
+ private:
+  struct Boarding {
+    bool listed = false;
+    std::vector<std::pair<int, int>> reaches;  // (station reached, group by its first visit), sorted
+    std::unordered_map<int, double> headways;  // by station reached
+    std::map<std::vector<int>, double> ofGroups;
+    std::vector<std::pair<int64_t, int>> departures;  // (time, group), sorted; made when first needed
+    std::vector<int> groupDepartures;  // per group (by its first visit): its departures in the week
+    size_t allDepartures = 0;
+  };
+
+  // The stations that each group of visits at `from` reaches.
+  void List(int from, Boarding& b) {
+    const auto& at = visits_.atStation[size_t(from)];
+    std::vector<int> reached;
+    b.groupDepartures.assign(at.size(), 0);
+    for (size_t v = 0; v < at.size();) {
+      size_t end = v;
+      while (end < at.size() && at[end].sequence == at[v].sequence && at[end].index == at[v].index) ++end;
+      for (size_t w = v; w < end; ++w) {
+        const TripPath& t = paths_[size_t(at[w].path)];
+        b.groupDepartures[v] += std::popcount(unsigned(t.days)) * int(t.shifts.size());
+      }
+      b.allDepartures += size_t(b.groupDepartures[v]);
+      const std::vector<int>& seq = *visits_.sequences[size_t(at[v].sequence)];
+      reached.assign(seq.begin() + at[v].index + 1, seq.end());
+      std::sort(reached.begin(), reached.end());
+      reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+      for (int x : reached) {
+        if (x >= 0 && x != from) b.reaches.push_back({x, int(v)});
+      }
+      v = end;
+    }
+    std::sort(b.reaches.begin(), b.reaches.end());
+    b.listed = true;
+  }
+
+  // The median gap between the week's departures of the groups in groups_:
+  // a few groups' departures sorted on their own, most of a station's taken
+  // from all its departures, sorted once.
+  double MedianGap(int from, Boarding& b) {
+    const auto& at = visits_.atStation[size_t(from)];
+    size_t count = 0;
+    for (int g : groups_) count += size_t(b.groupDepartures[size_t(g)]);
+    times_.clear();
+    if (count * 8 < b.allDepartures) {
+      for (int first : groups_) {
+        const int index = at[size_t(first)].index;
+        for (size_t w = size_t(first);
+             w < at.size() && at[w].sequence == at[size_t(first)].sequence && at[w].index == index; ++w)
+          AddDepartures(paths_[size_t(at[w].path)], index, times_);
+      }
+      std::sort(times_.begin(), times_.end());
+    } else {
+      if (b.departures.empty()) SortDepartures(from, b);
+      times_.clear();
+      taken_.assign(at.size(), false);
+      for (int g : groups_) taken_[size_t(g)] = true;
+      for (auto [time, group] : b.departures) {
+        if (taken_[size_t(group)]) times_.push_back(time);
+      }
+    }
+    times_.erase(std::unique(times_.begin(), times_.end()), times_.end());
+    if (times_.size() < 2) return -1;
+    gaps_.clear();
+    for (size_t g = 1; g < times_.size(); ++g) gaps_.push_back(double(times_[g] - times_[g - 1]));
+    return Median(gaps_);
+  }
+
+  static void AddDepartures(const TripPath& t, int index, std::vector<int64_t>& out) {
+    for (int d = 0; d < 7; ++d) {
+      if (!(t.days >> d & 1)) continue;
+      for (int32_t shift : t.shifts) out.push_back(int64_t(d) * 86400 + shift + t.depart[size_t(index)]);
+    }
+  }
+
+  // Every departure of the week from `from`, with its group, in time order.
+  void SortDepartures(int from, Boarding& b) {
+    const auto& at = visits_.atStation[size_t(from)];
+    int group = 0;
+    for (size_t w = 0; w < at.size(); ++w) {
+      if (w == 0 || at[w].sequence != at[w - 1].sequence || at[w].index != at[w - 1].index) group = int(w);
+      times_.clear();
+      AddDepartures(paths_[size_t(at[w].path)], at[w].index, times_);
+      for (int64_t time : times_) b.departures.push_back({time, group});
+    }
+    std::sort(b.departures.begin(), b.departures.end());
+  }
+
+  const std::vector<TripPath>& paths_;
+  const StationVisits& visits_;
+  std::vector<Boarding> boarding_;
+  std::vector<int> groups_;
+  std::vector<bool> taken_;
+  std::vector<int64_t> times_;
+  std::vector<double> gaps_;
+};
+
+// `seen` has an entry per station, none of them `stamp` or above; it is
+// left so.
+double SharedHeadway(const RecordPlan& plan, PairHeadways& pairs, std::vector<int>& seen, int& stamp) {
   std::vector<double> pairHeadways;
   for (int way = 0; way < (plan.twoWay ? 2 : 1); ++way) {
     std::vector<int> stops = plan.stations;
     if (way == 1) std::reverse(stops.begin(), stops.end());
     const size_t n = stops.size();
-    std::map<int, std::vector<int>> indices;  // station: its indices on the record, ascending
-    for (size_t j = 0; j < n; ++j) indices[stops[j]].push_back(int(j));
     const size_t step = std::max<size_t>(1, (n - 1 + 23) / 24);
     for (size_t i = 0; i + 1 < n; i += step) {
-      std::map<int, std::vector<double>> departures;  // by the index of the stop ridden to
-      for (auto [p, k] : visits[size_t(stops[i])]) {
-        const TripPath& t = paths[size_t(p)];
-        std::vector<int> reached;
-        for (size_t q = size_t(k) + 1; q < t.stations.size(); ++q) {
-          auto it = indices.find(t.stations[q]);
-          if (it == indices.end() || t.stations[q] == stops[i]) continue;
-          auto later = std::upper_bound(it->second.begin(), it->second.end(), int(i));
-          if (later != it->second.end()) reached.push_back(*later);
-        }
-        std::sort(reached.begin(), reached.end());
-        reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
-        for (int j : reached) {
-          std::vector<double>& list = departures[j];
-          for (int d = 0; d < 7; ++d) {
-            if (!(t.days >> d & 1)) continue;
-            for (int32_t shift : t.shifts) list.push_back(d * 86400.0 + shift + t.depart[size_t(k)]);
-          }
-        }
-      }
-      for (auto& [j, list] : departures) {
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-        if (list.size() < 2) continue;
-        std::vector<double> gaps;
-        for (size_t g = 1; g < list.size(); ++g) gaps.push_back(list[g] - list[g - 1]);
-        pairHeadways.push_back(Median(std::move(gaps)));
+      // Each later station once, at its first index after the boarding stop.
+      ++stamp;
+      seen[size_t(stops[i])] = stamp;
+      for (size_t j = i + 1; j < n; ++j) {
+        if (seen[size_t(stops[j])] == stamp) continue;
+        seen[size_t(stops[j])] = stamp;
+        double headway = pairs.Get(stops[i], stops[j]);
+        if (headway >= 0) pairHeadways.push_back(headway);
       }
     }
   }
@@ -360,16 +517,32 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
         return patterns[a].stations.size() > patterns[b].stations.size();
       return patterns[a].runs > patterns[b].runs;
     });
-    size_t firstOfDirection = maximal.size();
+    // Only the longer patterns that hold every station of a pattern can
+    // take it: those that hold its least shared station are tried, in the
+    // order they were made.
+    std::unordered_map<int, std::vector<size_t>> holding;  // station: the longer patterns of this direction holding it
     for (size_t i : list) {
+      const std::vector<size_t>* candidates = nullptr;
+      for (int station : patterns[i].stations) {
+        auto it = holding.find(station);
+        const std::vector<size_t>* held = it == holding.end() ? nullptr : &it->second;
+        if (!held || !candidates || held->size() < candidates->size()) candidates = held;
+        if (!held) break;  // no longer pattern holds this station
+      }
       int target = -1;
-      for (size_t m = firstOfDirection; m < maximal.size(); ++m) {
-        if (IsSubsequence(patterns[i].stations, maximal[m].stations) &&
-            (!keepFaster || RidesAlike(patterns[i], maximal[m])) &&
-            (target < 0 || maximal[m].runs > maximal[size_t(target)].runs))
-          target = int(m);
+      if (candidates) {
+        for (size_t m : *candidates) {
+          if (IsSubsequence(patterns[i].stations, maximal[m].stations) &&
+              (!keepFaster || RidesAlike(patterns[i], maximal[m])) &&
+              (target < 0 || maximal[m].runs > maximal[size_t(target)].runs))
+            target = int(m);
+        }
       }
       if (target < 0) {
+        std::vector<int> distinct = patterns[i].stations;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        for (int station : distinct) holding[station].push_back(maximal.size());
         maximal.push_back(patterns[i]);
       } else {
         Pattern& t = maximal[size_t(target)];
@@ -396,6 +569,8 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
   // Pair each pattern with its exact reverse.
   std::vector<RecordPlan> plans;
   std::vector<bool> used(kept.size(), false);
+  std::map<std::vector<int>, std::vector<size_t>> bySequence;  // the patterns of each station sequence, in order
+  for (size_t i = 0; i < kept.size(); ++i) bySequence[kept[i].stations].push_back(i);
   for (size_t i = 0; i < kept.size(); ++i) {
     if (used[i]) continue;
     used[i] = true;
@@ -407,8 +582,9 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
     plan.runs = kept[i].runs;
     plan.loop = plan.stations.front() == plan.stations.back();
     std::vector<int> reversed(plan.stations.rbegin(), plan.stations.rend());
-    for (size_t j = i + 1; j < kept.size(); ++j) {
-      if (used[j] || kept[j].stations != reversed) continue;
+    auto same = bySequence.find(reversed);
+    for (size_t j : same == bySequence.end() ? std::vector<size_t>{} : same->second) {
+      if (j <= i || used[j]) continue;
       if (kept[j].direction == kept[i].direction && kept[i].direction != -1) continue;
       used[j] = true;
       plan.twoWay = true;
@@ -454,25 +630,57 @@ std::string AsciiShortName(const std::string& title) {
   return out.empty() ? "Transit" : out;
 }
 
-enum class BuildResult { kBuilt, kRefused, kTooLarge };
+// How one build ended: the caller retries a network that is too large with
+// the faster patterns sharing records, and gives up on any other refusal.
+enum class BuildStatus { kBuilt, kRefused, kTooLarge };
 
-BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bool keepFaster, NetworkSource& source,
-                      GtfsImportReport& report, std::string& error) {
-  source = NetworkSource{};
-  std::vector<std::string>& warnings = report.warnings;
+// Where a station is served: a record, the position on it, the index of the
+// stop among the record's stops and the stations of the stops before and
+// after it (-1 at the ends).
+struct Place {
+  int line, position, stop, previous, next;
+};
 
-  // 1. The representative week and the trips that run in it.
+// What the steps of one build share: the feed and options they read, the
+// source and report they fill, and what each step leaves for those after it.
+struct BuildState {
+  const GtfsFeed& feed;
+  const GtfsImportOptions& options;
+  bool keepFaster;  // faster stop patterns keep records of their own
+  NetworkSource& source;
+  GtfsImportReport& report;
+  std::string& error;
+  std::vector<std::string>& warnings;
+
+  int firstDay = 0, lastDay = 0;  // the days of service of the trips taken
+  std::vector<TripPath> paths{};  // the week's trips: feed stops, then station groups, then stations
+  FeedStationGroups groups{};
+  std::vector<RecordPlan> plans{};
+  std::vector<int> stationOfGroup{};  // per station group: its station, -1 when no record serves it
+  std::vector<int> stationStop{};     // per station: the feed stop that names it
+  int stationCount = 0;
+  bool anyColour = false;
+  std::vector<std::vector<Place>> served{};     // per station
+  std::vector<std::vector<int>> recordStops{};  // per record: its stations, stops only
+
+  BuildStatus Refuse(std::string message, BuildStatus status = BuildStatus::kRefused) {
+    error = std::move(message);
+    return status;
+  }
+};
+
+// 1. The representative week and the trips that run in it, with their
+// times, as feed stops.
+BuildStatus TakeTripsOfTheWeek(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
   std::vector<bool> usedServices(feed.serviceIds.size(), false);
   for (const GtfsTrip& t : feed.trips) usedServices[size_t(t.service)] = true;
-  int first, last;
-  if (!FeedServiceRange(feed, usedServices, first, last)) {
-    error = "calendar.txt: no trip of the selected routes has a day of service";
-    return BuildResult::kRefused;
-  }
-  report.week = RepresentativeWeek(first, last, options.weekDate, warnings);
+  if (!FeedServiceRange(feed, usedServices, b.firstDay, b.lastDay))
+    return b.Refuse("calendar.txt: no trip of the selected routes has a day of service");
+  b.report.week = RepresentativeWeek(b.firstDay, b.lastDay, b.options.weekDate, b.warnings);
   std::vector<uint8_t> serviceDays(feed.serviceIds.size(), 0);
   for (int d = 0; d < 7; ++d) {
-    std::vector<bool> on = ServicesOnDay(feed, report.week[size_t(d)]);
+    std::vector<bool> on = ServicesOnDay(feed, b.report.week[size_t(d)]);
     for (size_t s = 0; s < on.size(); ++s) {
       if (on[s]) serviceDays[s] |= uint8_t(1 << d);
     }
@@ -481,11 +689,8 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
   for (const GtfsFrequency& f : feed.frequencies) {
     for (int32_t t = f.start; t < f.end; t += f.headway) runStarts[size_t(f.trip)].push_back(t);
   }
-
-  std::vector<TripPath> paths;
-  std::vector<bool> stopUsed(feed.stops.size(), false);
-  std::vector<TripPath> raw;  // with feed stops instead of stations
   int skipped = 0;
+  std::vector<int32_t> arrive, depart;
   for (size_t k = 0; k < feed.trips.size(); ++k) {
     uint8_t days = serviceDays[size_t(feed.trips[k].service)];
     size_t begin = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
@@ -493,10 +698,9 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
     TripPath p;
     p.trip = int(k);
     p.days = days;
-    std::vector<int32_t> arrive, depart;
     std::string problem;
     if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
-      if (++skipped <= 20) warnings.push_back(problem + "; the trip is left out");
+      if (++skipped <= 20) b.warnings.push_back(problem + "; the trip is left out");
       continue;
     }
     for (size_t i = begin; i < end; ++i) {
@@ -510,26 +714,36 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
       p.shifts.clear();
       for (int32_t start : runStarts[k]) p.shifts.push_back(start - depart.front());
     }
-    for (int s : p.stations) stopUsed[size_t(s)] = true;
-    raw.push_back(std::move(p));
+    b.paths.push_back(std::move(p));
   }
-  if (skipped > 20) warnings.push_back(std::to_string(skipped - 20) + " more trips are left out for times that go back");
-  if (raw.empty()) {
-    error = "no trip of the selected routes runs in the week of " + FeedDateText(report.week[0]);
-    return BuildResult::kRefused;
-  }
+  if (skipped > 20) b.warnings.push_back(std::to_string(skipped - 20) + " more trips are left out for times that go back");
+  if (b.paths.empty()) return b.Refuse("no trip of the selected routes runs in the week of " + FeedDateText(b.report.week[0]));
+  return BuildStatus::kBuilt;
+}
 
-  // 2. Stations, then the trips as station sequences.
-  FeedStationGroups groups = GroupFeedStations(feed, stopUsed, options.mergeDistance);
+// 2. Stations from the stops the trips use, then the trips as sequences of
+// station groups (two platforms of one station in a row are one stop).
+// Every route that runs needs a record of its own and, when no stop pattern
+// is left out, every station group a station: bounds checked here, before
+// the costly steps.
+BuildStatus MapTripsToStations(BuildState& b) {
+  std::vector<bool> stopUsed(b.feed.stops.size(), false);
+  for (const TripPath& p : b.paths) {
+    for (int s : p.stations) stopUsed[size_t(s)] = true;
+  }
+  b.groups = GroupFeedStations(b.feed, stopUsed, b.options.mergeDistance);
+  std::vector<TripPath> raw = std::move(b.paths);
+  b.paths.clear();
+  std::vector<bool> routeRuns(b.feed.routes.size(), false), groupUsed(size_t(b.groups.count()), false);
   for (TripPath& p : raw) {
     TripPath q;
     q.trip = p.trip;
     q.days = p.days;
-    q.shifts = p.shifts;
+    q.shifts = std::move(p.shifts);
     for (size_t i = 0; i < p.stations.size(); ++i) {
-      int g = groups.stopGroup[size_t(p.stations[i])];
+      int g = b.groups.stopGroup[size_t(p.stations[i])];
       if (!q.stations.empty() && q.stations.back() == g) {
-        q.depart.back() = p.depart[i];  // two platforms of one station in a row
+        q.depart.back() = p.depart[i];
         continue;
       }
       q.stations.push_back(g);
@@ -537,96 +751,116 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
       q.depart.push_back(p.depart[i]);
     }
     if (q.stations.size() >= 2) {
-      report.tripsInWeek += q.runs();
-      paths.push_back(std::move(q));
+      b.report.tripsInWeek += q.runs();
+      routeRuns[size_t(b.feed.trips[size_t(q.trip)].route)] = true;
+      for (int g : q.stations) groupUsed[size_t(g)] = true;
+      b.paths.push_back(std::move(q));
     }
   }
-  raw.clear();
+  if (b.options.minTrips <= 1) {
+    const long routes = std::count(routeRuns.begin(), routeRuns.end(), true);
+    const long stations = std::count(groupUsed.begin(), groupUsed.end(), true);
+    if (routes > kMaxLines) {
+      return b.Refuse("the selection needs " + std::to_string(routes) + " line records at least (one per route that runs); at most " +
+                      std::to_string(kMaxLines) + " fit: " + kSelectHint + ", or leave rare stop patterns out with --min-trips");
+    }
+    if (stations > kMaxStations) {
+      return b.Refuse("the selection needs " + std::to_string(stations) + " stations; at most " +
+                      std::to_string(kMaxStations) + " fit: " + kSelectHint);
+    }
+  }
+  return BuildStatus::kBuilt;
+}
 
-  // 3. Patterns per route and direction, then the records.
+// 3. The stop patterns of each route and direction, then the records that
+// ride them, routes in the order of their group's icon digit, then as the
+// feed lists them.
+BuildStatus PlanRecords(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
   std::vector<std::map<std::pair<int, std::vector<int>>, size_t>> patternIndex(feed.routes.size());
   std::vector<std::vector<Pattern>> routePatterns(feed.routes.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    const GtfsTrip& trip = feed.trips[size_t(paths[i].trip)];
-    auto key = std::make_pair(trip.direction, paths[i].stations);
+  for (size_t i = 0; i < b.paths.size(); ++i) {
+    const GtfsTrip& trip = feed.trips[size_t(b.paths[i].trip)];
+    auto key = std::make_pair(trip.direction, b.paths[i].stations);
     auto [it, added] = patternIndex[size_t(trip.route)].emplace(key, routePatterns[size_t(trip.route)].size());
     if (added) {
       Pattern p;
       p.route = trip.route;
       p.direction = trip.direction;
-      p.stations = paths[i].stations;
+      p.stations = b.paths[i].stations;
       routePatterns[size_t(trip.route)].push_back(std::move(p));
-      ++report.patterns;
+      ++b.report.patterns;
     }
     Pattern& p = routePatterns[size_t(trip.route)][it->second];
     p.paths.push_back(int(i));
-    p.runs += paths[i].runs();
+    p.runs += b.paths[i].runs();
   }
-  // Routes in the order of their group's icon digit, then as the feed lists them.
   std::vector<int> routeOrder;
   for (size_t r = 0; r < feed.routes.size(); ++r) {
     if (!routePatterns[r].empty()) {
       routeOrder.push_back(int(r));
     } else {
-      warnings.push_back(RouteLabel(feed.routes[r]) + " has no trip in the week of " + FeedDateText(report.week[0]) +
-                         "; it is left out");
+      b.warnings.push_back(RouteLabel(feed.routes[r]) + " has no trip in the week of " + FeedDateText(b.report.week[0]) +
+                           "; it is left out");
     }
   }
-  std::stable_sort(routeOrder.begin(), routeOrder.end(), [&](int a, int b) {
-    return GroupOfRouteType(feed.routes[size_t(a)].type).digit < GroupOfRouteType(feed.routes[size_t(b)].type).digit;
+  std::stable_sort(routeOrder.begin(), routeOrder.end(), [&](int x, int y) {
+    return GroupOfRouteType(feed.routes[size_t(x)].type).digit < GroupOfRouteType(feed.routes[size_t(y)].type).digit;
   });
   for (auto& list : routePatterns) {
-    for (Pattern& p : list) p.offsets = PatternOffsets(p, paths);
+    for (Pattern& p : list) p.offsets = PatternOffsets(p, b.paths);
   }
-  std::vector<RecordPlan> plans;
   for (int r : routeOrder) {
-    for (RecordPlan& p : PlanRouteRecords(r, routePatterns[size_t(r)], options.minTrips, keepFaster, warnings, feed)) {
+    for (RecordPlan& p :
+         PlanRouteRecords(r, routePatterns[size_t(r)], b.options.minTrips, b.keepFaster, b.warnings, feed)) {
       if (p.stations.size() > size_t(kMaxPositions)) {
-        error = RouteLabel(feed.routes[size_t(r)]) + " has a stop pattern of " + std::to_string(p.stations.size()) +
-                " stops; a line record holds at most " + std::to_string(kMaxPositions) +
-                " positions: leave the route out with --exclude-route " + feed.routes[size_t(r)].id;
-        return BuildResult::kRefused;
+        return b.Refuse(RouteLabel(feed.routes[size_t(r)]) + " has a stop pattern of " + std::to_string(p.stations.size()) +
+                        " stops; a line record holds at most " + std::to_string(kMaxPositions) +
+                        " positions: leave the route out with --exclude-route " + feed.routes[size_t(r)].id);
       }
-      plans.push_back(std::move(p));
+      b.plans.push_back(std::move(p));
     }
   }
-  if (plans.empty()) {
-    error = "every stop pattern of the selected routes is left out by --min-trips " + std::to_string(options.minTrips);
-    return BuildResult::kRefused;
+  if (b.plans.empty())
+    return b.Refuse("every stop pattern of the selected routes is left out by --min-trips " + std::to_string(b.options.minTrips));
+  if (b.plans.size() > size_t(kMaxLines)) {
+    return b.Refuse("the selection needs " + std::to_string(b.plans.size()) +
+                        " line records (one per stop pattern and direction); at most " + std::to_string(kMaxLines) +
+                        " fit: " + kSelectHint + ", or leave rare stop patterns out with --min-trips",
+                    BuildStatus::kTooLarge);
   }
-  if (plans.size() > size_t(kMaxLines)) {
-    error = "the selection needs " + std::to_string(plans.size()) + " line records (one per stop pattern and direction); at most " +
-            std::to_string(kMaxLines) + " fit: " + kSelectHint + ", or leave rare stop patterns out with --min-trips";
-    return BuildResult::kTooLarge;
-  }
+  return BuildStatus::kBuilt;
+}
 
-  // Stations in the order they first appear on the records.
-  std::vector<int> stationOfGroup(size_t(groups.count()), -1);
+// 4. Stations in the order they first appear on the records, with their
+// names; the records and trips then name stations instead of groups.
+BuildStatus NumberStations(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
+  b.stationOfGroup.assign(size_t(b.groups.count()), -1);
   std::vector<int> stationGroup;
-  for (const RecordPlan& p : plans) {
+  for (const RecordPlan& p : b.plans) {
     for (int g : p.stations) {
-      if (stationOfGroup[size_t(g)] < 0) {
-        stationOfGroup[size_t(g)] = int(stationGroup.size());
+      if (b.stationOfGroup[size_t(g)] < 0) {
+        b.stationOfGroup[size_t(g)] = int(stationGroup.size());
         stationGroup.push_back(g);
       }
     }
   }
   if (stationGroup.size() > size_t(kMaxStations)) {
-    error = "the selection needs " + std::to_string(stationGroup.size()) + " stations; at most " +
-            std::to_string(kMaxStations) + " fit: " + kSelectHint;
-    return BuildResult::kRefused;
+    return b.Refuse("the selection needs " + std::to_string(stationGroup.size()) + " stations; at most " +
+                    std::to_string(kMaxStations) + " fit: " + kSelectHint);
   }
-  for (RecordPlan& p : plans) {
-    for (int& g : p.stations) g = stationOfGroup[size_t(g)];
+  for (RecordPlan& p : b.plans) {
+    for (int& g : p.stations) g = b.stationOfGroup[size_t(g)];
   }
-  for (TripPath& p : paths) {
-    for (int& g : p.stations) g = stationOfGroup[size_t(g)];  // -1 for stations of dropped patterns
+  for (TripPath& p : b.paths) {
+    for (int& g : p.stations) g = b.stationOfGroup[size_t(g)];  // -1 for stations of dropped patterns
   }
-  const int stationCount = int(stationGroup.size());
-  std::vector<int> stationStop(static_cast<size_t>(stationCount));
-  std::vector<std::vector<WideText>> stationRoutes(static_cast<size_t>(stationCount));
-  for (int s = 0; s < stationCount; ++s) stationStop[size_t(s)] = groups.groupStop[size_t(stationGroup[size_t(s)])];
-  for (const RecordPlan& p : plans) {
+  b.stationCount = int(stationGroup.size());
+  b.stationStop.resize(size_t(b.stationCount));
+  std::vector<std::vector<WideText>> stationRoutes(size_t(b.stationCount));
+  for (int s = 0; s < b.stationCount; ++s) b.stationStop[size_t(s)] = b.groups.groupStop[size_t(stationGroup[size_t(s)])];
+  for (const RecordPlan& p : b.plans) {
     const GtfsRoute& r = feed.routes[size_t(p.route)];
     WideText name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
     for (int s : p.stations) {
@@ -634,25 +868,25 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
       if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
     }
   }
-  source.stations = DistinctStationNames(feed, stationStop, stationRoutes);
-  report.stationStops = stationStop;
-  report.stopStations.assign(feed.stops.size(), -1);
+  b.source.stations = DistinctStationNames(feed, b.stationStop, stationRoutes);
+  b.report.stationStops = b.stationStop;
+  b.report.stopStations.assign(feed.stops.size(), -1);
   for (size_t k = 0; k < feed.stops.size(); ++k) {
-    int g = groups.stopGroup[k];
-    if (g >= 0) report.stopStations[k] = stationOfGroup[size_t(g)];
+    int g = b.groups.stopGroup[k];
+    if (g >= 0) b.report.stopStations[k] = b.stationOfGroup[size_t(g)];
   }
+  return BuildStatus::kBuilt;
+}
 
-  // 4. The line records.
+// 5. The line records: positions, riding time and service hours from their
+// trips, names, groups and colours from their routes.
+BuildStatus BuildLineRecords(BuildState& b) {
   std::map<std::string, int> groupIndex;
-  bool anyColour = false;
   int lineNumber = -1, previousRoute = -1;
-  for (const RecordPlan& p : plans) {
+  for (const RecordPlan& p : b.plans) {
     BuiltRecord built;
-    if (!BuildRecord(p, paths, built, report.rideDeviations, error)) {
-      error = RouteLabel(feed.routes[size_t(p.route)]) + ": " + error;
-      return BuildResult::kRefused;
-    }
-    const GtfsRoute& r = feed.routes[size_t(p.route)];
+    const GtfsRoute& r = b.feed.routes[size_t(p.route)];
+    if (!BuildRecord(p, b.paths, built, b.report.rideDeviations, b.error)) return b.Refuse(RouteLabel(r) + ": " + b.error);
     SourceLine& line = built.line;
     line.name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
     if (!r.shortName.empty() && !r.longName.empty() && r.longName != r.shortName) line.note = FromUtf8(r.longName);
@@ -663,8 +897,8 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
     line.lineNumber = uint8_t(lineNumber);
     RouteTypeGroup g = GroupOfRouteType(r.type);
     std::string groupName = std::to_string(g.digit) + g.name;
-    auto [it, added] = groupIndex.emplace(groupName, int(source.groups.size()));
-    if (added) source.groups.push_back(FromUtf8(groupName));
+    auto [it, added] = groupIndex.emplace(groupName, int(b.source.groups.size()));
+    if (added) b.source.groups.push_back(FromUtf8(groupName));
     line.group = it->second;
     if (r.hasColour) {
       line.red = r.red;
@@ -672,80 +906,22 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
       line.blue = r.blue;
       // Black is a colour too; all three 0 would mean none.
       if (!line.red && !line.green && !line.blue) line.red = line.green = line.blue = 1;
-      anyColour = true;
+      b.anyColour = true;
     }
-    source.lines.push_back(std::move(line));
-    report.records.push_back(std::move(built.info));
+    b.source.lines.push_back(std::move(line));
+    b.report.records.push_back(std::move(built.info));
   }
-  report.routes = lineNumber + 1;
+  b.report.routes = lineNumber + 1;
+  return BuildStatus::kBuilt;
+}
 
-  // Waiting times from all the runs that serve each record's stops.
-  {
-    std::vector<bool> ridden(paths.size(), false);
-    for (const RecordPlan& p : plans) {
-      for (int i : p.forward) ridden[size_t(i)] = true;
-      for (int i : p.backward) ridden[size_t(i)] = true;
-    }
-    std::vector<std::vector<std::pair<int, int>>> visits(static_cast<size_t>(stationCount));  // (path, position)
-    for (size_t i = 0; i < paths.size(); ++i) {
-      if (!ridden[i]) continue;
-      for (size_t k = 0; k < paths[i].stations.size(); ++k) {
-        if (paths[i].stations[k] >= 0) visits[size_t(paths[i].stations[k])].push_back({int(i), int(k)});
-      }
-    }
-    for (size_t k = 0; k < plans.size(); ++k) {
-      double headway = SharedHeadway(plans[k], paths, visits);
-      if (headway < 0) continue;
-      source.lines[k].waitTime = UnitsOf(headway / 2, 0);
-      report.records[k].headwaySeconds = int(std::lround(headway));
-    }
-  }
-
-  // 5. Connections.
-  std::vector<int> changeSeconds(size_t(stationCount), -1);
-  std::vector<bool> noChange(size_t(stationCount), false);
-  std::map<std::pair<int, int>, int> walks;  // between stations: seconds
-  auto stationOfStop = [&](int stop) {
-    int g = groups.stopGroup[size_t(stop)];
-    return g < 0 ? -1 : stationOfGroup[size_t(g)];
-  };
-  auto walkEstimate = [&](int a, int b) {
-    const GtfsStop& x = feed.stops[size_t(stationStop[size_t(a)])];
-    const GtfsStop& y = feed.stops[size_t(stationStop[size_t(b)])];
-    double seconds = options.changeSeconds;
-    if (x.hasPosition && y.hasPosition) {
-      constexpr double kDegree = 3.14159265358979323846 / 180.0;
-      double dx = (y.lon - x.lon) * kDegree * std::cos((x.lat + y.lat) / 2 * kDegree) * 6371000.0;
-      double dy = (y.lat - x.lat) * kDegree * 6371000.0;
-      seconds = std::max(seconds, std::sqrt(dx * dx + dy * dy) / 1.2);
-    }
-    return int(seconds);
-  };
-  for (const GtfsTransfer& x : feed.transfers) {
-    int a = stationOfStop(x.fromStop), b = stationOfStop(x.toStop);
-    if (a < 0 || b < 0 || x.type >= 4) continue;
-    if (a == b) {
-      if (x.restricted) continue;
-      if (x.type == 3) {
-        noChange[size_t(a)] = true;
-      } else if (x.minTime >= 0) {
-        changeSeconds[size_t(a)] = std::max(changeSeconds[size_t(a)], int(x.minTime));
-      }
-    } else if (x.type != 3) {
-      int seconds = x.minTime >= 0 ? int(x.minTime) : walkEstimate(a, b);
-      auto [it, added] = walks.emplace(std::make_pair(a, b), seconds);
-      if (!added) it->second = std::max(it->second, seconds);
-    }
-  }
-  // Where each station is served: (record, position), and each stop's
-  // neighbouring stops on its record.
-  struct Place {
-    int line, position, stop, previous, next;
-  };
-  std::vector<std::vector<Place>> served(static_cast<size_t>(stationCount));
-  std::vector<std::vector<int>> recordStops(source.lines.size());
-  for (size_t k = 0; k < source.lines.size(); ++k) {
-    const auto& st = source.lines[k].stations;
+// Where each station is served and each record's stops, for the
+// connections.
+void FindPlaces(BuildState& b) {
+  b.served.assign(size_t(b.stationCount), {});
+  b.recordStops.assign(b.source.lines.size(), {});
+  for (size_t k = 0; k < b.source.lines.size(); ++k) {
+    const auto& st = b.source.lines[k].stations;
     std::vector<size_t> stops;
     for (size_t j = 0; j < st.size(); ++j) {
       if (st[j] >= 0) stops.push_back(j);
@@ -753,214 +929,349 @@ BuildResult BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
     for (size_t i = 0; i < stops.size(); ++i) {
       int previous = i > 0 ? st[stops[i - 1]] : -1;
       int next = i + 1 < stops.size() ? st[stops[i + 1]] : -1;
-      served[size_t(st[stops[i]])].push_back({int(k), int(stops[i]), int(i), previous, next});
-      recordStops[k].push_back(st[stops[i]]);
+      b.served[size_t(st[stops[i]])].push_back({int(k), int(stops[i]), int(i), previous, next});
+      b.recordStops[k].push_back(st[stops[i]]);
     }
   }
-  // The stops a rider meets from stop u on, riding one way.
-  auto sameRide = [&](int x, int u, bool xForward, int y, int v, bool yForward) {
-    const auto& a = recordStops[size_t(x)];
-    const auto& b = recordStops[size_t(y)];
-    int stepA = xForward ? 1 : -1, stepB = yForward ? 1 : -1;
-    for (;; u += stepA, v += stepB) {
-      bool endA = u < 0 || u >= int(a.size()), endB = v < 0 || v >= int(b.size());
-      if (endA || endB) return endA && endB;
-      if (a[size_t(u)] != b[size_t(v)]) return false;
-    }
+}
+
+// Whether riding record x from its stop u on meets the same stops as riding
+// record y from its stop v on, each the way given.
+bool SameRide(const BuildState& b, int x, int u, bool xForward, int y, int v, bool yForward) {
+  const auto& first = b.recordStops[size_t(x)];
+  const auto& second = b.recordStops[size_t(y)];
+  int stepA = xForward ? 1 : -1, stepB = yForward ? 1 : -1;
+  for (;; u += stepA, v += stepB) {
+    bool endA = u < 0 || u >= int(first.size()), endB = v < 0 || v >= int(second.size());
+    if (endA || endB) return endA && endB;
+    if (first[size_t(u)] != second[size_t(v)]) return false;
+  }
+}
+
+// Whether a change from a to b at one station can gain something: not
+// where the two records run together through the station (changing where
+// they meet or part does as well), and not when every way b can be ridden
+// from the station meets the same stops as a way a can be ridden from there.
+bool ChangeCanGain(const BuildState& b, const Place& from, const Place& to) {
+  const auto& lines = b.source.lines;
+  bool inside = from.previous >= 0 && from.next >= 0 &&
+                ((from.previous == to.previous && from.next == to.next) || (from.previous == to.next && from.next == to.previous));
+  if (inside) return false;
+  auto twoWay = [&](int k) { return !IsOneWay(LineKindFromByte(lines[size_t(k)].kind)); };
+  auto isCircle = [&](int k) { return lines[size_t(k)].kind == kKindCircle; };
+  if (isCircle(from.line) || isCircle(to.line)) return true;
+  // Nobody rides a one-way record to its first stop, nor boards one at its
+  // last stop to ride on.
+  if (!twoWay(from.line) && from.stop == 0) return false;
+  if (!twoWay(to.line) && to.stop + 1 == int(b.recordStops[size_t(to.line)].size())) return false;
+  for (int way = 0; way < (twoWay(to.line) ? 2 : 1); ++way) {
+    bool forward = way == 0;
+    int after = to.stop + (forward ? 1 : -1);
+    if (after < 0 || after >= int(b.recordStops[size_t(to.line)].size())) continue;  // b rides nowhere this way
+    bool covered = SameRide(b, from.line, from.stop, true, to.line, to.stop, forward) ||
+                   (twoWay(from.line) && SameRide(b, from.line, from.stop, false, to.line, to.stop, forward));
+    if (!covered) return true;
+  }
+  return false;
+}
+
+// What transfers.txt says of the stations: the change time at each (-1
+// where it gives none), where no change is allowed, and the walks between
+// stations, in seconds.
+void ReadStationTransfers(const BuildState& b, std::vector<int>& changeSeconds, std::vector<bool>& noChange,
+                          std::map<std::pair<int, int>, int>& walks) {
+  const GtfsFeed& feed = b.feed;
+  changeSeconds.assign(size_t(b.stationCount), -1);
+  noChange.assign(size_t(b.stationCount), false);
+  auto stationOfStop = [&](int stop) {
+    int g = b.groups.stopGroup[size_t(stop)];
+    return g < 0 ? -1 : b.stationOfGroup[size_t(g)];
   };
-  auto twoWay = [&](int k) { return !IsOneWay(LineKindFromByte(source.lines[size_t(k)].kind)); };
-  auto isCircle = [&](int k) { return source.lines[size_t(k)].kind == kKindCircle; };
-  // A change from a to b gains nothing when every way b can be ridden from
-  // the station meets the same stops as a way a can be ridden from there.
-  auto changeGainsNothing = [&](const Place& a, const Place& b) {
-    if (isCircle(a.line) || isCircle(b.line)) return false;
-    // Nobody rides a one-way record to its first stop, nor boards one at
-    // its last stop to ride on.
-    if (!twoWay(a.line) && a.stop == 0) return true;
-    if (!twoWay(b.line) && b.stop + 1 == int(recordStops[size_t(b.line)].size())) return true;
-    for (int way = 0; way < (twoWay(b.line) ? 2 : 1); ++way) {
-      bool forward = way == 0;
-      int after = b.stop + (forward ? 1 : -1);
-      if (after < 0 || after >= int(recordStops[size_t(b.line)].size())) continue;  // b rides nowhere this way
-      bool covered = sameRide(a.line, a.stop, true, b.line, b.stop, forward) ||
-                     (twoWay(a.line) && sameRide(a.line, a.stop, false, b.line, b.stop, forward));
-      if (!covered) return false;
+  auto walkEstimate = [&](int x, int y) {
+    const GtfsStop& p = feed.stops[size_t(b.stationStop[size_t(x)])];
+    const GtfsStop& q = feed.stops[size_t(b.stationStop[size_t(y)])];
+    double seconds = b.options.changeSeconds;
+    if (p.hasPosition && q.hasPosition) {
+      constexpr double kDegree = 3.14159265358979323846 / 180.0;
+      double dx = (q.lon - p.lon) * kDegree * std::cos((p.lat + q.lat) / 2 * kDegree) * 6371000.0;
+      double dy = (q.lat - p.lat) * kDegree * 6371000.0;
+      seconds = std::max(seconds, std::sqrt(dx * dx + dy * dy) / 1.2);
     }
-    return true;
+    return int(seconds);
   };
+  for (const GtfsTransfer& x : feed.transfers) {
+    int from = stationOfStop(x.fromStop), to = stationOfStop(x.toStop);
+    if (from < 0 || to < 0 || x.type >= 4) continue;
+    if (from == to) {
+      if (x.restricted) continue;
+      if (x.type == 3) {
+        noChange[size_t(from)] = true;
+      } else if (x.minTime >= 0) {
+        changeSeconds[size_t(from)] = std::max(changeSeconds[size_t(from)], int(x.minTime));
+      }
+    } else if (x.type != 3) {
+      int seconds = x.minTime >= 0 ? int(x.minTime) : walkEstimate(from, to);
+      auto [it, added] = walks.emplace(std::make_pair(from, to), seconds);
+      if (!added) it->second = std::max(it->second, seconds);
+    }
+  }
+}
+
+// 6. Connections: at every station two records share, with its change
+// time; between stations that transfers.txt links; around loops and for
+// in-seat transfers. They are counted as they will be stored, and once more
+// than fit are counted, no more are kept: a feed far beyond the bound costs
+// no memory for what is refused.
+BuildStatus MakeConnections(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
+  NetworkSource& source = b.source;
+  FindPlaces(b);
+  std::vector<int> changeSeconds;
+  std::vector<bool> noChange;
+  std::map<std::pair<int, int>, int> walks;  // between stations: seconds
+  ReadStationTransfers(b, changeSeconds, noChange, walks);
+  auto stationOfStop = [&](int stop) {
+    int g = b.groups.stopGroup[size_t(stop)];
+    return g < 0 ? -1 : b.stationOfGroup[size_t(g)];
+  };
+  // Changes, walks and loop runs never share a connection's ends, so each
+  // counts once as stored; so does each station link a walk makes.
   std::vector<SourceConnection>& connections = source.connections;
-  for (int s = 0; s < stationCount; ++s) {
+  size_t counted = 0;
+  auto add = [&](const SourceConnection& c) {
+    if (++counted <= size_t(kMaxConnections)) connections.push_back(c);
+  };
+  auto isChange = [&](int s, const Place& from, const Place& to) {
+    return !noChange[size_t(s)] && from.line != to.line && ChangeCanGain(b, from, to);
+  };
+  for (int s = 0; s < b.stationCount; ++s) {
     if (noChange[size_t(s)]) continue;
-    uint8_t walk = UnitsOf(changeSeconds[size_t(s)] >= 0 ? changeSeconds[size_t(s)] : options.changeSeconds, 1);
-    for (const Place& a : served[size_t(s)]) {
-      for (const Place& b : served[size_t(s)]) {
-        if (a.line == b.line) continue;
-        // Where two records run together through the station a change
-        // gains nothing over changing where they meet or part.
-        bool inside = a.previous >= 0 && a.next >= 0 &&
-                      ((a.previous == b.previous && a.next == b.next) || (a.previous == b.next && a.next == b.previous));
-        if (inside || changeGainsNothing(a, b)) continue;
-        connections.push_back({a.line, a.position, b.line, b.position, walk});
+    uint8_t walk = UnitsOf(changeSeconds[size_t(s)] >= 0 ? changeSeconds[size_t(s)] : b.options.changeSeconds, 1);
+    for (const Place& from : b.served[size_t(s)]) {
+      for (const Place& to : b.served[size_t(s)]) {
+        if (isChange(s, from, to)) add({from.line, from.position, to.line, to.position, walk});
       }
     }
   }
   for (auto& [pair, seconds] : walks) {
     uint8_t walk = UnitsOf(seconds, 1);
-    for (const Place& a : served[size_t(pair.first)]) {
-      for (const Place& b : served[size_t(pair.second)]) connections.push_back({a.line, a.position, b.line, b.position, walk});
+    for (const Place& from : b.served[size_t(pair.first)]) {
+      for (const Place& to : b.served[size_t(pair.second)]) add({from.line, from.position, to.line, to.position, walk});
     }
     source.walks.push_back({pair.first, pair.second, -1, walk});
+    counted += b.served[size_t(pair.second)].size();  // its station links
   }
   // A loop runs on from its last stop to its first in the same vehicle.
   for (size_t k = 0; k < source.lines.size(); ++k) {
     const auto& st = source.lines[k].stations;
     if (st.size() < 2 || st.front() != st.back()) continue;
     int lastPosition = int(st.size()) - 1;
-    connections.push_back({int(k), lastPosition, int(k), 0, 0});
-    if (!IsOneWay(LineKindFromByte(source.lines[k].kind))) connections.push_back({int(k), 0, int(k), lastPosition, 0});
+    add({int(k), lastPosition, int(k), 0, 0});
+    if (!IsOneWay(LineKindFromByte(source.lines[k].kind))) add({int(k), 0, int(k), lastPosition, 0});
   }
-  // In-seat transfers between trips: the same vehicle runs on.
-  {
-    std::vector<int> recordOfTrip(feed.trips.size(), -1);
-    for (size_t k = 0; k < plans.size(); ++k) {
-      for (int p : plans[k].forward) recordOfTrip[size_t(paths[size_t(p)].trip)] = int(k);
-      for (int p : plans[k].backward) recordOfTrip[size_t(paths[size_t(p)].trip)] = int(k);
+  // In-seat transfers between trips: the same vehicle runs on. One that
+  // joins the ends of a change replaces it when stored.
+  std::vector<int> recordOfTrip(feed.trips.size(), -1);
+  for (size_t k = 0; k < b.plans.size(); ++k) {
+    for (int p : b.plans[k].forward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
+    for (int p : b.plans[k].backward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
+  }
+  std::set<std::tuple<int, int, int>> done;
+  auto placeOf = [&](int s, int line, int position) {
+    for (const Place& p : b.served[size_t(s)]) {
+      if (p.line == line && p.position == position) return p;
     }
-    std::set<std::tuple<int, int, int>> done;
-    for (const GtfsTransfer& x : feed.transfers) {
-      if (x.type != 4 || x.fromTrip < 0 || x.toTrip < 0) continue;
-      int a = recordOfTrip[size_t(x.fromTrip)], b = recordOfTrip[size_t(x.toTrip)];
-      int s = stationOfStop(x.fromStop), t = stationOfStop(x.toStop);
-      if (a < 0 || b < 0 || a == b || s < 0 || s != t || !done.insert({a, b, s}).second) continue;
-      int from = -1, to = -1;
-      const auto& sa = source.lines[size_t(a)].stations;
-      const auto& sb = source.lines[size_t(b)].stations;
-      for (size_t j = 0; j < sa.size(); ++j) {
-        if (sa[j] == s) from = int(j);
-      }
-      for (size_t j = sb.size(); j-- > 0;) {
-        if (sb[j] == s) to = int(j);
-      }
-      if (from >= 0 && to >= 0) connections.push_back({a, from, b, to, 0});
+    return Place{-1, -1, -1, -1, -1};
+  };
+  for (const GtfsTransfer& x : feed.transfers) {
+    if (x.type != 4 || x.fromTrip < 0 || x.toTrip < 0) continue;
+    int from = recordOfTrip[size_t(x.fromTrip)], to = recordOfTrip[size_t(x.toTrip)];
+    int s = stationOfStop(x.fromStop), t = stationOfStop(x.toStop);
+    if (from < 0 || to < 0 || from == to || s < 0 || s != t || !done.insert({from, to, s}).second) continue;
+    int fromPosition = -1, toPosition = -1;
+    const auto& sa = source.lines[size_t(from)].stations;
+    const auto& sb = source.lines[size_t(to)].stations;
+    for (size_t j = 0; j < sa.size(); ++j) {
+      if (sa[j] == s) fromPosition = int(j);
+    }
+    for (size_t j = sb.size(); j-- > 0;) {
+      if (sb[j] == s) toPosition = int(j);
+    }
+    if (fromPosition < 0 || toPosition < 0) continue;
+    if (counted < size_t(kMaxConnections)) {
+      connections.push_back({from, fromPosition, to, toPosition, 0});  // the stored count is taken below
+    } else if (!isChange(s, placeOf(s, from, fromPosition), placeOf(s, to, toPosition))) {
+      ++counted;
     }
   }
+  if (counted > size_t(kMaxConnections)) {
+    return b.Refuse("the network has " + std::to_string(counted) + " connections and station links; at most " +
+                        std::to_string(kMaxConnections) + " fit: " + kSelectHint,
+                    BuildStatus::kTooLarge);
+  }
+  // Within the bound: the count as stored, with in-seat transfers that
+  // replace changes, is what the writer takes.
+  std::vector<WrittenConnection> written;
+  std::vector<int> lineFirst, lineEnd;
+  source.generateConnections = false;
+  if (!BuildConnections(source, written, lineFirst, lineEnd, b.error)) {
+    if (written.size() <= size_t(kMaxConnections)) return BuildStatus::kRefused;
+    return b.Refuse(b.error + ": " + kSelectHint, BuildStatus::kTooLarge);
+  }
+  b.report.connections = lineEnd.empty() ? 0 : lineEnd.back();
+  b.report.stationLinks = int(written.size()) - b.report.connections;
+  return BuildStatus::kBuilt;
+}
 
-  // 6. The change limit: the changes the hardest journey needs, at least 3.
-  {
-    const int L = int(source.lines.size());
-    std::vector<std::vector<std::pair<int, int>>> edges(static_cast<size_t>(L));
-    for (const SourceConnection& c : connections) edges[size_t(c.fromLine)].push_back({c.toLine, c.walkTime > 0 ? 1 : 0});
-    std::vector<std::vector<int>> dist(size_t(L), std::vector<int>(size_t(L), INT_MAX));
-    for (int a = 0; a < L; ++a) {
-      std::deque<int> queue{a};
-      dist[size_t(a)][size_t(a)] = 0;
-      while (!queue.empty()) {
-        int x = queue.front();
-        queue.pop_front();
-        for (auto [y, w] : edges[size_t(x)]) {
-          int d = dist[size_t(a)][size_t(x)] + w;
-          if (d < dist[size_t(a)][size_t(y)]) {
-            dist[size_t(a)][size_t(y)] = d;
-            if (w) {
-              queue.push_back(y);
-            } else {
-              queue.push_front(y);
-            }
+// 7. The change limit: the changes the hardest journey needs, at least 3.
+// Shortest changes between records (0-1 breadth-first search: a change
+// with a walk counts one, a run in the same vehicle none), then the
+// hardest journey between the sets of records that serve the stations.
+void SetChangeLimit(BuildState& b) {
+  const int L = int(b.source.lines.size());
+  std::vector<std::vector<std::pair<int, int>>> edges(static_cast<size_t>(L));
+  for (const SourceConnection& c : b.source.connections)
+    edges[size_t(c.fromLine)].push_back({c.toLine, c.walkTime > 0 ? 1 : 0});
+  std::vector<std::vector<int>> dist(size_t(L), std::vector<int>(size_t(L), INT_MAX));
+  for (int a = 0; a < L; ++a) {
+    std::deque<int> queue{a};
+    dist[size_t(a)][size_t(a)] = 0;
+    while (!queue.empty()) {
+      int x = queue.front();
+      queue.pop_front();
+      for (auto [y, w] : edges[size_t(x)]) {
+        int d = dist[size_t(a)][size_t(x)] + w;
+        if (d < dist[size_t(a)][size_t(y)]) {
+          dist[size_t(a)][size_t(y)] = d;
+          if (w) {
+            queue.push_back(y);
+          } else {
+            queue.push_front(y);
           }
         }
       }
     }
-    std::map<std::vector<int>, int> lineSets;  // the records serving a station
-    for (int s = 0; s < stationCount; ++s) {
-      std::vector<int> set;
-      for (const Place& p : served[size_t(s)]) set.push_back(p.line);
-      std::sort(set.begin(), set.end());
-      set.erase(std::unique(set.begin(), set.end()), set.end());
-      lineSets.emplace(std::move(set), 0);
-    }
-    int needed = -1;
-    bool disconnected = false;
-    std::vector<int> nearest(static_cast<size_t>(L));
-    for (auto& [from, unused] : lineSets) {
-      std::fill(nearest.begin(), nearest.end(), INT_MAX);
-      for (int a : from) {
-        for (int b = 0; b < L; ++b) nearest[size_t(b)] = std::min(nearest[size_t(b)], dist[size_t(a)][size_t(b)]);
-      }
-      for (auto& [to, unused2] : lineSets) {
-        int best = INT_MAX;
-        for (int b : to) best = std::min(best, nearest[size_t(b)]);
-        if (best == INT_MAX) {
-          disconnected = true;
-        } else {
-          needed = std::max(needed, best);
-        }
-      }
-    }
-    report.neededChanges = needed;
-    if (disconnected) warnings.push_back("some stations cannot be reached from others by any line or change");
-    int limit = std::clamp(needed - 2, 3, kMaxChangeLimit);
-    if (needed - 2 > kMaxChangeLimit) {
-      warnings.push_back("some journeys need " + std::to_string(needed) + " changes; routes hold at most " +
-                         std::to_string(kMaxChangeLimit + 2));
-    }
-    if (options.changeLimit) limit = *options.changeLimit;
-    report.changeLimit = uint8_t(limit);
-    source.changeLimit = uint8_t(limit);
   }
+  std::set<std::vector<int>> lineSets;  // the records serving a station
+  for (int s = 0; s < b.stationCount; ++s) {
+    std::vector<int> set;
+    for (const Place& p : b.served[size_t(s)]) set.push_back(p.line);
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    lineSets.insert(std::move(set));
+  }
+  int needed = -1;
+  bool disconnected = false;
+  std::vector<int> nearest(static_cast<size_t>(L));
+  for (const std::vector<int>& from : lineSets) {
+    std::fill(nearest.begin(), nearest.end(), INT_MAX);
+    for (int a : from) {
+      for (int x = 0; x < L; ++x) nearest[size_t(x)] = std::min(nearest[size_t(x)], dist[size_t(a)][size_t(x)]);
+    }
+    for (const std::vector<int>& to : lineSets) {
+      int best = INT_MAX;
+      for (int x : to) best = std::min(best, nearest[size_t(x)]);
+      if (best == INT_MAX) {
+        disconnected = true;
+      } else {
+        needed = std::max(needed, best);
+      }
+    }
+  }
+  b.report.neededChanges = needed;
+  if (disconnected) b.warnings.push_back("some stations cannot be reached from others by any line or change");
+  int limit = std::clamp(needed - 2, 3, kMaxChangeLimit);
+  if (needed - 2 > kMaxChangeLimit) {
+    b.warnings.push_back("some journeys need " + std::to_string(needed) + " changes; routes hold at most " +
+                         std::to_string(kMaxChangeLimit + 2));
+  }
+  if (b.options.changeLimit) limit = *b.options.changeLimit;
+  b.report.changeLimit = uint8_t(limit);
+  b.source.changeLimit = uint8_t(limit);
+}
 
-  // 7. Title, date and the rest of the properties.
+// 8. Waiting times from all the runs that serve each record's stops.
+void SetWaitingTimes(BuildState& b) {
+  std::vector<bool> ridden(b.paths.size(), false);
+  for (const RecordPlan& p : b.plans) {
+    for (int i : p.forward) ridden[size_t(i)] = true;
+    for (int i : p.backward) ridden[size_t(i)] = true;
+  }
+  StationVisits visits = CollectVisits(b.paths, ridden, b.stationCount);
+  PairHeadways pairs(b.paths, visits);
+  std::vector<int> seen(size_t(b.stationCount), 0);
+  int stamp = 0;
+  for (size_t k = 0; k < b.plans.size(); ++k) {
+    double headway = SharedHeadway(b.plans[k], pairs, seen, stamp);
+    if (headway < 0) continue;
+    b.source.lines[k].waitTime = UnitsOf(headway / 2, 0);
+    b.report.records[k].headwaySeconds = int(std::lround(headway));
+  }
+}
+
+// 9. Title, date, description and the rest of the properties.
+void SetProperties(BuildState& b) {
+  const GtfsFeed& feed = b.feed;
+  NetworkSource& source = b.source;
   std::set<std::string> agencies;
-  for (const RecordPlan& p : plans) {
+  for (const RecordPlan& p : b.plans) {
     std::string id = feed.routes[size_t(p.route)].agencyId;
     for (const GtfsAgency& a : feed.agencies) {
       if (a.id == id || (id.empty() && feed.agencies.size() == 1)) agencies.insert(a.name);
     }
   }
-  std::string title = options.title;
+  std::string title = b.options.title;
   if (title.empty() && agencies.size() == 1) title = *agencies.begin();
   if (title.empty()) title = feed.info.publisher;
   if (title.empty() && !feed.agencies.empty()) title = feed.agencies[0].name;
   if (title.empty()) title = "Transit network";
   source.title = FromUtf8(title);
   source.shortName = AsciiShortName(title);
-  int dateDay = feed.info.start >= 0 ? feed.info.start : first;
+  int dateDay = feed.info.start >= 0 ? feed.info.start : b.firstDay;
   int y, m, d;
   CivilFromDay(dateDay, y, m, d);
   if (!StoredDateFromCalendar(y, m, d, source.headerDate)) {
-    warnings.push_back("the feed's date " + FeedDateText(dateDay) + " cannot be stored; the network has no date");
+    b.warnings.push_back("the feed's date " + FeedDateText(dateDay) + " cannot be stored; the network has no date");
     source.headerDate = 0;
   }
   std::string description = "Imported from the GTFS feed";
   if (!feed.info.publisher.empty()) description += " of " + feed.info.publisher;
   if (!feed.info.version.empty()) description += ", version " + feed.info.version;
-  description += ".\nService hours of the week " + FeedDateText(report.week[0]) + " to " + FeedDateText(report.week[6]) + ".";
+  description += ".\nService hours of the week " + FeedDateText(b.report.week[0]) + " to " +
+                 FeedDateText(b.report.week[6]) + ".";
   source.description = FromUtf8(description);
-  if (options.utf16) {
+  if (b.options.utf16) {
     source.encodingMarker = 'U';
     source.charsetIndex = 2;  // "Unicode"
   } else {
     source.encodingMarker = '0';
     source.charsetIndex = 0;  // "Standard"
-    source.codePage = options.codePage;
+    source.codePage = b.options.codePage;
   }
   source.hasServiceHours = 1;
-  source.hasColours = anyColour ? 1 : 0;
+  source.hasColours = b.anyColour ? 1 : 0;
   source.generateConnections = false;
-  source.changeWalkTime = UnitsOf(options.changeSeconds, 1);
+  source.changeWalkTime = UnitsOf(b.options.changeSeconds, 1);
+}
 
-  // The bounds of the connections, counted as they will be stored.
-  std::vector<WrittenConnection> written;
-  std::vector<int> lineFirst, lineEnd;
-  if (!BuildConnections(source, written, lineFirst, lineEnd, error)) {
-    if (error.find("at most") == std::string::npos) return BuildResult::kRefused;
-    error += ": " + std::string(kSelectHint);
-    return BuildResult::kTooLarge;
+// One build, its steps in order; the bounds that can be known early are
+// checked by the step that first knows them, and the connections (whose
+// bound a feed can miss by far) before the waiting times, the costliest
+// step.
+BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bool keepFaster, NetworkSource& source,
+                      GtfsImportReport& report, std::string& error) {
+  source = NetworkSource{};
+  BuildState b{feed, options, keepFaster, source, report, error, report.warnings};
+  for (BuildStatus (*step)(BuildState&) :
+       {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations, BuildLineRecords, MakeConnections}) {
+    if (BuildStatus status = step(b); status != BuildStatus::kBuilt) return status;
   }
-  report.stations = stationCount;
+  SetChangeLimit(b);
+  SetWaitingTimes(b);
+  SetProperties(b);
+  report.stations = b.stationCount;
   report.lineRecords = int(source.lines.size());
-  report.connections = lineEnd.empty() ? 0 : lineEnd.back();
-  report.stationLinks = int(written.size()) - report.connections;
-  return BuildResult::kBuilt;
+  return BuildStatus::kBuilt;
 }
 
 }  // namespace
@@ -1004,24 +1315,24 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
 bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options, NetworkSource& source,
                           GtfsImportReport& report, std::string& error) {
   GtfsImportReport first = report;
-  BuildResult result = BuildOnce(feed, options, true, source, first, error);
-  if (result != BuildResult::kTooLarge) {
+  BuildStatus result = BuildOnce(feed, options, true, source, first, error);
+  if (result != BuildStatus::kTooLarge) {
     report = std::move(first);
-    return result == BuildResult::kBuilt;
+    return result == BuildStatus::kBuilt;
   }
   std::string firstError = error;
   result = BuildOnce(feed, options, false, source, report, error);
-  if (result == BuildResult::kBuilt) {
+  if (result == BuildStatus::kBuilt) {
     report.warnings.push_back("faster stop patterns ride on the records of the stopping patterns they skip stops of, "
                               "since with records of their own " + firstError);
   }
-  return result == BuildResult::kBuilt;
+  return result == BuildStatus::kBuilt;
 }
 
 bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, NetworkSource& source,
                     GtfsImportReport& report, std::string& error) {
   FeedFiles files;
-  if (!files.Open(path, error)) return false;
+  if (!files.Open(path, error, options.maxUnzippedBytes)) return false;
   GtfsFeed feed;
   if (!LoadGtfsFeed(files, options.selection, feed, report.warnings, error)) return false;
   return BuildNetworkFromFeed(feed, options, source, report, error);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/gtfs_feed.h"
+#include "exchange/gtfs_feed_files.h"
 #include "network/network_source.h"
 
 namespace ruvex {
@@ -24,6 +25,7 @@ struct GtfsImportOptions {
   std::string codePage;         // narrow texts: empty = the device's ANSI code page
   int minTrips = 1;             // stop patterns with fewer trips in the week are left out
   double mergeDistance = 200;   // metres within which stations of one name are one station; 0 = never
+  uint64_t maxUnzippedBytes = kDefaultMaxUnzippedBytes;  // what may be inflated from a zip file
 };
 
 // What one line record was made from, for the report and for checks.

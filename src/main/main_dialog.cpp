@@ -19,15 +19,11 @@
 
 namespace ruvex {
 
-MainDialog* mainDialog = nullptr;
-SoftKeyBar* mainMenuBar = nullptr;
-Menu* mainMenu = nullptr;
-WideText commandLine;
-WideText commandLinePath;
+MainDialogState mainDialogState;
 
 namespace {
 
-CursorHandle savedCursor = kNoCursor;
+CursorHandle& savedCursor = mainDialogState.savedCursor;
 
 // A station field with its drop-down list, as the settings read and write it.
 struct ComboField : StationFieldAccess {
@@ -54,13 +50,8 @@ void Call(const std::function<void(Dialog&)>& hook, Dialog& dialog) {
 }  // namespace
 
 void ResetMainDialogState() {
-  mainDialog = nullptr;
+  mainDialogState = {};
   mainDialogServices = {};
-  mainMenuBar = nullptr;
-  mainMenu = nullptr;
-  commandLine.clear();
-  commandLinePath.clear();
-  savedCursor = kNoCursor;
 }
 
 void ParseCommandLine() {

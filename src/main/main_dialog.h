@@ -22,14 +22,21 @@ struct MainDialog : public Dialog {
   bool handlerInstalled = false;
 };
 
-// The main dialog while it exists, else nullptr.
-extern MainDialog* mainDialog;
-extern SoftKeyBar* mainMenuBar;
-extern Menu* mainMenu;
-
-// The command line of this run and what ParseCommandLine took from it.
-extern WideText commandLine;
-extern WideText commandLinePath;  // a network file named on the command line
+struct MainDialogState {
+  MainDialog* dialog = nullptr;  // the main dialog while it exists
+  SoftKeyBar* menuBar = nullptr;
+  Menu* menu = nullptr;
+  // The command line of this run and what ParseCommandLine took from it.
+  WideText commandLine;
+  WideText commandLinePath;  // a network file named on the command line
+  CursorHandle savedCursor = kNoCursor;  // the cursor before a load's wait cursor
+};
+extern MainDialogState mainDialogState;
+inline MainDialog*& mainDialog = mainDialogState.dialog;
+inline SoftKeyBar*& mainMenuBar = mainDialogState.menuBar;
+inline Menu*& mainMenu = mainDialogState.menu;
+inline WideText& commandLine = mainDialogState.commandLine;
+inline WideText& commandLinePath = mainDialogState.commandLinePath;
 
 void ParseCommandLine();
 int InitMainDialog(MainDialog& dialog);

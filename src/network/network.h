@@ -34,6 +34,14 @@ inline constexpr uint8_t kKindOneWayOut = 0x80;
 inline constexpr uint8_t kKindOneWayBack = 0xC0;
 uint8_t LineKindFromByte(uint8_t stored);
 inline bool IsOneWay(uint8_t kind) { return (kind & 0xC0) != 0; }
+// The one-way class of a kind: 0 two-way, kKindOneWayOut or kKindOneWayBack
+// (the two halves of a one-way pair), or 0x40.
+inline uint8_t OneWayClass(uint8_t kind) { return uint8_t(kind & 0xC0); }
+inline bool IsOneWayOut(uint8_t kind) { return OneWayClass(kind) == kKindOneWayOut; }
+inline bool IsOneWayBack(uint8_t kind) { return OneWayClass(kind) == kKindOneWayBack; }
+// The level of a kind (its low six bits), which orders the termini a
+// direction text names.
+inline int KindLevel(uint8_t kind) { return kind & 0x3F; }
 
 struct Line {
   uint16_t nameOffset = 0;

@@ -517,6 +517,12 @@ class SourceReader {
                     "announced_stations", "description", "database_type", "creator", "database_attributes"},
                    "[network]"))
       return false;
+    return ReadNetworkNames(t) && ReadNetworkVersionAndDates(t) && ReadNetworkEncoding(t) && ReadNetworkFlags(t) &&
+           ReadNetworkContainer(t);
+  }
+
+  // The title and the short name.
+  bool ReadNetworkNames(const toml::table& t) {
     const toml::node* title = t.get("title");
     if (!title) return Fail(t.source(), "[network] needs a title");
     if (!Text(*title, "the title", out_.title)) return false;
@@ -529,6 +535,10 @@ class SourceReader {
     if (FromUtf8(out_.shortName).size() > 27)
       return Fail(shortNode->source(), "the short name \"" + out_.shortName +
                                            "\" is longer than 27 characters; set a shorter short_name");
+    return true;
+  }
+
+  bool ReadNetworkVersionAndDates(const toml::table& t) {
     if (const toml::node* n = t.get("version")) {
       // Only a version the loader reads: 0x4200 up to 0x4FFF.
       int64_t v = 0;
@@ -541,6 +551,12 @@ class SourceReader {
     if (const toml::node* n = t.get("date_override")) {
       if (!Date(*n, "the date override", out_.propertiesDate)) return false;
     }
+    return true;
+  }
+
+  // How the texts are stored: the encoding marker, the pad byte, the code
+  // page and the character set.
+  bool ReadNetworkEncoding(const toml::table& t) {
     if (const toml::node* n = t.get("encoding")) {
       if (const auto* i = n->as_integer()) {
         if (!Byte(*n, "the encoding", out_.encodingMarker)) return false;
@@ -589,6 +605,11 @@ class SourceReader {
         out_.charsetIndex = uint8_t(found);
       }
     }
+    return true;
+  }
+
+  // The change limit and the three flags (service hours, colours, GPS).
+  bool ReadNetworkFlags(const toml::table& t) {
     if (const toml::node* n = t.get("change_limit")) {
       if (!Byte(*n, "the change limit", out_.changeLimit)) return false;
     }
@@ -607,6 +628,11 @@ class SourceReader {
       if (!Flag(*n, "gps", flag)) return false;
     }
     out_.gps = flag ? 1 : 0;
+    return true;
+  }
+
+  // The announced counts, the description and the container's fields.
+  bool ReadNetworkContainer(const toml::table& t) {
     if (const toml::node* n = t.get("announced_lines")) {
       int64_t v = 0;
       if (!Integer(*n, "the announced line count", 0, UINT16_MAX, v)) return false;

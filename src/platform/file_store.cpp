@@ -317,8 +317,28 @@ bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes, s
     error = "no file name given";
     return false;
   }
+  // A link at the target is the user's way of naming another file (a
+  // settings file kept elsewhere, /dev/stdout): the user's own link is
+  // followed and what it names is written, the link stays. A link someone
+  // else made, or one that leads nowhere, is refused: nothing is written
+  // through it and it is not replaced.
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (link.st_uid != ::geteuid() && link.st_uid != 0) {
+      error = path + ": is a link made by another user; it is left as it is";
+      return false;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+      error = path + ": is a link to a file that does not exist; it is left as it is";
+      return false;
+    }
+    const std::string target = resolved;
+    std::free(resolved);
+    return WriteHostFile(target, bytes, error);
+  }
   struct stat st {};
-  bool exists = ::stat(path.c_str(), &st) == 0;  // a link to a device counts as the device
+  bool exists = ::stat(path.c_str(), &st) == 0;
   mode_t mode = NewFileMode();
   if (exists) {
     if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return WriteThrough(path, st, bytes, error);
@@ -381,8 +401,10 @@ bool WriteDeviceFile(WideView devicePath, const std::vector<uint8_t>& bytes, std
   }
   std::error_code ec;
   fs::create_directories(host.parent_path(), ec);
-  // Creating the folders may have followed a link made meanwhile.
-  if (IsDevicePath(devicePath) && !InsideStore(host.parent_path().string())) {
+  // Creating the folders may have followed a link made meanwhile; and a
+  // link at the file itself may not lead out of the store either.
+  if (IsDevicePath(devicePath) &&
+      (!InsideStore(host.parent_path().string()) || (fs::is_symlink(host, ec) && !InsideStore(host.string())))) {
     error = host.string() + ": its folder lies outside the device's files (through a link); nothing is written";
     return false;
   }

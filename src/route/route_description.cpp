@@ -47,7 +47,7 @@ int16_t StationAt(const Line& line, int position) {
 
 bool EndsWithStar(const WideText& name) { return !name.empty() && name.back() == u'*'; }
 
-int Level(int line) { return net.lines[line].kind & 0x3F; }
+int Level(int line) { return KindLevel(net.lines[line].kind); }
 
 // First and last real stations of a line (a line may begin or end with a
 // position without a stop).
@@ -122,17 +122,17 @@ WideText DirectionOf(const Itinerary& route, int i) {
     int half = start + count / 2;
     if (half >= count) half -= count;
     text += u"/ " + CircleStopName(line, half, step);
-  } else if (alight > board && (line.kind & 0xC0) != 0xC0) {
+  } else if (alight > board && !IsOneWayBack(line.kind)) {
     // Towards higher positions: the termini of the branches in service that
     // follow this record.
     int r = n;
     for (int j = n + 1; j < net.lineCount && net.lines[j].lineNumber == number; ++j) {
-      if (!IsLineInService(LineId(uint8_t(j))) || (net.lines[j].kind & 0xC0) == 0xC0) continue;
-      if (Level(r) >= Level(j) && Level(r) >= (level & 0x3F)) {
+      if (!IsLineInService(LineId(uint8_t(j))) || IsOneWayBack(net.lines[j].kind)) continue;
+      if (Level(r) >= Level(j) && Level(r) >= KindLevel(uint8_t(level))) {
         text += separator + u" " + LastStopName(net.lines[r]);
         separator = u"/";
       }
-      if ((level & 0x3F) >= Level(j)) level = 31;
+      if (KindLevel(uint8_t(level)) >= Level(j)) level = 31;
       if (Level(j) == 0) {
         text = GetLogicalText(19);
         separator.clear();
@@ -140,22 +140,22 @@ WideText DirectionOf(const Itinerary& route, int i) {
       }
       r = j;
     }
-    if (Level(r) >= (level & 0x3F)) text += separator + u" " + LastStopName(net.lines[r]);
+    if (Level(r) >= KindLevel(uint8_t(level))) text += separator + u" " + LastStopName(net.lines[r]);
   } else {
     // Towards lower positions (or staying, or the return half of a one-way
     // pair): the branches in service before this record.
     auto terminus = [](int r) {
       const Line& l = net.lines[r];
-      return (l.kind & 0xC0) == 0xC0 ? LastStopName(l) : FirstStopName(l);
+      return IsOneWayBack(l.kind) ? LastStopName(l) : FirstStopName(l);
     };
     int r = n;
     for (int j = n - 1; j >= 0 && net.lines[j].lineNumber == number; --j) {
-      if (!IsLineInService(LineId(uint8_t(j))) || (net.lines[j].kind & 0xC0) == 0x80) continue;
-      if (Level(r) >= Level(j) && Level(r) >= (level & 0x3F)) {
+      if (!IsLineInService(LineId(uint8_t(j))) || IsOneWayOut(net.lines[j].kind)) continue;
+      if (Level(r) >= Level(j) && Level(r) >= KindLevel(uint8_t(level))) {
         text += separator + u" " + terminus(r);
         separator = u"/";
       }
-      if ((level & 0x3F) >= Level(j)) level = 31;
+      if (KindLevel(uint8_t(level)) >= Level(j)) level = 31;
       if (Level(j) == 0) {
         text = GetLogicalText(19);
         separator.clear();
@@ -163,7 +163,7 @@ WideText DirectionOf(const Itinerary& route, int i) {
       }
       r = j;
     }
-    if (Level(r) >= (level & 0x3F)) text += separator + u" " + terminus(r);
+    if (Level(r) >= KindLevel(uint8_t(level))) text += separator + u" " + terminus(r);
   }
 
   if (alight > board && line.higherDirectionOffset != 0)

@@ -6,15 +6,9 @@
 
 namespace ruvex {
 
-FontHandle mainFont = kNoFont;
-FontHandle boldFont = kNoFont;
-FontHandle listFont = kNoFont;
-int wrapWidth = 120;
+LayoutState layoutState;
 
-void ResetLayoutState() {
-  mainFont = boldFont = listFont = kNoFont;
-  wrapWidth = 120;
-}
+void ResetLayoutState() { layoutState = {}; }
 
 namespace {
 

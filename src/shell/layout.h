@@ -11,14 +11,21 @@
 
 namespace ruvex {
 
-// The user's fonts; all kNoFont at start. boldFont and listFont exist only
-// once BuildFonts ran with a non-empty fontName.
-extern FontHandle mainFont;
-extern FontHandle boldFont;
-extern FontHandle listFont;
-// The width station details wrap their texts to: 120 at start, then the
-// screen width minus 48 once a dialog was laid out.
-extern int wrapWidth;
+struct LayoutState {
+  // The user's fonts; all kNoFont at start. boldFont and listFont exist
+  // only once BuildFonts ran with a non-empty fontName.
+  FontHandle mainFont = kNoFont;
+  FontHandle boldFont = kNoFont;
+  FontHandle listFont = kNoFont;
+  // The width station details wrap their texts to: 120 at start, then the
+  // screen width minus 48 once a dialog was laid out.
+  int wrapWidth = 120;
+};
+extern LayoutState layoutState;
+inline FontHandle& mainFont = layoutState.mainFont;
+inline FontHandle& boldFont = layoutState.boldFont;
+inline FontHandle& listFont = layoutState.listFont;
+inline int& wrapWidth = layoutState.wrapWidth;
 
 // Tests: the fonts forgotten (not deleted), wrapWidth 120.
 void ResetLayoutState();

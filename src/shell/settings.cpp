@@ -13,18 +13,7 @@
 
 namespace ruvex {
 
-WideText fontName;
-WideText siteFilter;
-WideText pimApp;
-OptionRecord options;
-uint32_t quitFlag = 0;
-uint32_t disclaimerFlag = 0;
-uint32_t updateFlag = 0;
-std::array<uint8_t, kMaxGroups> savedGroupState{};
-std::array<uint8_t, kMaxLines> savedLineState{};
-int savedLineCount = 0;
-uint32_t savedNetworkDate = 0;
-WideText storedNetworkName;
+SettingsState settingsState;
 
 namespace {
 
@@ -160,16 +149,7 @@ int Flush() {
 
 void ResetSettings() {
   currentLanguage = u"English";
-  fontName.clear();
-  siteFilter.clear();
-  pimApp.clear();
-  options = OptionRecord{};
-  quitFlag = disclaimerFlag = updateFlag = 0;
-  savedGroupState.fill(0);
-  savedLineState.fill(0);
-  savedLineCount = 0;
-  savedNetworkDate = 0;
-  storedNetworkName.clear();
+  settingsState = {};
   net.currentNetworkPath.clear();
   SetExtraStoreFolders({});
 }

@@ -46,22 +46,38 @@ struct OptionRecord {
 inline constexpr uint8_t kDefaultOptionFlags = ShowStatistics | ClearResetsTime;
 inline constexpr uint8_t kDefaultDayHour = 9 << 3;
 
-// The settings. The current language is `currentLanguage` (shell/texts.h)
-// and the network path `net.currentNetworkPath`.
-extern WideText fontName;    // at most 31 characters
-extern WideText siteFilter;  // at most 254 characters
-extern WideText pimApp;      // at most 254 characters
-extern OptionRecord options;
-extern uint32_t quitFlag;
-extern uint32_t disclaimerFlag;
-extern uint32_t updateFlag;
-// Group and line states of the last run's network, and its date stamp.
-extern std::array<uint8_t, kMaxGroups> savedGroupState;
-extern std::array<uint8_t, kMaxLines> savedLineState;
-extern int savedLineCount;  // how many bytes of savedLineState were stored
-extern uint32_t savedNetworkDate;
-// "Current Database Name" as read at start.
-extern WideText storedNetworkName;
+// The settings, owned here. The current language is `currentLanguage`
+// (texts/texts.h) and the network path `net.currentNetworkPath`.
+struct SettingsState {
+  WideText fontName;    // at most 31 characters
+  WideText siteFilter;  // at most 254 characters
+  WideText pimApp;      // at most 254 characters
+  OptionRecord options;
+  uint32_t quitFlag = 0;
+  uint32_t disclaimerFlag = 0;
+  uint32_t updateFlag = 0;
+  // Group and line states of the last run's network, and its date stamp.
+  std::array<uint8_t, kMaxGroups> savedGroupState{};
+  std::array<uint8_t, kMaxLines> savedLineState{};
+  int savedLineCount = 0;  // how many bytes of savedLineState were stored
+  uint32_t savedNetworkDate = 0;
+  // "Current Database Name" as read at start.
+  WideText storedNetworkName;
+};
+extern SettingsState settingsState;
+// Each setting by the name the program uses for it.
+inline WideText& fontName = settingsState.fontName;
+inline WideText& siteFilter = settingsState.siteFilter;
+inline WideText& pimApp = settingsState.pimApp;
+inline OptionRecord& options = settingsState.options;
+inline uint32_t& quitFlag = settingsState.quitFlag;
+inline uint32_t& disclaimerFlag = settingsState.disclaimerFlag;
+inline uint32_t& updateFlag = settingsState.updateFlag;
+inline std::array<uint8_t, kMaxGroups>& savedGroupState = settingsState.savedGroupState;
+inline std::array<uint8_t, kMaxLines>& savedLineState = settingsState.savedLineState;
+inline int& savedLineCount = settingsState.savedLineCount;
+inline uint32_t& savedNetworkDate = settingsState.savedNetworkDate;
+inline WideText& storedNetworkName = settingsState.storedNetworkName;
 
 // A station field with its drop-down history list.
 struct StationFieldAccess {

@@ -30,18 +30,14 @@ class ContactListsTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    ResetContacts();
     book_ = root_ / "address-book";
     fs::create_directories(book_);
     setenv("RUVEX_CONTACTS", book_.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("RUVEX_CONTACTS");
-    ResetContacts();
-    SetContactLabelSourceDefault();
     DeviceTest::TearDown();
   }
-  static void SetContactLabelSourceDefault();
   void WriteCard(const std::string& name, const std::string& text) {
     std::ofstream(book_ / name, std::ios::binary) << text;
   }
@@ -72,8 +68,6 @@ class ContactListsTest : public DeviceTest {
   }
   fs::path book_;
 };
-
-void ContactListsTest::SetContactLabelSourceDefault() { SetContactLabelSource(nullptr); }
 
 namespace p = contact_property;
 

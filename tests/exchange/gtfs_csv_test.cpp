@@ -67,6 +67,11 @@ TEST(GtfsCsv, BrokenTablesNameFileAndLine) {
   Parsed p = Parse("a,b\n1,2\n3,\"open\n4,5\n");
   EXPECT_EQ(1u, p.rows.size());
   EXPECT_EQ("t.txt line 3: a quoted field is not closed", p.error);
+  // A quote that a later one seems to close would swallow the records
+  // between: it is reported where it opens.
+  p = Parse("a,b\n1,\"open\n3,4\n5,\"x\"\n6,7\n");
+  EXPECT_TRUE(p.rows.empty());
+  EXPECT_EQ("t.txt line 2: a quoted field is not closed (its quote runs on to line 4)", p.error);
 
   p = Parse("");
   EXPECT_EQ("t.txt: the file is empty; it needs a header line", p.error);

@@ -2,9 +2,12 @@
 // the loader (stations, line records, kinds, times, service hours,
 // connections), the options, zip files, broken feeds and the bounds.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -336,6 +339,144 @@ TEST(GtfsImport, ZipFilesGiveTheSameNetwork) {
   EXPECT_NE(std::string::npos, ImportAndLoad((temp.path / "none").string()).find("no such folder or zip file"));
 }
 
+// A zip file written byte by byte: each entry stored as given, or, for a
+// deflated one, its compressed bytes and the sizes and checksum it states.
+struct ZipEntry {
+  std::string name;
+  uint16_t method = 0;  // 0 stored, 8 deflated
+  std::string data;     // as stored in the archive
+  uint32_t crc = 0;
+  uint64_t size = 0;    // inflated
+};
+void WriteZip(const fs::path& path, const std::vector<ZipEntry>& entries) {
+  std::string out, directory;
+  auto put = [](std::string& to, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) to.push_back(char(value >> (8 * i) & 0xFF));
+  };
+  for (const ZipEntry& e : entries) {
+    const uint64_t offset = out.size();
+    for (std::string* to : {&out, &directory}) {
+      const bool central = to == &directory;
+      put(*to, central ? 0x02014b50 : 0x04034b50, 4);
+      if (central) put(*to, 20, 2);  // made by
+      put(*to, 20, 2);                // needed to extract
+      put(*to, 0, 2);                 // flags
+      put(*to, e.method, 2);
+      put(*to, 0, 2);                 // time
+      put(*to, 0x21, 2);              // 1980-01-01
+      put(*to, e.crc, 4);
+      put(*to, e.data.size(), 4);
+      put(*to, e.size, 4);
+      put(*to, e.name.size(), 2);
+      put(*to, 0, 2);  // extra
+      if (central) {
+        put(*to, 0, 2);  // comment
+        put(*to, 0, 2);  // disk
+        put(*to, 0, 2);  // internal attributes
+        put(*to, 0, 4);  // external attributes
+        put(*to, offset, 4);
+      }
+      *to += e.name;
+    }
+    out += e.data;
+  }
+  const uint64_t directoryOffset = out.size();
+  out += directory;
+  put(out, 0x06054b50, 4);
+  put(out, 0, 4);
+  put(out, entries.size(), 2);
+  put(out, entries.size(), 2);
+  put(out, directory.size(), 4);
+  put(out, directoryOffset, 4);
+  put(out, 0, 2);
+  WriteText(path, out);
+}
+
+ZipEntry Stored(const std::string& name, const std::string& text) {
+  ZipEntry e;
+  e.name = name;
+  e.data = text;
+  e.size = text.size();
+  e.crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())));
+  return e;
+}
+
+// `copies` times the same mebibyte of stop_times rows, deflated once and
+// repeated: a few kilobytes in the archive, a gibibyte inflated.
+ZipEntry Bomb(const std::string& name, int copies) {
+  const std::string row = "T1,08:00:00,08:00:00,STOP0001,1\n";  // 32 bytes
+  std::string chunk;
+  while (chunk.size() < (size_t(1) << 20)) chunk += row;
+  z_stream z{};
+  EXPECT_EQ(Z_OK, deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY));
+  std::string block(chunk.size(), '\0'), final(64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(chunk.data());
+  z.avail_in = uInt(chunk.size());
+  z.next_out = reinterpret_cast<Bytef*>(block.data());
+  z.avail_out = uInt(block.size());
+  EXPECT_EQ(Z_OK, deflate(&z, Z_FULL_FLUSH));  // byte-aligned, no reference to what came before
+  block.resize(block.size() - z.avail_out);
+  z.next_out = reinterpret_cast<Bytef*>(final.data());
+  z.avail_out = uInt(final.size());
+  EXPECT_EQ(Z_STREAM_END, deflate(&z, Z_FINISH));
+  final.resize(final.size() - z.avail_out);
+  deflateEnd(&z);
+  ZipEntry e;
+  e.name = name;
+  e.method = 8;
+  const uLong chunkCrc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), uInt(chunk.size()));
+  uLong crc = 0;
+  for (int i = 0; i < copies; ++i) {
+    e.data += block;
+    crc = crc32_combine(crc, chunkCrc, z_off_t(chunk.size()));
+  }
+  e.data += final;
+  e.crc = uint32_t(crc);
+  e.size = uint64_t(copies) * chunk.size();
+  return e;
+}
+
+long MaxResidentKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A small zip file that inflates to a gibibyte is refused from what it
+// states, before anything is inflated; the cap counts every file of the
+// feed and follows the option.
+TEST(GtfsImport, ZipFilesInflateOnlyUpToTheLimit) {
+  TempFolder temp;
+  std::vector<ZipEntry> entries;
+  for (const auto& entry : fs::directory_iterator(kHarbour)) {
+    std::string name = entry.path().filename().string();
+    if (name != "stop_times.txt") entries.push_back(Stored(name, ReadText(entry.path())));
+  }
+  entries.push_back(Bomb("stop_times.txt", 1024));
+  const fs::path bomb = temp.path / "bomb.zip";
+  WriteZip(bomb, entries);
+  EXPECT_LT(fs::file_size(bomb), uintmax_t(4) << 20);
+  const long before = MaxResidentKilobytes();
+  std::string error = ImportAndLoad(bomb.string());
+  EXPECT_NE(std::string::npos, error.find("stop_times.txt: the zip file inflates to more than 256 MiB")) << error;
+  EXPECT_NE(std::string::npos, error.find("--max-unzipped")) << error;
+  EXPECT_LT(MaxResidentKilobytes() - before, 64 * 1024);  // nothing near the gibibyte was held
+
+  // The Harbour feed with two mebibytes of blank lines after its stop
+  // times: taken under the default cap, refused under one of two mebibytes
+  // (the other files count too).
+  entries.pop_back();
+  std::string stopTimes = ReadText(fs::path(kHarbour) / "stop_times.txt");
+  stopTimes.append(size_t(2) << 20, '\n');
+  entries.push_back(Stored("stop_times.txt", stopTimes));
+  WriteZip(temp.path / "harbour.zip", entries);
+  EXPECT_EQ("", ImportAndLoad((temp.path / "harbour.zip").string()));
+  GtfsImportOptions small;
+  small.maxUnzippedBytes = uint64_t(2) << 20;
+  error = ImportAndLoad((temp.path / "harbour.zip").string(), small);
+  EXPECT_NE(std::string::npos, error.find("stop_times.txt: the zip file inflates to more than 2 MiB")) << error;
+}
+
 // Broken feeds: a copy of the Harbour feed with one change each.
 TEST(GtfsImport, BrokenFeedsAreRefusedWithFileLineAndField) {
   struct Case {
@@ -384,6 +525,10 @@ TEST(GtfsImport, BrokenFeedsAreRefusedWithFileLineAndField) {
       {"stops.txt", replace("MKT,3,Market", "MKT,3,M\xE4rkt"), "stops.txt line 6, field stop_name: the text is not UTF-8"},
       {"stops.txt", replace("Market,51.5050", "Market,north"), "stops.txt line 6, field stop_lat: \"north\" is not a latitude"},
       {"stops.txt", replace("UNUSED,11,Depot", "UNUSED,11,\"Depot"), "stops.txt line 17: a quoted field is not closed"},
+      // The quoted name on line 13 seems to close it: the stops between
+      // would vanish into one name.
+      {"stops.txt", replace("MKT,3,Market", "MKT,3,\"Market"),
+       "stops.txt line 6: a quoted field is not closed (its quote runs on to line 13)"},
       {"calendar.txt", replace("WE,0,0,0,0,0,1,1,20250601", "WE,0,0,0,0,0,1,1,2025061"),
        "calendar.txt line 3, field start_date: \"2025061\" is not a date (YYYYMMDD)"},
       {"calendar.txt", replace("WE,0,0,0,0,0,1,1", "WE,0,0,0,0,0,yes,1"),
@@ -537,6 +682,34 @@ TEST(GtfsImport, FeedsBeyondTheBoundsSayWhichBoundAndWhatNarrowsIt) {
     std::string error = ImportAndLoad(temp.path.string());
     for (const std::string& part : c.expected) EXPECT_NE(std::string::npos, error.find(part)) << error;
   }
+}
+
+// 128 routes over the same 255 stations, each in an order of its own, run
+// eight times: millions of changes, refused from their count before the
+// waiting times (which took minutes on such a feed) and without keeping
+// them.
+TEST(GtfsImport, FeedsFarBeyondTheConnectionBoundAreRefusedEarly) {
+  TempFolder temp;
+  MadeFeed feed;
+  int route = 0;
+  for (int step = 1; route < 128; ++step) {
+    if (step % 3 == 0 || step % 5 == 0 || step % 17 == 0) continue;  // orders that visit every station
+    std::vector<std::string> ids;
+    for (int i = 0; i < 255; ++i) ids.push_back(Id("s", i * step % 255));
+    for (int k = 0; k < 8; ++k) feed.AddTrip(Id("r", route), ids, 60, 6 * 3600 + k * 1800);
+    ++route;
+  }
+  feed.Write(temp.path);
+  const auto start = std::chrono::steady_clock::now();
+  const long before = MaxResidentKilobytes();
+  std::string error = ImportAndLoad(temp.path.string());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_NE(std::string::npos, error.find("connections and station links; at most 32767 fit")) << error;
+  EXPECT_NE(std::string::npos, error.find("--route-type")) << error;
+  // Generous bounds against unbounded work: the refusal takes well under a
+  // second in an optimised build.
+  EXPECT_LT(seconds, 60.0);
+  EXPECT_LT(MaxResidentKilobytes() - before, 256 * 1024);
 }
 
 TEST(GtfsImport, ExpressesShareRecordsOnlyWhenTheRecordsWouldNotFit) {

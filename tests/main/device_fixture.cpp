@@ -13,6 +13,7 @@
 #include "platform/registry.h"
 #include "shell/layout.h"
 #include "main/main_dialog.h"
+#include "main/reset_state.h"
 #include "shell/main_hooks.h"
 #include "shell/settings.h"
 #include "texts/texts.h"
@@ -48,16 +49,8 @@ Dialog& Active() {
 }
 
 void DeviceTest::NewProgramRun() {
-  ResetUi();
+  ResetAllState();
   ResetDevice();
-  ResetLayoutState();
-  ResetSettings();
-  ResetNetwork();
-  ResetRegistry();
-  ResetMainDialogHooks();
-  ResetMainDialogState();
-  networkHooks = NetworkViewHooks{};
-  silentMode = false;
   SetPlatform(u"PocketPC", 5);
 }
 

@@ -88,16 +88,36 @@ TEST_F(FileStoreTest, TheWriterReplacesRegularFilesAndNeverFollowsAPlantedLink) 
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);  // the mode is kept
 
-  // A link at the target is replaced by the new file; what it pointed to
-  // is left as it was. Links at the old temporary names lead nowhere now.
+  // Links at the old temporary names lead nowhere now. A link at the
+  // target that the user made is followed: the file it names is written
+  // and the link stays (as /dev/stdout to a file, or a settings file kept
+  // elsewhere).
   std::ofstream(root_ / "victim.txt") << "victim";
-  fs::create_symlink(root_ / "victim.txt", root_ / "shot.png");
+  std::ofstream(root_ / "named.txt") << "old";
+  fs::create_symlink(root_ / "named.txt", root_ / "shot.png");
   fs::create_symlink(root_ / "victim.txt", root_ / "shot.png.partial");
   fs::create_symlink(root_ / "victim.txt", root_ / ("shot.png.tmp" + std::to_string(::getpid())));
   ASSERT_TRUE(WriteHostFile((root_ / "shot.png").string(), {'p', 'n', 'g'}, error)) << error;
   EXPECT_EQ(ReadAll(root_ / "victim.txt"), "victim");
-  EXPECT_FALSE(fs::is_symlink(root_ / "shot.png"));
-  EXPECT_EQ(ReadAll(root_ / "shot.png"), "png");
+  EXPECT_TRUE(fs::is_symlink(root_ / "shot.png"));
+  EXPECT_EQ(ReadAll(root_ / "named.txt"), "png");
+
+  // A link that leads nowhere is refused and stays.
+  fs::create_symlink(root_ / "missing.txt", root_ / "dangling.png");
+  EXPECT_FALSE(WriteHostFile((root_ / "dangling.png").string(), {'x'}, error));
+  EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root_ / "dangling.png")));
+  EXPECT_FALSE(fs::exists(root_ / "missing.txt"));
+
+  // A link another user planted is neither followed nor replaced.
+  if (::geteuid() == 0) {
+    fs::create_symlink(root_ / "victim.txt", root_ / "planted.png");
+    ASSERT_EQ(::lchown((root_ / "planted.png").c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(WriteHostFile((root_ / "planted.png").string(), {'x'}, error));
+    EXPECT_NE(error.find("another user"), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(root_ / "victim.txt"), "victim");
+    EXPECT_TRUE(fs::is_symlink(root_ / "planted.png"));
+  }
 
   // Only the written files are left: no temporary stays behind.
   for (const std::string& name : Names(root_)) EXPECT_EQ(name.find(kWriterTemporarySuffix), std::string::npos) << name;
@@ -201,6 +221,10 @@ TEST_F(FileStoreTest, TheStoreEndsAtTheRootAndTheExtraFolders) {
   EXPECT_FALSE(WriteDeviceFile(u"\\My Documents\\Harbourton.pdb", {'R'}, error));
   EXPECT_NE(error.find("outside"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_empty(Outside() / "docs"));
+  // A link at the file itself, leading out of the store, is not written through.
+  EXPECT_FALSE(WriteDeviceFile(u"\\secret.pdb", {'X'}, error));
+  EXPECT_NE(error.find("outside"), std::string::npos) << error;
+  EXPECT_EQ(ReadAll(Outside() / "secret.pdb"), "RVex");
 
   // Named as an extra folder, the same place belongs to the store.
   SetExtraStoreFolders({Outside().string()});

@@ -1,21 +1,20 @@
 #include "ui_fixture.h"
 
 #include "platform/message_host.h"
-#include "shell/layout.h"
+#include "main/reset_state.h"
+#include "platform/device.h"
 
 namespace ruvex {
 
 void UiTest::SetUp() {
-  ResetUi();
+  ResetAllState();
   ResetDevice();
-  ResetLayoutState();
   SetMessageHandler(nullptr);
 }
 
 void UiTest::TearDown() {
-  ResetUi();
+  ResetAllState();
   ResetDevice();
-  ResetLayoutState();
   SetMessageHandler(nullptr);
 }
 

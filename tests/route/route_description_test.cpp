@@ -1,5 +1,6 @@
 // The route description: rows and route text of hand-made itineraries on
 // small networks.
+#include "main/reset_state.h"
 #include "route/route_description.h"
 
 #include <gtest/gtest.h>
@@ -98,10 +99,8 @@ int CharWidth6(WideView text) { return int(text.size()) * 6; }
 class RouteDescription : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettings();
+    ResetAllState();
     siteFilter = u"No entry fee";
-    ResetRouteDescription();
-    ResetRouteRequest();
     routeListLayout.measure = CharWidth6;
     routeListLayout.textWidth = 1 << 20;  // no wrapping unless a test asks for it
     selectedDay = 0;
@@ -109,10 +108,7 @@ class RouteDescription : public ::testing::Test {
     departureEndpoint.Clear();
     arrivalEndpoint.Clear();
   }
-  void TearDown() override {
-    ResetSettings();
-    ResetRouteDescription();
-  }
+  void TearDown() override { ResetAllState(); }
 };
 
 TEST_F(RouteDescription, OneRideWithStatisticsRowsImagesAndValues) {

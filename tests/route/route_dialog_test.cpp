@@ -74,21 +74,12 @@ class RouteDialogTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    ResetRouteDescription();
-    ResetRouteRequest();
-    routeDialogHooks = RouteDialogHooks{};
     PutFile(u"\\Dialog.pdb", fixture::BuildFixture(kNetwork));
     InstallRouteDialog();
     mainDialogHooks.updateFieldHistory = [this](Dialog& main) {
       EXPECT_EQ(main.templateId(), kMain);
       ++historyUpdates;
     };
-  }
-  void TearDown() override {
-    routeDialogHooks = RouteDialogHooks{};
-    ResetRouteRequest();
-    ResetRouteDescription();
-    DeviceTest::TearDown();
   }
 
   // Starts the program, opens the network from the catalogue, types the two

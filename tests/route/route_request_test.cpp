@@ -1,5 +1,6 @@
 // The route request: field texts to endpoints, its messages, the search and
 // description around it, and the text commands of the route dialog.
+#include "main/reset_state.h"
 #include "route/route_request.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +72,8 @@ std::vector<int> Candidates(const RouteEndpoint& endpoint) {
 class RouteRequest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetSettings();
+    ResetAllState();
     options.flags = 0;
-    ResetRouteDescription();
-    ResetRouteRequest();
     routeListLayout.measure = [](WideView t) { return int(t.size()) * 6; };
     routeListLayout.textWidth = 1 << 20;
     selectedDay = 0;
@@ -89,10 +88,7 @@ class RouteRequest : public ::testing::Test {
   }
   void TearDown() override {
     SetMessageHandler(nullptr);
-    SetContactLabelSource(nullptr);
-    ResetRouteRequest();
-    ResetRouteDescription();
-    ResetSettings();
+    ResetAllState();
   }
   std::vector<std::string> messages;
   int shown = 0;

@@ -17,6 +17,7 @@
 #include "main/device_main.h"
 #include "main/main_dialog.h"
 #include "shell/main_hooks.h"
+#include "main/reset_state.h"
 #include "shell/settings.h"
 #include "texts/texts.h"
 #include "stations/station_entry.h"
@@ -25,20 +26,7 @@
 namespace ruvex {
 namespace {
 
-void ForgetProgramState() {
-  ResetSettings();
-  ResetNetwork();
-  ResetStationMatchIndex();
-  ResetMainDialogHooks();
-  ResetMainDialogState();
-  ResetStationEntry();
-  networkHooks = NetworkViewHooks();
-  ResetRouteRequest();
-  ResetRouteDescription();
-  silentMode = false;
-  selectedDay = 0;
-  selectedHour = 0;
-}
+void ForgetProgramState() { ResetAllState(); }
 
 }  // namespace
 
@@ -86,8 +74,6 @@ void StationEntryTest::StoreSettings(const std::u16string& networkPath, int flag
 }
 
 void StationEntryTest::Restart() {
-  ResetUi();
-  ResetRegistry();
   ForgetProgramState();
 }
 

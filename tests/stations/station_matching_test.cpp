@@ -1,3 +1,4 @@
+#include "main/reset_state.h"
 #include "stations/station_matching.h"
 
 #include <gtest/gtest.h>
@@ -76,11 +77,7 @@ class StationMatching : public ::testing::Test {
     stationCandidates.fill(-1);
     candidateExtraTimes.fill(0);
   }
-  void TearDown() override {
-    SetContactLabelSource(nullptr);
-    ResetNetwork();
-    ResetStationMatchIndex();
-  }
+  void TearDown() override { ResetAllState(); }
   FakeContacts contacts;
 };
 
