@@ -83,7 +83,7 @@ void Run(benchmark::State& state, Implementation impl, const std::vector<Query>&
       Apply(q);
       const auto start = std::chrono::steady_clock::now();
       if (impl == Implementation::Product) {
-        benchmark::DoNotOptimize(FindRoutes());
+        benchmark::DoNotOptimize(FindRoutes().code);
       } else {
         benchmark::DoNotOptimize(reference::FindRoutes({true, false}).code);
       }

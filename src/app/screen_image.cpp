@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/arabic_shaping.h"
 #include "platform/device.h"
 #include "platform/dialog.h"
 #include "platform/ui_loop.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {
@@ -37,8 +39,48 @@ WideText ShownLabelText(WideView text) {
 // The lines of a text: broken at its line breaks, and at blanks where a
 // line is wider than `width` (width <= 0: no wrapping). A word wider than
 // the width keeps a line of its own.
+// The words of a line in the other order ("a b c" gives "c b a").
+WideText ReversedWords(WideView line) {
+  std::vector<WideView> words;
+  for (size_t start = 0;;) {
+    size_t blank = line.find(u' ', start);
+    words.push_back(line.substr(start, blank == WideView::npos ? WideView::npos : blank - start));
+    if (blank == WideView::npos) break;
+    start = blank + 1;
+  }
+  WideText out;
+  for (size_t i = words.size(); i-- > 0;) {
+    out += words[i];
+    if (i > 0) out += u' ';
+  }
+  return out;
+}
+
 std::vector<WideText> WrapLines(FontHandle font, WideView text, int width,
-                                int (*measure)(FontHandle, WideView) = MeasureTextWidth) {
+                                int (*measure)(FontHandle, WideView) = MeasureTextWidth);
+
+// WrapLines for a text in display order that reads right to left: reading
+// starts with the rightmost word, so the first line takes the words from
+// the right end. The words are wrapped in reversed order and each line is
+// turned back.
+std::vector<WideText> WrapLinesRightToLeft(FontHandle font, WideView text, int width,
+                                           int (*measure)(FontHandle, WideView) = MeasureTextWidth) {
+  std::vector<WideText> lines;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find(u'\n', start);
+    WideView hard = text.substr(start, nl == WideView::npos ? WideView::npos : nl - start);
+    if (!hard.empty() && hard.back() == u'\r') hard.remove_suffix(1);
+    for (const WideText& line : WrapLines(font, ReversedWords(hard), width, measure))
+      lines.push_back(ReversedWords(line));
+    if (nl == WideView::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::vector<WideText> WrapLines(FontHandle font, WideView text, int width,
+                                int (*measure)(FontHandle, WideView)) {
   std::vector<WideText> lines;
   size_t start = 0;
   while (true) {
@@ -96,7 +138,17 @@ Rect Intersect(Rect a, Rect b) {
 
 class Composer {
  public:
-  explicit Composer(ScreenImage& image) : image_(image) {}
+  // `rightToLeft`: the texts read right to left (Hebrew, Arabic), so rows
+  // and labels stand at the right edge of their box (ReadingAlign).
+  Composer(ScreenImage& image, bool rightToLeft) : image_(image), rightToLeft_(rightToLeft) {}
+
+  bool rightToLeft() const { return rightToLeft_; }
+  // The alignment of a text that starts where reading starts: left and
+  // right change places in a right-to-left language; centred stays.
+  TextAlign ReadingAlign(TextAlign align) const {
+    if (!rightToLeft_ || align == TextAlign::Centre) return align;
+    return align == TextAlign::Left ? TextAlign::Right : TextAlign::Left;
+  }
 
   void Fill(Rect r, Colour c) {
     ScreenItem item;
@@ -121,24 +173,16 @@ class Composer {
     Add(std::move(item));
   }
   // A line of text with its top at y, aligned in box and clipped to it.
+  // Its Arabic letters are drawn joined (ShapeArabicForDisplay), so the
+  // item holds the forms the screen shows.
   ScreenItem& Text(WideView text, FontHandle font, Rect box, int y, Colour c, TextAlign align = TextAlign::Left,
                    bool bold = false, int x = -1) {
-    ScreenItem item;
-    item.kind = ScreenItem::Kind::Text;
-    item.text = WideText(text);
-    item.font = font;
-    item.rect = box;
-    item.y = y;
-    item.colour = c;
-    item.align = align;
-    item.bold = bold;
-    if (x >= 0 || align == TextAlign::Left) {
-      item.x = x >= 0 ? x : box.left;
-    } else {
-      int w = MeasureTextWidth(font, text);
-      item.x = align == TextAlign::Centre ? box.left + (box.width() - w) / 2 : box.right - w;
-    }
-    return Add(std::move(item));
+    return Line(ShapeArabicForDisplay(text), font, box, y, c, align, bold, x);
+  }
+  // The text of an edit field as typed: unshaped, so that the caret and
+  // the selection keep their positions in it.
+  ScreenItem& TypedText(WideView text, FontHandle font, Rect box, int y, Colour c, int x) {
+    return Line(WideText(text), font, box, y, c, TextAlign::Left, false, x);
   }
   void Icon(const Bitmap* bitmap, int x, int y) {
     if (!bitmap) return;
@@ -148,6 +192,10 @@ class Composer {
     item.bitmap = bitmap;
     Add(std::move(item));
   }
+  // The number of items so far, and the rectangle of an item laid out
+  // before the one it depends on.
+  size_t Size() const { return image_.items.size(); }
+  void SetRect(size_t index, Rect r) { image_.items[index].rect = r; }
   void Picture(const Bitmap* bitmap, Rect clip) {
     if (!bitmap) return;
     ScreenItem item;
@@ -158,11 +206,33 @@ class Composer {
   }
 
  private:
+  ScreenItem& Line(WideText text, FontHandle font, Rect box, int y, Colour c, TextAlign align, bool bold, int x) {
+    ScreenItem item;
+    item.kind = ScreenItem::Kind::Text;
+    item.text = std::move(text);
+    item.font = font;
+    item.rect = box;
+    item.y = y;
+    item.colour = c;
+    item.align = align;
+    item.bold = bold;
+    if (x >= 0 || align == TextAlign::Left) {
+      item.x = x >= 0 ? x : box.left;
+    } else {
+      // Bold ink is drawn one pixel wider. A right-aligned text ends at the
+      // screen's edge when its box runs past it, so that it stays in view.
+      int w = MeasureTextWidth(font, item.text);
+      int right = std::min(box.right, std::max(box.left, image_.width));
+      item.x = align == TextAlign::Centre ? box.left + (box.width() - w) / 2 : right - w - (bold ? 1 : 0);
+    }
+    return Add(std::move(item));
+  }
   ScreenItem& Add(ScreenItem item) {
     image_.items.push_back(std::move(item));
     return image_.items.back();
   }
   ScreenImage& image_;
+  bool rightToLeft_ = false;
 };
 
 Colour TextColourOf(const Control& c) {
@@ -195,7 +265,7 @@ void FieldText(Composer& out, const Control& c, Rect box, WideView text, EditSel
     int caretX = MeasureTextWidth(font, text.substr(0, size_t(selection.end)));
     if (caretX > box.width() - 3) x -= caretX - (box.width() - 3);
   }
-  ScreenItem& item = out.Text(text, font, box, y, TextColourOf(c), TextAlign::Left, false, x);
+  ScreenItem& item = out.TypedText(text, font, box, y, TextColourOf(c), x);
   if (focused) {
     item.selStart = selection.start;
     item.selEnd = selection.end;
@@ -224,8 +294,8 @@ void ComposeEdit(Composer& out, const Edit& edit) {
     size_t shown = end > start && text[end - 1] == u'\r' ? end - 1 : end;
     if (line >= edit.firstVisibleLine()) {
       if (y >= box.bottom) break;
-      ScreenItem& item = out.Text(text.substr(start, shown - start), font, box, y, TextColourOf(edit),
-                                  TextAlign::Left, false, box.left + 1);
+      ScreenItem& item = out.TypedText(text.substr(start, shown - start), font, box, y, TextColourOf(edit),
+                                       box.left + 1);
       if (edit.HasFocus()) {
         EditSelection s = edit.selection();
         int a = std::clamp(s.start - int(start), 0, int(shown - start));
@@ -251,9 +321,12 @@ void ComposeLabel(Composer& out, const Control& label) {
                     : (label.style() & style::kLabelRight) ? TextAlign::Right
                                                            : TextAlign::Left;
   int y = r.top;
-  for (const WideText& line : WrapLines(font, ShownLabelText(label.text()), r.width())) {
+  const WideText shown = ShownLabelText(label.text());
+  const std::vector<WideText> lines =
+      out.rightToLeft() ? WrapLinesRightToLeft(font, shown, r.width()) : WrapLines(font, shown, r.width());
+  for (const WideText& line : lines) {
     if (y >= r.bottom) break;
-    out.Text(line, font, r, y, TextColourOf(label), align);
+    out.Text(line, font, r, y, TextColourOf(label), out.ReadingAlign(align));
     y += lh;
   }
 }
@@ -283,7 +356,8 @@ void ListItems(Composer& out, const Control& c, Rect r, const std::vector<WideTe
     RowLook look = SelectionLook(c, i == selected, TextColourOf(c));
     Rect row = Intersect({r.left + 1, y, r.right - 1, y + ih}, r);
     if (look.highlighted) out.Fill(row, look.back);
-    out.Text(texts[size_t(i)], font, row, y + 1, look.text, TextAlign::Left, false, r.left + kFieldPadding);
+    Rect inner{r.left + kFieldPadding, row.top, r.right - kFieldPadding, row.bottom};
+    out.Text(texts[size_t(i)], font, Intersect(inner, r), y + 1, look.text, out.ReadingAlign(TextAlign::Left));
   }
 }
 
@@ -383,12 +457,12 @@ void ComposeListView(Composer& out, const ListView& list) {
   int x = r.left;
   for (int i = 0; i < list.ColumnCount(); ++i) {
     columns.push_back({x, r.top, x + list.Column(i).width, r.bottom});
-    aligns.push_back(AlignOf(list.Column(i).align));
+    aligns.push_back(out.ReadingAlign(AlignOf(list.Column(i).align)));
     x += list.Column(i).width;
   }
   if (columns.empty()) {
     columns.push_back(r);
-    aligns.push_back(TextAlign::Left);
+    aligns.push_back(out.ReadingAlign(TextAlign::Left));
   }
   int y = r.top;
   if (list.headerVisible() && list.ColumnCount() > 0) {
@@ -439,15 +513,22 @@ void ComposeTreeView(Composer& out, const TreeView& tree) {
   int y = r.top;
   for (int i = tree.firstVisibleIndex(); i < tree.Count() && y < r.bottom; ++i, y += ih) {
     const TreeItem& item = tree.items()[size_t(i)];
-    int x = r.left + 4;
     RowLook look = SelectionLook(tree, item.selected(), TextColourOf(tree));
     if (item.dropHighlighted()) look = {true, sc::kHighlight, sc::kHighlightText};
+    // The item's text stands at the left edge, or at the right one when
+    // the language reads right to left; the highlight hugs the text.
+    Rect box{r.left + 4, y, out.rightToLeft() ? r.right - 4 : r.right - 1, y + ih};
+    size_t highlightAt = 0;
     if (look.highlighted) {
-      int w = MeasureTextWidth(font, item.text);
-      out.Fill(Intersect({x - 2, y, x + w + 2, y + ih}, r), look.back);
+      highlightAt = out.Size();
+      out.Fill({}, look.back);
     }
-    out.Text(item.text, font, {x, y, r.right - 1, y + ih}, y + (ih - lh) / 2, look.text, TextAlign::Left,
-             item.bold());
+    const ScreenItem& text = out.Text(item.text, font, box, y + (ih - lh) / 2, look.text,
+                                      out.ReadingAlign(TextAlign::Left), item.bold());
+    if (look.highlighted) {
+      int w = MeasureTextWidth(font, text.text);
+      out.SetRect(highlightAt, Intersect({text.x - 2, y, text.x + w + 2, y + ih}, r));
+    }
   }
   ScrollBar(out, r, tree.firstVisibleIndex(), tree.VisibleCount(), tree.Count());
 }
@@ -539,9 +620,12 @@ std::vector<Rect> ComposeMenuBox(Composer& out, const std::vector<MenuItem>& ite
     bool lit = int(i) == highlight;
     Colour text = !item.enabled ? sc::kGreyText : lit && !dimHighlight ? sc::kHighlightText : sc::kText;
     if (lit) out.Fill(row, dimHighlight ? sc::kInactiveHighlight : sc::kHighlight);
-    Rect inner{row.left + 6, row.top, row.right - 4, row.bottom};
-    out.Text(item.text, font, inner, y + 2, text);
-    if (item.isPopup()) out.Text(u"►", font, inner, y + 2, text, TextAlign::Right);
+    Rect inner = out.rightToLeft() ? Rect{row.left + 4, row.top, row.right - 6, row.bottom}
+                                   : Rect{row.left + 6, row.top, row.right - 4, row.bottom};
+    out.Text(item.text, font, inner, y + 2, text, out.ReadingAlign(TextAlign::Left));
+    // A pop-up's arrow stands at the end of reading and points that way.
+    if (item.isPopup())
+      out.Text(out.rightToLeft() ? u"◄" : u"►", font, inner, y + 2, text, out.ReadingAlign(TextAlign::Right));
     y += ih;
   }
   return rects;
@@ -572,7 +656,9 @@ void ComposeMessageBox(Composer& out, const MessageRequest& request) {
   int left = 8, width = std::max(40, w - 16);
   int captionHeight = lh + 6;
   int iconWidth = 22;
-  std::vector<WideText> lines = WrapLines(font, request.text, width - iconWidth - 10, PopUpTextWidth);
+  const int textWidth = width - iconWidth - 10;
+  std::vector<WideText> lines = out.rightToLeft() ? WrapLinesRightToLeft(font, request.text, textWidth, PopUpTextWidth)
+                                                  : WrapLines(font, request.text, textWidth, PopUpTextWidth);
   int textHeight = std::max(int(lines.size()) * lh, 16);
   int height = captionHeight + 8 + textHeight + 8;
   int area = h - kTitleBarHeight - kSoftKeyBarHeight;
@@ -583,7 +669,7 @@ void ComposeMessageBox(Composer& out, const MessageRequest& request) {
   Rect caption{box.left + 1, box.top + 1, box.right - 1, box.top + captionHeight};
   out.Fill(caption, sc::kHighlight);
   out.Text(request.caption, font, {caption.left + 4, caption.top, caption.right - 4, caption.bottom},
-           caption.top + (captionHeight - lh) / 2, sc::kHighlightText, TextAlign::Left, true);
+           caption.top + (captionHeight - lh) / 2, sc::kHighlightText, out.ReadingAlign(TextAlign::Left), true);
   const char16_t* glyph = u"✖";
   Colour glyphColour{200, 0, 0};
   switch (request.icon) {
@@ -596,7 +682,7 @@ void ComposeMessageBox(Composer& out, const MessageRequest& request) {
   out.Text(glyph, font, {box.left + 6, y, box.left + iconWidth, y + lh}, y, glyphColour, TextAlign::Left, true);
   Rect textBox{box.left + iconWidth + 4, caption.bottom, box.right - 6, box.bottom - 4};
   for (const WideText& line : lines) {
-    out.Text(line, font, textBox, y, sc::kText);
+    out.Text(line, font, textBox, y, sc::kText, out.ReadingAlign(TextAlign::Left));
     y += lh;
   }
 }
@@ -681,7 +767,7 @@ ScreenImage ComposeScreen() {
   image.width = ScreenWidth();
   image.height = ScreenHeight();
   image.background = sc::kWindow;
-  Composer out(image);
+  Composer out(image, IsRightToLeft());
   Dialog* active = ActiveDialog();
   const MessageRequest* box = OpenMessageBox();
 
@@ -689,7 +775,7 @@ ScreenImage ComposeScreen() {
   if (active) {
     FontHandle font = SystemFont();
     out.Text(active->caption(), font, {4, 0, image.width - 4, kTitleBarHeight},
-             (kTitleBarHeight - FontLineHeight(font)) / 2, sc::kBarText, TextAlign::Left, true);
+             (kTitleBarHeight - FontLineHeight(font)) / 2, sc::kBarText, out.ReadingAlign(TextAlign::Left), true);
   }
   for (const UiLayer& layer : UiLayers())
     if (layer.dialog && layer.dialog->visible() && !layer.dialog->ended()) ComposeDialog(out, *layer.dialog);

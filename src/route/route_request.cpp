@@ -97,17 +97,23 @@ int RequestRoute(WideView field1005Text, WideView field1006Text, int32_t mode) {
 
   ClearRouteDescription();
   InstallRouteDescription();
-  int result;
+  RouteSearchStatus status;
   {
     StationBestScope stationBest;
-    result = FindRoutesBetween(departure, arrival);
+    status = FindRoutesBetween(departure, arrival);
   }
+  ShowRouteSearchProblem(status);
+  const int result = status.code;
   if (result == 1) {
     heldRouteText = routeText;
     if (routeRequestHooks.showRoute) routeRequestHooks.showRoute();
   }
   if (routeRequestHooks.updateFieldHistory) routeRequestHooks.updateFieldHistory();
   return result;
+}
+
+void ShowRouteSearchProblem(const RouteSearchStatus& status) {
+  if (!status.ok()) ShowError(status.headline, GetText(status.format), GetText(status.argument));
 }
 
 const WideText& RouteClipboardText() { return heldRouteText; }

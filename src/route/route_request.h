@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/wide_text.h"
+#include "route/route_search.h"
 
 namespace ruvex {
 
@@ -62,6 +63,10 @@ void ResetRouteRequest();
 // and 1006 in the direction `mode` says. 1 when the search completed, 0
 // after a message (empty or unknown station, or the search's own).
 int RequestRoute(WideView field1005Text, WideView field1006Text, int32_t mode);
+
+// Shows the message of a search that could not run to its end, in the one
+// error box; nothing when it did.
+void ShowRouteSearchProblem(const RouteSearchStatus& status);
 
 // What Copy puts on the clipboard: the held route text, every row ended by
 // "\r\n".

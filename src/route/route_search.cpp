@@ -8,7 +8,6 @@
 #include "network/service.h"
 #include "route/route_search_layers.h"
 #include "route/route_search_tables.h"
-#include "texts/texts.h"
 
 namespace ruvex {
 
@@ -66,16 +65,6 @@ void SetStationBest(int s, int changes, int time) {
   if (IsStationNumber(s)) stationBestTable[s] = StationBest{uint8_t(changes), int16_t(time)};
 }
 
-// The endpoint's candidates: valid stations up to the first negative entry.
-template <class F>
-void ForEachCandidate(const RouteEndpoint& endpoint, F f) {
-  for (int k = 0; k < kEndpointCandidates; ++k) {
-    const int s = endpoint.stations[k];
-    if (s < 0) break;
-    if (s < net.stationCount) f(s, endpoint.extraTimes[k]);
-  }
-}
-
 bool IsServed(int line) { return net.lineStates[line] >= 2; }
 
 }  // namespace
@@ -86,31 +75,62 @@ int FirstStationLink() {
   return std::clamp<int>(net.lines[lines - 1].connEnd, 0, ConnectionTotal());
 }
 
-int PrepareLineEndpoints(bool servedOnly) {
+namespace {
+
+// The places where an endpoint's candidates meet the lines, as line << 16 |
+// position << 8 | candidate; kept between queries.
+std::vector<uint32_t> placements;
+
+// Places an endpoint's candidates on the eligible lines in the order of a
+// walk over the lines, their positions and then the candidates (the order
+// decides which places the slots keep), through the positions of each
+// station in the network tables. True when one was placed.
+template <class Eligible>
+bool PlaceEndpoint(const RouteEndpoint& endpoint, std::array<EndpointSlots, kMaxLines>& slots, bool departure,
+                   Eligible eligible) {
+  const search::Tables& t = search::tables;
+  placements.clear();
+  int candidates = 0;
+  for (int k = 0; k < kEndpointCandidates; ++k) {
+    const int s = endpoint.stations[k];
+    if (s < 0) break;
+    if (s >= net.stationCount || size_t(s) + 1 >= t.stationStart.size()) continue;
+    ++candidates;
+    for (int32_t i = t.stationStart[size_t(s)]; i < t.stationStart[size_t(s) + 1]; ++i) {
+      const search::Entry& at = t.entries[size_t(t.stationPositions[size_t(i)])];
+      if (eligible(at.line)) placements.push_back(uint32_t(at.line) << 16 | uint32_t(at.index) << 8 | uint32_t(k));
+    }
+  }
+  // One candidate's places are in line and position order already.
+  if (candidates > 1) std::sort(placements.begin(), placements.end());
+  for (uint32_t p : placements) {
+    const int line = int(p >> 16), position = int(p >> 8 & 0xFF), k = int(p & 0xFF);
+    slots[size_t(line)].Place(uint8_t(position), endpoint.extraTimes[size_t(k)]);
+    if (departure) SetStationBest(endpoint.stations[size_t(k)], 0, endpoint.extraTimes[size_t(k)]);
+  }
+  return !placements.empty();
+}
+
+// PrepareLineEndpoints over network tables that are current.
+int PlaceLineEndpoints(bool servedOnly) {
   EnsureLineStates();
-  int flags = 0;
   for (int k = 0; k < LineTotal(); ++k) {
     BoardingSlots[k].Clear();
     AlightingSlots[k].Clear();
     RefreshLineState(LineId(uint8_t(k)));
-    const Line& line = net.lines[k];
-    if (line.stationCount < 2 || (servedOnly && !IsServed(k))) continue;
-    for (int j = 0; j < line.stationCount; ++j) {
-      const int station = line.stations[j];
-      ForEachCandidate(departureEndpoint, [&](int s, uint8_t extra) {
-        if (s != station) return;
-        BoardingSlots[k].Place(uint8_t(j), extra);
-        SetStationBest(s, 0, extra);
-        flags |= 1;
-      });
-      ForEachCandidate(arrivalEndpoint, [&](int s, uint8_t extra) {
-        if (s != station) return;
-        AlightingSlots[k].Place(uint8_t(j), extra);
-        flags |= 2;
-      });
-    }
   }
+  auto eligible = [servedOnly](int k) { return net.lines[k].stationCount >= 2 && (!servedOnly || IsServed(k)); };
+  int flags = 0;
+  if (PlaceEndpoint(departureEndpoint, BoardingSlots, true, eligible)) flags |= 1;
+  if (PlaceEndpoint(arrivalEndpoint, AlightingSlots, false, eligible)) flags |= 2;
   return flags;
+}
+
+}  // namespace
+
+int PrepareLineEndpoints(bool servedOnly) {
+  search::EnsureNetworkTables();
+  return PlaceLineEndpoints(servedOnly);
 }
 
 int PrepareStationLinks(bool servedOnly) {
@@ -155,10 +175,12 @@ bool BeatsFewest(int32_t time, int changes) {
   const Itinerary& fewest = itineraries[int(RouteCriterion::FewestChanges)];
   return changes < fewest.changes || (changes == fewest.changes && time < fewest.time);
 }
+RouteSearchStatus EndClosed(TextId end) { return {0, text::kPathNotComputed, text::kStationClosed, end}; }
+
 void RunSearch() {
   {
     search::PhaseTimer timer(searchPhases.tablesMs);
-    search::PrepareTables();
+    search::PrepareQueryTables();
   }
   // The search computes the bounds first; their time is counted apart.
   const double boundsBefore = searchPhases.boundsMs;
@@ -186,7 +208,7 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
   if (BeatsFastest(time, changes)) take(itineraries[int(RouteCriterion::Fastest)]);
 }
 
-int FindRoutesBetween(int departure, int arrival) {
+RouteSearchStatus FindRoutesBetween(int departure, int arrival) {
   if (departure >= 0) {
     departureEndpoint.mode = -1;
     departureEndpoint.stations[0] = int16_t(departure);
@@ -198,13 +220,17 @@ int FindRoutesBetween(int departure, int arrival) {
   return FindRoutes();
 }
 
-int FindRoutes() {
+RouteSearchStatus FindRoutes() {
   searchStatistics = SearchStatistics{};
   itineraries.fill(Itinerary{});
   const bool ownTable = stationBestTable.size() < size_t(std::max(net.stationCount, 0));
   if (ownTable) AllocateStationBest();
 
-  PrepareLineEndpoints(false);
+  {
+    search::PhaseTimer timer(searchPhases.tablesMs);
+    search::EnsureNetworkTables();
+  }
+  PlaceLineEndpoints(false);
   PrepareStationLinks(false);
 
   // Same-place routes, found whatever the lines' states and service.
@@ -221,26 +247,21 @@ int FindRoutes() {
   }
 
   std::fill(stationBestTable.begin(), stationBestTable.end(), StationBest{});
-  const int flags = PrepareLineEndpoints(true) | PrepareStationLinks(true);
+  const int flags = PlaceLineEndpoints(true) | PrepareStationLinks(true);
   if (flags == 3) RunSearch();
   if (ownTable) ReleaseStationBest();
 
   if (!itineraries[int(RouteCriterion::Fastest)].found()) {
-    if (!(flags & 1)) {
-      ShowError(10, GetText(9), GetText(12));
-      return 0;
-    }
-    if (!(flags & 2)) {
-      ShowError(10, GetText(9), GetText(13));
-      return 0;
-    }
-    return 1;
+    // No route and an end that no line in service reaches: that end's station is closed.
+    if (!(flags & 1)) return EndClosed(text::kDeparture);
+    if (!(flags & 2)) return EndClosed(text::kArrival);
+    return {};
   }
   if (describeItinerary) {
     describeItinerary(0);
     describeItinerary(1);
   }
-  return 1;
+  return {};
 }
 
 }  // namespace ruvex

@@ -13,6 +13,7 @@
 
 #include "network/ids.h"
 #include "network/network.h"
+#include "texts/text_ids.h"
 
 namespace ruvex {
 
@@ -109,13 +110,21 @@ struct SearchPhases {
 extern bool searchPhaseTiming;
 extern SearchPhases searchPhases;
 
-// A value >= 0 is a StationId and makes that endpoint a single station; a
-// negative one keeps the endpoint as filled. Returns what FindRoutes returns.
-int FindRoutesBetween(int departure, int arrival);
+// How a search ended. `code` is 1 when it ran to its end (routes described,
+// or none found while both ends are served) and 0 when the user must be
+// told why not: then the message is the error box of `headline` with the
+// text `format`, its "%s" filled by the text `argument` (all text ids).
+// The search shows nothing itself; the route request shows the message.
+struct RouteSearchStatus {
+  int code = 1;
+  TextId headline = 0, format = 0, argument = 0;
+  bool ok() const { return code == 1; }
+};
 
-// 1 when the search ran to its end without a message (routes described, or
-// none found while both ends are served), 0 when a message was shown.
-int FindRoutes();
+// A value >= 0 is a StationId and makes that endpoint a single station; a
+// negative one keeps the endpoint as filled.
+RouteSearchStatus FindRoutesBetween(int departure, int arrival);
+RouteSearchStatus FindRoutes();
 
 // Empty the slot tables, refresh the line states and place the endpoints on
 // the lines that meet them. Bit 0: a departure candidate was placed; bit 1:

@@ -12,6 +12,7 @@
 namespace ruvex::search {
 
 Tables tables;
+int unboundedNetworkSize = kUnboundedNetworkSize;
 
 int LineTotal() { return std::min({net.lineCount, int(net.lines.size()), kMaxLines}); }
 int ConnectionTotal() { return std::min(net.connectionCount, int(net.connections.size())); }
@@ -24,6 +25,7 @@ bool ConnectionUsable(const Connection& c, int fromLineCount) {
 
 size_t Tables::Bytes() const {
   return hops.capacity() * sizeof(Hop) + entries.capacity() * sizeof(Entry) +
+         (stationStart.capacity() + stationPositions.capacity()) * sizeof(int32_t) +
          arrivals.capacity() * sizeof(uint32_t) + inStart.capacity() * sizeof(int32_t) +
          in.capacity() * sizeof(uint32_t) + hopFrom.capacity() * sizeof(uint32_t) +
          (boundTime.capacity() + boundChanges.capacity() + boundHops.capacity()) * sizeof(int32_t);
@@ -35,29 +37,44 @@ namespace {
 // connection, compared as bytes (a connection has no padding).
 static_assert(sizeof(Connection) == 8);
 struct StructureKey {
-  std::vector<int32_t> lineFields, scratch;
+  std::vector<int32_t> lineFields;
   std::vector<Connection> connections;
   int stations = -1;
   bool built = false;
 };
 StructureKey structureKey;
 
-void LineFields(std::vector<int32_t>& fields) {
-  fields.clear();
+// Calls field(value) for every field of the lines' shapes in turn; stops
+// and returns false as soon as one returns false.
+template <class F>
+bool ForEachLineField(F field) {
   for (int k = 0; k < LineTotal(); ++k) {
     const Line& line = net.lines[k];
-    fields.insert(fields.end(), {line.stationCount, line.rideTime, line.waitTime, int32_t(IsOneWay(line.kind)),
-                                 line.connFirst, line.connEnd});
-    fields.insert(fields.end(), line.stations.begin(), line.stations.begin() + line.stationCount);
+    if (!field(line.stationCount) || !field(line.rideTime) || !field(line.waitTime) ||
+        !field(int32_t(IsOneWay(line.kind))) || !field(line.connFirst) || !field(line.connEnd))
+      return false;
+    for (int j = 0; j < line.stationCount; ++j)
+      if (!field(line.stations[size_t(j)])) return false;
   }
+  return true;
 }
 
+void LineFields(std::vector<int32_t>& fields) {
+  fields.clear();
+  ForEachLineField([&](int32_t v) {
+    fields.push_back(v);
+    return true;
+  });
+}
+
+// Compares in place: this runs before every query.
 bool StructureUnchanged() {
   StructureKey& key = structureKey;
   if (!key.built || key.stations != net.stationCount || size_t(ConnectionTotal()) != key.connections.size())
     return false;
-  LineFields(key.scratch);
-  if (key.scratch != key.lineFields) return false;
+  size_t at = 0;
+  const bool same = ForEachLineField([&](int32_t v) { return at < key.lineFields.size() && key.lineFields[at++] == v; });
+  if (!same || at != key.lineFields.size()) return false;
   return key.connections.empty() ||
          std::memcmp(key.connections.data(), net.connections.data(), key.connections.size() * sizeof(Connection)) == 0;
 }
@@ -131,9 +148,30 @@ void BuildNetworkTables() {
   std::vector<int32_t> fill(t.inStart.begin(), t.inStart.end() - 1);
   for (uint32_t i = 0; i < t.hops.size(); ++i)
     t.in[size_t(fill[size_t(t.lines[t.hops[i].toLine].node + t.hops[i].toIndex)]++)] = i;
+  // The positions of each station (counted, then filled in position order).
+  const int stations = std::max(net.stationCount, 0);
+  t.stationStart.assign(size_t(stations) + 1, 0);
+  auto known = [&](int16_t s) { return s >= 0 && s < stations; };
+  for (int v = 0; v < t.positions; ++v)
+    if (known(t.entries[size_t(v)].station)) ++t.stationStart[size_t(t.entries[size_t(v)].station) + 1];
+  for (int s = 0; s < stations; ++s) t.stationStart[size_t(s) + 1] += t.stationStart[size_t(s)];
+  t.stationPositions.resize(size_t(t.stationStart[size_t(stations)]));
+  fill.assign(t.stationStart.begin(), t.stationStart.end() - 1);
+  for (int v = 0; v < t.positions; ++v)
+    if (known(t.entries[size_t(v)].station)) t.stationPositions[size_t(fill[size_t(t.entries[size_t(v)].station)]++)] = v;
+  // A small network goes without bounds: every bound stays 0 from query to query.
+  t.bounded = t.positions + int(t.hops.size()) > unboundedNetworkSize;
+  if (!t.bounded) {
+    t.boundTime.assign(size_t(t.positions), 0);
+    t.boundChanges.assign(size_t(t.positions), 0);
+    t.boundHops.assign(size_t(t.positions), 0);
+    for (Hop& h : t.hops) h.restTime = h.restChanges = h.restHops = 0;
+  }
 }
 
-void BuildQueryTables() {
+}  // namespace
+
+void PrepareQueryTables() {
   Tables& t = tables;
   t.changeLimit = net.properties.changeLimit();
   t.arrivals.clear();
@@ -147,6 +185,8 @@ void BuildQueryTables() {
     info.arrivalEnd = uint32_t(t.arrivals.size());
   }
 }
+
+namespace {
 
 // Shortest distances backwards from the alighting places over the line
 // positions: riding costs `ride` per position (a one-way line is ridden only
@@ -221,16 +261,18 @@ PhaseTimer::PhaseTimer(double& total) : total_(searchPhaseTiming ? &total : null
   if (total_) start_ = std::chrono::steady_clock::now();
 }
 
-void PrepareTables() {
-  if (!StructureUnchanged()) {
+void EnsureNetworkTables() {
+  const Tables& t = tables;
+  const bool boundsAsDecided = t.bounded == (t.positions + int(t.hops.size()) > unboundedNetworkSize);
+  if (!boundsAsDecided || !StructureUnchanged()) {
     BuildNetworkTables();
     RememberStructure();
   }
-  BuildQueryTables();
 }
 
 void ComputeBounds() {
   Tables& t = tables;
+  if (!t.bounded) return;
   BackwardPass(
       t.boundTime, [](const LineInfo& l) { return int32_t(l.ride); },
       [](const Hop& h) { return int32_t(h.walk) + h.addedWait; }, [](uint8_t extra) { return int32_t(extra); });

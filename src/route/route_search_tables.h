@@ -45,12 +45,28 @@ struct Entry {
   int16_t station;
 };
 
+// Networks up to this size (line positions plus usable connections) are
+// searched without the bound passes: there the three passes cost more than
+// the partial routes they save. On the bundled sample (about 400) the
+// passes took twice as long as the whole search without them; on a
+// 48-station dense metro (about 1500) they already paid, a third off the
+// 99th percentile, and on dense 500-station metros (about 12 000) they cut
+// the search tenfold.
+inline constexpr int kUnboundedNetworkSize = 1000;
+// The size in force: tests set -1 to have every network's queries bounded.
+extern int unboundedNetworkSize;
+
 struct Tables {
   std::array<LineInfo, kMaxLines> lines;
   int lineCount = 0;
   std::vector<Hop> hops;
   std::vector<Entry> entries;
   int positions = 0;  // the entries that are line positions
+  // Whether the queries compute lower bounds; without them every bound is 0.
+  bool bounded = false;
+  // The line positions of every station, in line and position order: those
+  // of station s are stationPositions[stationStart[s] .. stationStart[s + 1]].
+  std::vector<int32_t> stationStart, stationPositions;
   // Per query.
   std::vector<uint32_t> arrivals;  // indices into `hops`
   std::array<uint8_t, kMaxLines> inService{};
@@ -69,9 +85,10 @@ struct Tables {
 extern Tables tables;
 
 // Builds the per-network tables when the lines or connections changed since
-// the last query, then the per-query ones (from the line states and the
-// alighting slots).
-void PrepareTables();
+// the last query.
+void EnsureNetworkTables();
+// The per-query tables (from the line states and the alighting slots).
+void PrepareQueryTables();
 // The three lower bounds of the query.
 void ComputeBounds();
 

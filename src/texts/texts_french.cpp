@@ -72,7 +72,7 @@ const TextEntry kEntries[] = {
     {40024, u"Supprimer"},
     {40026, u"Mettre à jour"},
     {40027, u"Tout mettre à jour"},
-    {40029, u"Retour"},
+    {40029, u"Sens inverse"},
 };
 
 }  // namespace

@@ -70,7 +70,7 @@ const TextEntry kEntries[] = {
     {40024, u"Usuń"},
     {40026, u"Aktualizuj"},
     {40027, u"Aktualizuj wszystko"},
-    {40029, u"Powrót"},
+    {40029, u"W drugą stronę"},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/device.h"
 #include "platform/message_host.h"
 #include "screen_demo.h"
+#include "texts/texts.h"
 
 namespace ruvex {
 namespace {
@@ -183,6 +184,137 @@ TEST_F(ScreenImageTest, MenuAndMessageBoxArePaintedAboveTheDialog) {
   ASSERT_EQ(before.pixels.size(), menu.pixels.size());
   EXPECT_NE(before.pixels, menu.pixels);
   EXPECT_NE(before.pixels, box.pixels);
+}
+
+// Where a text stands in the part of its box on the screen: at the left
+// edge, at the right edge (bold ink is a pixel wider), or neither.
+enum class Edge { Left, Right, Neither };
+Edge EdgeOf(const ScreenItem& item) {
+  int width = MeasureTextWidth(item.font, item.text) + (item.bold ? 1 : 0);
+  if (item.x == item.rect.left) return Edge::Left;
+  if (item.x + width == std::min(item.rect.right, ScreenWidth())) return Edge::Right;
+  return Edge::Neither;
+}
+
+TEST_F(ScreenImageTest, RightToLeftLanguagesPutRowsLabelsMenusAndMessagesAtTheRightEdge) {
+  const struct {
+    const char16_t* language;
+    Edge edge;
+  } cases[] = {{u"English", Edge::Left}, {u"Hebrew", Edge::Right}, {u"Arabic", Edge::Right}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.language));
+    currentLanguage = c.language;
+    StepSource steps;
+    auto at = [&](const ScreenImage& image, WideView text) {
+      const ScreenItem* item = FindText(image, text);
+      EXPECT_TRUE(item) << ToUtf8(text);
+      return item ? EdgeOf(*item) : Edge::Neither;
+    };
+    steps.Check([&] {
+           ASSERT_EQ(WriteScreenPng(path), 1);
+           std::optional<Png> png = ReadPng(path);
+           ASSERT_TRUE(png);
+           ScreenImage image = ComposeScreen();
+           EXPECT_EQ(at(image, u"Harbour Line"), c.edge);  // a list view row
+           EXPECT_EQ(at(image, u"North Quay"), c.edge);    // a tree item
+           EXPECT_EQ(at(image, u"From"), c.edge);          // a label
+           EXPECT_EQ(at(image, u"Ruvex demo"), c.edge);    // the title
+           // The ink of the row is where the item says: the last pixels of
+           // the row's box are blank left to right and inked right to left.
+           const ScreenItem* harbour = FindText(image, u"Harbour Line");
+           ASSERT_TRUE(harbour);
+           int ink = 0;
+           for (int y = harbour->y; y < harbour->y + FontLineHeight(harbour->font); ++y)
+             for (int x = harbour->rect.right - 8; x < harbour->rect.right; ++x)
+               ink += !(png->At(x, y) == screen_colour::kWindow);
+           if (c.edge == Edge::Right) EXPECT_GT(ink, 3);
+           else EXPECT_EQ(ink, 0);
+         })
+        .Event(UiEvent::KeyPress(Key::SoftRight))
+        .Check([&] {
+          ScreenImage image = ComposeScreen();
+          EXPECT_EQ(at(image, u"Exit"), c.edge);
+          EXPECT_EQ(at(image, u"Sort"), c.edge);
+          // The pop-up's arrow stands at the other end and points the way
+          // the text reads.
+          const bool rtl = c.edge == Edge::Right;
+          const ScreenItem* arrow = FindText(image, rtl ? u"◄" : u"►");
+          ASSERT_TRUE(arrow);
+          EXPECT_EQ(EdgeOf(*arrow), rtl ? Edge::Left : Edge::Right);
+        })
+        .Event(UiEvent::KeyPress(Key::Back))
+        .Event(UiEvent::ChooseMenu(u"Delete"))
+        .Check([&] {
+          ScreenImage image = ComposeScreen();
+          EXPECT_EQ(at(image, u"Do you want to delete"), c.edge);
+          EXPECT_EQ(at(image, u"\"Coast Line\" ?"), c.edge);
+        })
+        .Event(UiEvent::AnswerBox(MessageAnswer::No));
+    Run(steps);
+  }
+  currentLanguage = u"English";
+}
+
+TEST_F(ScreenImageTest, AWrappedMessageLineStartsWhereItsLanguageReads) {
+  // The about box's one line needs several lines on this screen. Left to
+  // right they follow each other from the top; right to left the top line
+  // holds the words at the right end of the line, where reading starts.
+  const WideText text = u"Ruvex, a route calculator for city networks.";
+  for (const char16_t* language : {u"English", u"Hebrew"}) {
+    SCOPED_TRACE(ToUtf8(language));
+    currentLanguage = language;
+    const bool rtl = IsRightToLeft();
+    StepSource steps;
+    steps.Event(UiEvent::ChooseMenu(u"About")).Check([&] {
+      ScreenImage image = ComposeScreen();
+      std::vector<const ScreenItem*> lines;  // the box's text lines, top first
+      for (const ScreenItem& item : image.items)
+        if (item.kind == ScreenItem::Kind::Text && !item.text.empty() && text.find(item.text) != WideText::npos)
+          lines.push_back(&item);
+      ASSERT_GE(lines.size(), 2u);
+      WideText joined;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const ScreenItem& line = *lines[rtl ? lines.size() - 1 - i : i];
+        if (!joined.empty()) joined += u' ';
+        joined += line.text;
+        EXPECT_LE(MeasureTextWidth(line.font, line.text), line.rect.width());
+      }
+      EXPECT_EQ(joined, text);
+      EXPECT_NE(lines.front()->text.find(rtl ? u"networks." : u"Ruvex,"), WideText::npos);
+    });
+    steps.Event(UiEvent::AnswerBox(MessageAnswer::Ok));
+    Run(steps);
+  }
+  currentLanguage = u"English";
+}
+
+TEST_F(ScreenImageTest, ArabicLettersAreDrawnJoinedButTypedTextStaysAsTyped) {
+  currentLanguage = u"Arabic";
+  StepSource steps;
+  steps.Check([&] {
+    // The label holds "محطة" in display order, as the texts give it.
+    ActiveDialog()->Item(kFrom)->SetText(u"ةطحم");
+    ActiveDialog()->Item(kEdit)->SetText(u"ةطحم");
+    ScreenImage image = ComposeScreen();
+    const ScreenItem* label = FindText(image, u"\uFE94\uFEC4\uFEA4\uFEE3");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->rect, ActiveDialog()->Item(kFrom)->WindowRect());
+    // The field keeps its letters, so that the caret's place in them holds.
+    const ScreenItem* field = FindText(image, u"ةطحم");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(ActiveDialog()->Item(kEdit)->WindowRect().Contains(Point{field->x, field->y}));
+    // The joined forms have glyphs in the font: the label is inked.
+    Canvas canvas = PaintScreen(image);
+    int ink = 0;
+    for (int y = label->y; y < label->y + FontLineHeight(label->font); ++y)
+      for (int x = std::max(label->x, label->rect.left); x < label->rect.right; ++x) {
+        const uint8_t* p = &canvas.pixels[(size_t(y) * size_t(canvas.width) + size_t(x)) * 4];
+        ink += p[0] < 128;
+      }
+    EXPECT_GT(ink, 10);
+  });
+  Run(steps);
+  currentLanguage = u"English";
 }
 
 TEST_F(ScreenImageTest, ScreenshotCommandOfTheScriptPlayer) {

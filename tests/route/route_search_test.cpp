@@ -8,6 +8,7 @@
 #include "platform/message_host.h"
 #include "reference_search.h"
 #include "route/random_network.h"
+#include "route/route_request.h"
 #include "network/service.h"
 #include "texts/texts.h"
 
@@ -64,7 +65,9 @@ class RouteSearchTest : public ::testing::Test {
     arrivalEndpoint = a;
     messages.clear();
     StationBestScope table;
-    const int code = FindRoutes();
+    const RouteSearchStatus status = FindRoutes();
+    ShowRouteSearchProblem(status);  // as the route request does
+    const int code = status.code;
     EXPECT_EQ(code, expected.code);
     for (int slot = 0; slot < 2; ++slot) {
       EXPECT_EQ(Legs(itineraries[slot]), Legs(expected.slots[slot])) << "slot " << slot;
@@ -366,19 +369,54 @@ TEST_F(RouteSearchTest, FindRoutesBetweenFillsSingleStationsAndDescribesBothSlot
   departureEndpoint.Clear();
   arrivalEndpoint.Clear();
   StationBestScope table;
-  EXPECT_EQ(FindRoutesBetween(0, 2), 1);
+  EXPECT_EQ(FindRoutesBetween(0, 2).code, 1);
   EXPECT_EQ(departureEndpoint.mode, -1);
   EXPECT_EQ(arrivalEndpoint.stations[0], 2);
   EXPECT_EQ(described, (std::vector<int>{0, 1}));
   EXPECT_EQ(Legs(itineraries[0]), (std::vector<L>{{0, 0, 2, 0}}));
   described.clear();
   arrivalEndpoint.stations[0] = 1;
-  EXPECT_EQ(FindRoutesBetween(-1, -1), 1);  // negative values keep the endpoints as filled
+  EXPECT_EQ(FindRoutesBetween(-1, -1).code, 1);  // negative values keep the endpoints as filled
   EXPECT_EQ(Legs(itineraries[0]), (std::vector<L>{{0, 0, 1, 0}}));
   net.lines[0].serviceMask.fill(0);
   described.clear();
-  EXPECT_EQ(FindRoutesBetween(0, 2), 0);
+  EXPECT_EQ(FindRoutesBetween(0, 2).code, 0);
   EXPECT_TRUE(described.empty());
+}
+
+TEST_F(RouteSearchTest, AClosedEndIsReportedAsAStatusAndShownByTheRouteRequestOnly) {
+  // Line 0 serves station 0 only at hours it does not run; line 1 serves 1 and 2.
+  struct Case {
+    int from, to;
+    TextId argument;
+  } cases[] = {{0, 2, text::kDeparture}, {2, 0, text::kArrival}};
+  for (const Case& c : cases) {
+    NetworkBuilder b(3);
+    b.AddLine({0, 1});
+    b.AddLine({1, 2});
+    b.line(0).serviceMask.fill(0);
+    b.Install();
+    departureEndpoint.Clear();
+    arrivalEndpoint.Clear();
+    messages.clear();
+    StationBestScope table;
+    const RouteSearchStatus status = FindRoutesBetween(c.from, c.to);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(status.headline, text::kPathNotComputed);
+    EXPECT_EQ(status.format, text::kStationClosed);
+    EXPECT_EQ(status.argument, c.argument);
+    EXPECT_TRUE(messages.empty()) << "the search itself shows no box";
+    ShowRouteSearchProblem(status);
+    EXPECT_EQ(messages, std::vector<std::string>{Message(c.argument)});
+  }
+  // A search that ran to its end has nothing to show, found route or not.
+  messages.clear();
+  const RouteSearchStatus ran = FindRoutesBetween(1, 2);
+  EXPECT_TRUE(ran.ok());
+  EXPECT_EQ(ran.headline, 0);
+  ShowRouteSearchProblem(ran);
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(RouteSearchTest, MalformedConnectionsAreIgnored) {

@@ -18,7 +18,9 @@
 #include "platform/message_host.h"
 #include "reference_search.h"
 #include "route/random_network.h"
+#include "route/route_request.h"
 #include "route/route_search.h"
+#include "route/route_search_tables.h"
 #include "network/service.h"
 #include "texts/texts.h"
 
@@ -204,7 +206,9 @@ void CompareQuery(Judge judge, bool remember, const std::string& where, Tally& t
   departureEndpoint = departure;
   arrivalEndpoint = arrival;
   lastMessage.clear();
-  const int code = FindRoutes();
+  const RouteSearchStatus status = FindRoutes();
+  ShowRouteSearchProblem(status);  // as the route request does
+  const int code = status.code;
   ++tally.compared;
   tally.labels += searchStatistics.labels;
   tally.mostWorkBytes = std::max(tally.mostWorkBytes, searchStatistics.workBytes);
@@ -279,6 +283,19 @@ TEST(SearchEquivalence, GivesTheBestRoutesTheRulesAllowOnRandomNetworks) {
   Report("every route", t);
   EXPECT_EQ(t.mismatches, 0);
   // The comparison must have covered real searches, not only unserved ends.
+  EXPECT_GT(t.withRoute, t.compared / 3);
+}
+
+// Small networks are searched without bounds; the bounds must keep every
+// answer there as well.
+TEST(SearchEquivalence, GivesTheBestRoutesWithBoundsOnSmallNetworksToo) {
+  struct Restore {
+    ~Restore() { search::unboundedNetworkSize = search::kUnboundedNetworkSize; }
+  } restore;
+  search::unboundedNetworkSize = -1;
+  const Tally t = CompareOnRandomNetworks(EnvCount("RUVEX_EQUIV_QUERIES", 6000) / 3, kFamilies, Judge::AllRoutes);
+  Report("every route, bounded", t);
+  EXPECT_EQ(t.mismatches, 0);
   EXPECT_GT(t.withRoute, t.compared / 3);
 }
 
