@@ -74,7 +74,7 @@ void BatchEndToEnd(benchmark::State& state, const std::string& file) {
     return;
   }
   std::vector<std::string> names;
-  for (const WideText& name : net.stationNames) names.push_back(ToUtf8(name));
+  for (WideView name : net.stationNames) names.push_back(ToUtf8(name));
   Rng rng(80);
   std::vector<std::string> lines;
   for (int i = 0; i < queries; ++i)

@@ -44,7 +44,7 @@ void MakeNetwork() {
   });
   names.push_back(u"Zone Qzxély");
   ResetNetwork();
-  net.stationNames = names;
+  net.stationNames.Assign(names);
   net.stationCount = int(names.size());
   net.stationSiteMark.assign(names.size(), 0);
   for (size_t s = 0; s < names.size(); s += 7) net.stationSiteMark[s] = 16;

@@ -77,7 +77,7 @@ int16_t StationAtPosition(const Line& line, int position) {
 }
 
 WideText StopName(int16_t station) {
-  return IsStop(station) && station < int16_t(net.stationNames.size()) ? StationName(StationId(station)) : WideText();
+  return IsStop(station) && station < int16_t(net.stationNames.size()) ? WideText(StationName(StationId(station))) : WideText();
 }
 
 // One itinerary. Records joined by the same vehicle (a next record with no

@@ -175,7 +175,7 @@ std::vector<ListRow> BuildLineStationRows(int a) {
   for (const LineStationRow& r : LineStationRows(given.lineNumber)) {
     const size_t s = size_t(r.station);
     const bool bold = (s < net.stationSiteMark.size() && net.stationSiteMark[s] == 16) || linked[s];
-    const WideText& name = net.stationNames[s];
+    const WideText name(net.stationNames[s]);
     if (name.empty()) add(WideText(), kTrackUpImage, r.station, bold);
     else add(name, LineStationImage(r.position, connection[s]), r.station, bold);
   }

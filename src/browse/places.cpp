@@ -24,7 +24,7 @@ std::vector<ListRow> SitesListRows() {
   for (int i = 0; i < sites; ++i) {
     const int16_t station = net.siteStations[size_t(i)];
     ListRow row;
-    row.cells = {IsStop(station) ? StationName(StationId(station)) : WideText()};
+    row.cells = {IsStop(station) ? WideText(StationName(StationId(station))) : WideText()};
     row.image = SiteImage(i, kTealStarImage, kRedStarImage);
     row.value = station;
     rows.push_back(std::move(row));

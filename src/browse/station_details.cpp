@@ -91,7 +91,7 @@ void AddWrappedRow(DetailRows& out, WideView text, int image, int32_t value) {
   for (WideText& piece : WrapRowText(text, wrapWidth, measure)) AddRow(out, std::move(piece), image, value);
 }
 
-WideText NameOf(int16_t station) { return IsStop(station) ? StationName(StationId(station)) : WideText(); }
+WideText NameOf(int16_t station) { return IsStop(station) ? WideText(StationName(StationId(station))) : WideText(); }
 
 // The stations a contact entry's station text names, resolved once and kept
 // with the entry until the next network load. Only pieces that resolve to
@@ -243,7 +243,7 @@ std::vector<WideText> PlaceTextPieces(WideView text) {
 
 void RenderDetails(DetailRows& out, int limitedStation, WideView contactText, WideView title) {
   if (IsStop(int16_t(limitedStation))) {
-    const WideText& name = StationName(StationId(int16_t(limitedStation)));
+    const WideView name = StationName(StationId(int16_t(limitedStation)));
     if (!name.empty() && name.back() == u'*') AddWrappedRow(out, GetText(25), kBlankImage, limitedStation);
   }
   const WideText contact = Trimmed(contactText);

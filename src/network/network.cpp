@@ -1,6 +1,8 @@
 // The loaded network's tables and the read helpers other subsystems use.
 #include "network/network.h"
 
+#include <algorithm>
+
 #include "network/network_text.h"
 
 namespace ruvex {
@@ -8,6 +10,31 @@ namespace ruvex {
 Network net;
 
 void ResetNetwork() { net = Network{}; }
+
+void StationNameTable::push_back(WideView name) {
+  if (starts_.empty()) starts_.push_back(0);
+  units_.insert(units_.end(), name.begin(), name.end());
+  units_.push_back(u'\0');
+  starts_.push_back(uint32_t(units_.size()));
+}
+
+void StationNameTable::Assign(const std::vector<WideText>& names) {
+  clear();
+  for (const WideText& name : names) push_back(name);
+}
+
+void StationNameTable::Set(size_t i, WideView name) {
+  std::vector<WideText> names(begin(), end());
+  names[i] = WideText(name);
+  Assign(names);
+}
+
+void StationNameTable::resize(size_t count, WideView name) {
+  const size_t keep = std::min(count, size());
+  std::vector<WideText> names(begin(), begin() + std::ptrdiff_t(keep));
+  names.resize(count, WideText(name));
+  Assign(names);
+}
 
 uint8_t LineKindFromByte(uint8_t stored) {
   if (stored >= 'a' && stored <= 'z') return uint8_t(stored - 'a' + 1);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,58 @@ struct NetworkProperties {
   uint8_t gps() const { return bytes[16]; }
 };
 
+// The station names of a network in one block of UTF-16 units, each name
+// followed by a 0 unit: name i is units starts[i] .. starts[i + 1] - 2. A
+// load fills the block in one piece (one allocation, reused by the next
+// load) instead of one string per station. It reads like a vector of
+// names; the few writers (tests, networks built in memory) use Set, Assign
+// and push_back.
+class StationNameTable {
+ public:
+  class iterator {
+   public:
+    using value_type = WideView;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::forward_iterator_tag;
+    using reference = WideView;
+    using pointer = void;
+    iterator() = default;
+    iterator(const StationNameTable* table, size_t at) : table_(table), at_(at) {}
+    WideView operator*() const { return (*table_)[at_]; }
+    iterator& operator++() { ++at_; return *this; }
+    iterator operator++(int) { iterator old = *this; ++at_; return old; }
+    iterator operator+(std::ptrdiff_t by) const { return iterator(table_, size_t(std::ptrdiff_t(at_) + by)); }
+    bool operator==(const iterator& o) const { return at_ == o.at_; }
+   private:
+    const StationNameTable* table_ = nullptr;
+    size_t at_ = 0;
+  };
+
+  size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  bool empty() const { return size() == 0; }
+  WideView operator[](size_t i) const {
+    return WideView(units_.data() + starts_[i], size_t(starts_[i + 1] - starts_[i] - 1));
+  }
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, size()); }
+  bool operator==(const StationNameTable& o) const { return units_ == o.units_ && starts_ == o.starts_; }
+
+  void clear() { units_.clear(); starts_.clear(); }
+  void push_back(WideView name);
+  void Assign(const std::vector<WideText>& names);
+  void Set(size_t i, WideView name);  // rebuilds the block; for tests and builders
+  // `count` names of `name(i)`; the others keep their storage for reuse.
+  void resize(size_t count, WideView name = {});
+
+  // The loader's access: it sizes and fills both in place.
+  std::vector<char16_t>& Units() { return units_; }
+  std::vector<uint32_t>& Starts() { return starts_; }
+
+ private:
+  std::vector<char16_t> units_;
+  std::vector<uint32_t> starts_;  // size() + 1 entries when not empty
+};
+
 // The counts (lineCount, stationCount, connectionCount, siteCount,
 // groupCount) are derived from the tables by ValidateNetwork; nothing else
 // sets them.
@@ -101,7 +154,7 @@ struct Network {
   std::vector<Line> lines;
 
   int stationCount = 0;
-  std::vector<WideText> stationNames;
+  StationNameTable stationNames;
   std::vector<int32_t> stationNameBytes;
   std::vector<int32_t> stationSiteMark;  // 16 when a site lies at the station
   // Item handles of the station tree; entry 0 == 0 means not filled for this network.
@@ -178,7 +231,7 @@ inline bool IsStop(int16_t stationNumber) {
 }
 inline const Line& LineAt(LineId id) { return net.lines[id.value]; }
 inline const Connection& ConnectionAt(ConnectionId id) { return net.connections[id.value]; }
-inline const WideText& StationName(StationId id) { return net.stationNames[id.value]; }
+inline WideView StationName(StationId id) { return net.stationNames[size_t(id.value)]; }
 
 // A text of the loaded network's text pool (the name of a line, a direction
 // label, a group name), decoded with the network's encoding.

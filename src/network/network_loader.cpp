@@ -35,9 +35,8 @@ void Call(const std::function<void()>& f) {
   if (f) f();
 }
 
-// Empties `n` for a load into it. The tables keep their storage; the
-// station names keep their strings too, because the reader overwrites them
-// one by one.
+// Empties `n` for a load into it. The tables, the station names' block
+// among them, keep their storage.
 void PrepareForReuse(Network& n) {
   Network blank;
   blank.lines = std::move(n.lines);
@@ -167,7 +166,9 @@ bool ReadLines(RecordReader& r) {
   return true;
 }
 
-// Record 5: the station names, each measured and decoded.
+// Record 5: the station names, measured, then decoded into the names'
+// one block. UTF-16 names are copied whole (their terminators become the
+// block's separators); narrow names are decoded one by one.
 bool ReadStations(RecordReader& r) {
   const uint32_t r5 = r.info.records[5];
   if (!r.Fits(r5, 2)) return r.Refuse("record 5 (stations) is cut short");
@@ -175,17 +176,43 @@ bool ReadStations(RecordReader& r) {
   if (count < 0 || count > kMaxStations)
     return r.Refuse("%d stations, outside the 0 to %d a network may hold", count, kMaxStations);
   Network& n = r.n;
-  n.stationNames.resize(size_t(count));
   n.stationNameBytes.resize(size_t(count));
   const TextEncoding enc = r.NameEncoding();
   const uint8_t* p = r.d + r5 + 2;
   const size_t measured = MeasureNetworkTexts(p, r.d + r.size, enc, size_t(count), n.stationNameBytes.data());
   if (measured < size_t(count)) return r.Refuse("the name of station %d has no end", int(measured));
+  std::vector<char16_t>& units = n.stationNames.Units();
+  std::vector<uint32_t>& starts = n.stationNames.Starts();
+  units.clear();
+  starts.resize(size_t(count) + 1);
+  if (count == 0) {
+    starts.clear();
+    return true;
+  }
+  uint32_t at = 0;
+  if (enc.utf16) {
+    for (int s = 0; s < count; ++s) {
+      starts[size_t(s)] = at;
+      at += uint32_t(n.stationNameBytes[size_t(s)]) / 2;
+    }
+    starts[size_t(count)] = at;
+    units.resize(at);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(units.data(), p, size_t(at) * 2);
+    } else {
+      for (uint32_t i = 0; i < at; ++i) units[i] = char16_t(p[2 * i] | p[2 * i + 1] << 8);
+    }
+    return true;
+  }
   for (int s = 0; s < count; ++s) {
     const size_t length = size_t(n.stationNameBytes[size_t(s)]);
-    DecodeMeasuredTextInto(p, length, enc, n.stationNames[size_t(s)]);
+    starts[size_t(s)] = uint32_t(units.size());
+    const WideText name = DecodeMeasuredText(p, length, enc);
+    units.insert(units.end(), name.begin(), name.end());
+    units.push_back(u'\0');
     p += length;
   }
+  starts[size_t(count)] = uint32_t(units.size());
   return true;
 }
 
@@ -370,7 +397,7 @@ void FillStationTree(StationTreeSink& tree) {
   net.stationTreeItem.assign(size_t(net.stationCount), 0);
   for (int s = 0; s < net.stationCount; ++s) {
     uint32_t mark = uint32_t(net.stationSiteMark[s]);
-    net.stationTreeItem[s] = tree.InsertRoot(net.stationNames[s], mark, mark);
+    net.stationTreeItem[s] = tree.InsertRoot(WideText(net.stationNames[size_t(s)]), mark, mark);
   }
   tree.SetRedraw(true);
 }

@@ -1,8 +1,13 @@
 // Measuring and decoding the texts of a network file.
 #include "network/network_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text_services.h"
 
@@ -72,11 +77,38 @@ size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding en
   if (enc.utf16) {
     // Every text is a whole number of units, so every 0 unit from p on ends
     // one: the record is scanned eight units at a time and each 0 unit
-    // found closes the text that began after the previous one.
+    // found closes the text that began after the previous one. `lengths`
+    // first receives where each text ends (counted from p), then the
+    // differences. The first two ends of a block are stored without a
+    // branch (what is stored past the block's real ends is overwritten
+    // later), so the scan does not stall on every name's end.
+    const uint8_t* q = p;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    // Room for all eight ends a block may hold, so that no count is clamped
+    // inside the loop (the count is its only chain from block to block).
+    while (measured + 8 <= count && end - q >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero))) & 0x5555u;  // bit 2i: unit i is 0
+      const int32_t base = int32_t(q - p) + 2;
+      // The number of ends, in plain arithmetic (a popcount instruction is
+      // not part of the baseline instruction set): pairs, then nibbles.
+      unsigned found = (m & 0x3333u) + (m >> 2 & 0x3333u);
+      found = (found + (found >> 4)) & 0x0F0Fu;
+      found = (found & 0xFFu) + (found >> 8);
+      lengths[measured] = base + __builtin_ctz(m | 0x10000u);
+      m &= m - 1;
+      lengths[measured + 1] = base + __builtin_ctz(m | 0x10000u);
+      if (found > 2) {
+        m &= m - 1;
+        for (size_t k = measured + 2; m != 0; ++k, m &= m - 1) lengths[k] = base + __builtin_ctz(m);
+      }
+      measured += found;
+      q += 16;
+    }
+#endif
     using Units = uint16_t __attribute__((vector_size(16)));
     using Words = uint64_t __attribute__((vector_size(16)));
-    const uint8_t* start = p;
-    const uint8_t* q = p;
     while (measured < count && end - q >= 16) {
       Units v;
       std::memcpy(&v, q, 16);
@@ -87,15 +119,19 @@ size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding en
         while (w != 0 && measured < count) {
           const int lane = __builtin_ctzll(w) / 16;
           w &= ~(uint64_t(0xFFFF) << (16 * lane));
-          const uint8_t* next = q + 8 * half + 2 * lane + 2;
-          lengths[measured++] = int32_t(next - start);
-          start = next;
+          lengths[measured++] = int32_t(q + 8 * half + 2 * lane + 2 - p);
         }
       }
       q += 16;
     }
+    int32_t previous = 0;
+    for (size_t i = 0; i < measured; ++i) {
+      const int32_t at = lengths[i];
+      lengths[i] = at - previous;
+      previous = at;
+    }
     // The rest, near the end of the buffer, one text at a time.
-    p = start;
+    p += previous;
   }
   for (; measured < count; ++measured) {
     size_t length = 0;

@@ -10,6 +10,10 @@
 #include "network/network.h"
 #include "network/network_text.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ruvex {
 namespace {
 
@@ -40,18 +44,45 @@ bool CheckCounts(const Network& n, std::string& problem) {
   return true;
 }
 
+// Answers whether a text starting at any offset of a pool ends inside it,
+// in constant time: a text ends exactly when a terminator lies at or after
+// its start (for UTF-16, at a unit boundary of its own, i.e. at an offset
+// of the same parity), so only the last terminator of each parity counts.
+struct PoolEnds {
+  const uint8_t* pool;
+  size_t size;
+  bool utf16;
+  int64_t last[2] = {-1, -1};  // the last terminator at an even / odd offset (narrow: both the same)
+
+  PoolEnds(const uint8_t* p, size_t n, bool wide) : pool(p), size(n), utf16(wide) {
+    if (!utf16) {
+      for (size_t i = size; i-- > 0;)
+        if (pool[i] == 0) {
+          last[0] = last[1] = int64_t(i);
+          break;
+        }
+      return;
+    }
+    for (size_t i = size; i-- > 1;) {
+      if (pool[i - 1] == 0 && pool[i] == 0 && last[(i - 1) & 1] < 0) last[(i - 1) & 1] = int64_t(i - 1);
+      if (last[0] >= 0 && last[1] >= 0) break;
+    }
+  }
+  bool Ends(size_t offset) const { return offset < size && last[offset & 1] >= int64_t(offset); }
+  // The text at `offset` (which ends) holds a character before its end.
+  bool HasCharacter(size_t offset) const {
+    return utf16 ? (pool[offset] | pool[offset + 1]) != 0 : pool[offset] != 0;
+  }
+};
+
 // A text-pool text: inside the pool, ended before the pool's end and, when
 // asked, holding at least one character before its end.
-bool PoolTextOk(const Network& n, uint32_t offset, bool needsFirstCharacter) {
-  if (offset >= n.textPool.size()) return false;
-  const uint8_t* pool = n.textPool.data();
-  size_t length = 0;
-  if (!MeasureNetworkText(pool + offset, pool + n.textPool.size(), TextEncoding{n.textsAreUtf16, false}, length))
-    return false;
-  return !needsFirstCharacter || length > (n.textsAreUtf16 ? 2u : 1u);
+bool PoolTextOk(const PoolEnds& ends, uint32_t offset, bool needsFirstCharacter) {
+  if (!ends.Ends(offset)) return false;
+  return !needsFirstCharacter || ends.HasCharacter(offset);
 }
 
-bool CheckLine(const Network& n, int k, std::string& problem) {
+bool CheckLine(const Network& n, const PoolEnds& ends, int k, std::string& problem) {
   const Line& line = n.lines[size_t(k)];
   const int connections = int(n.connections.size());
   if (line.connFirst < 0 || line.connFirst > line.connEnd || line.connEnd > connections)
@@ -67,7 +98,7 @@ bool CheckLine(const Network& n, int k, std::string& problem) {
                {line.groupNameOffset, "group name", true, true}};
   for (const NamedOffset& t : texts) {
     if (t.optional && t.offset == 0) continue;
-    if (!PoolTextOk(n, t.offset, t.needsFirstCharacter))
+    if (!PoolTextOk(ends, t.offset, t.needsFirstCharacter))
       return Refuse(problem, "the %s of line %d (text offset %u) is outside the texts or has no end", t.what, k,
                     unsigned(t.offset));
   }
@@ -93,6 +124,7 @@ struct ConnectionCheck {
   Network& n;
   const StoredConnections* stored;
   std::array<uint16_t, kMaxLines> positions{};
+  std::array<uint16_t, kMaxLines> reach{};  // 256 - positions[k]: see ConvertAndCheckWide
   uint16_t stations = 0;
 
   // A stored connection in host order and in Connection's layout: bytes 1
@@ -126,11 +158,69 @@ struct ConnectionCheck {
   // Connection, the swapped stations the high word; toIndex and fromIndex
   // are checked by differences that go negative when out of bounds).
   // Non-zero when any connection fails.
+#if defined(__x86_64__)
+  // The same for all but the last few connections, eight at a time with
+  // AVX2: part A's words picked out of two overlapping loads per four
+  // connections by one shuffle each (its 5-byte stride suits no plain load),
+  // part B swapped by another, the two interleaved into Connections. The
+  // arrival position is checked in plain integers through `reach`:
+  // toIndex + 256 - the line's station count stays below 256 exactly when
+  // the position exists (gathers are slow on many processors). Sets `done`
+  // to how many it converted; non-zero when any of them fails.
+  __attribute__((target("avx2"))) static unsigned ConvertAndCheckWide(const uint8_t* a, const uint8_t* b, int count,
+                                                                       const uint16_t* reach, unsigned fromBound,
+                                                                       uint16_t stations, Connection* c, int& done) {
+    // Within each 16 bytes loaded at 5j + 1: connections j .. j + 2 at 0, 5
+    // and 10; within those at 5j + 5: connection j + 3 at 11.
+    const __m256i pickFirst = _mm256_setr_epi8(0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, -1, -1, -1, -1,  //
+                                               0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m256i pickLast = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 11, 12, 13, 14,  //
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 11, 12, 13, 14);
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                          1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i fromLimit = _mm256_set1_epi32(int(fromBound));
+    const __m256i last = _mm256_set1_epi16(int16_t(stations - 1));
+    __m256i ok = _mm256_set1_epi32(-1);
+    unsigned reached = 0;
+    int j = 0;
+    // The second load reads one byte past connection j + 7: the loop stops
+    // while a further connection is there.
+    for (; j + 9 <= count; j += 8) {
+      const uint8_t* p = a + 5 * j;
+      const __m256i x = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 21), reinterpret_cast<const __m128i*>(p + 1));
+      const __m256i y = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 25), reinterpret_cast<const __m128i*>(p + 5));
+      const __m256i low = _mm256_or_si256(_mm256_shuffle_epi8(x, pickFirst), _mm256_shuffle_epi8(y, pickLast));
+      for (int i = 0; i < 8; ++i) reached |= unsigned(reach[p[5 * i + 1]]) + p[5 * i + 3];
+      const __m256i fromIndex = _mm256_and_si256(_mm256_srli_epi32(low, 8), byte);
+      __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * j));
+      ends = _mm256_shuffle_epi8(ends, swap);
+      ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(fromLimit, fromIndex));
+      ok = _mm256_and_si256(ok, _mm256_cmpeq_epi16(_mm256_max_epu16(ends, last), last));
+      const __m256i lo = _mm256_unpacklo_epi32(low, ends), hi = _mm256_unpackhi_epi32(low, ends);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j), _mm256_permute2x128_si256(lo, hi, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    done = j;
+    return unsigned(_mm256_movemask_epi8(ok) != -1) | (reached >> 8 & 1);
+  }
+#endif
+
   unsigned ConvertAndCheck(int first, int end, unsigned fromBound, Connection* c) const {
     using Lanes = uint16_t __attribute__((vector_size(16)));
     using Words = uint64_t __attribute__((vector_size(16)));
     if (first >= end) return 0;
     if (stations == 0) return 1;
+    unsigned wideFails = 0;
+#if defined(__x86_64__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2) {
+      int done = 0;
+      wideFails = ConvertAndCheckWide(stored->partA + 5 * first, stored->partB + 4 * first, end - first,
+                                      reach.data(), fromBound, stations, c + first, done);
+      first += done;
+    }
+#endif
     const uint16_t last = uint16_t(stations - 1);
     const Lanes limit = {last, last, last, last, last, last, last, last};
     const uint16_t* bounds = positions.data();
@@ -166,7 +256,7 @@ struct ConnectionCheck {
       }
     }
     const Words any = reinterpret_cast<Words>(fails);
-    return unsigned((any[0] | any[1]) != 0) | unsigned(shortOf < 0);
+    return wideFails | unsigned((any[0] | any[1]) != 0) | unsigned(shortOf < 0);
   }
 
   bool Range(int first, int end, int owner, std::string& problem) const {
@@ -218,6 +308,7 @@ bool CheckConnections(Network& n, const StoredConnections* stored, std::string& 
   ConnectionCheck check{n, stored};
   check.stations = uint16_t(n.stationNames.size());
   for (size_t k = 0; k < n.lines.size(); ++k) check.positions[k] = n.lines[k].stationCount;
+  for (size_t k = 0; k < check.positions.size(); ++k) check.reach[k] = uint16_t(256 - check.positions[k]);
   int covered = 0;  // every connection below has been checked
   for (size_t k = 0; k < n.lines.size(); ++k) {
     const Line& line = n.lines[k];
@@ -234,13 +325,10 @@ bool CheckSites(const Network& n, std::string& problem) {
     if (n.siteStations[i] < 0 || n.siteStations[i] >= stations)
       return Refuse(problem, "place of interest %zu lies at station %d of %d", i, n.siteStations[i], stations);
   }
-  const uint8_t* pool = n.siteNamePool.data();
-  const TextEncoding enc{n.textsAreUtf16, false};
+  const PoolEnds ends(n.siteNamePool.data(), n.siteNamePool.size(), n.textsAreUtf16);
   for (size_t i = 0; i < n.siteNameOffsets.size(); ++i) {
     const uint16_t offset = n.siteNameOffsets[i];
-    size_t length = 0;
-    if (offset != 0xFFFF && (offset >= n.siteNamePool.size() ||
-                             !MeasureNetworkText(pool + offset, pool + n.siteNamePool.size(), enc, length)))
+    if (offset != 0xFFFF && !ends.Ends(offset))
       return Refuse(problem, "the name of place of interest %zu is outside the file or has no end", i);
   }
   return true;
@@ -265,8 +353,9 @@ bool ValidateNetwork(Network& n, std::string& problem, const StoredConnections* 
   }
   if (!CheckCounts(n, problem)) return false;
   if (n.textPool.empty()) return Refuse(problem, "record 0 (texts) is empty or ends before it starts");
+  const PoolEnds poolEnds(n.textPool.data(), n.textPool.size(), n.textsAreUtf16);
   for (int k = 0; k < int(n.lines.size()); ++k)
-    if (!CheckLine(n, k, problem)) return false;
+    if (!CheckLine(n, poolEnds, k, problem)) return false;
   if (!DeriveGroups(n, problem) || !CheckConnections(n, stored, problem) || !CheckSites(n, problem) ||
       !CheckDescription(n, problem))
     return false;

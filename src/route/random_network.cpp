@@ -63,10 +63,10 @@ void NetworkBuilder::Install() const {
   // UTF-16 texts: an empty title (every line's name), station k named "S<k>".
   net.textsAreUtf16 = true;
   net.textPool.assign(2, 0);
-  net.stationNames.resize(size_t(stationCount_));
+  net.stationNames.clear();
   net.stationNameBytes.resize(size_t(stationCount_));
   for (int k = 0; k < stationCount_; ++k) {
-    net.stationNames[size_t(k)] = FromUtf8("S" + std::to_string(k));
+    net.stationNames.push_back(FromUtf8("S" + std::to_string(k)));
     net.stationNameBytes[size_t(k)] = int32_t(2 * net.stationNames[size_t(k)].size() + 2);
   }
   net.lines.resize(lines_.size());

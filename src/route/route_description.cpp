@@ -35,7 +35,7 @@ WideView WithoutLeadingWhiteSpace(WideView text) {
 }
 
 // The name of a station number, empty for a position without a stop.
-WideText NameOfStop(int16_t station) { return IsStop(station) ? StationName(StationId(station)) : WideText(); }
+WideText NameOfStop(int16_t station) { return IsStop(station) ? WideText(StationName(StationId(station))) : WideText(); }
 
 int16_t StationAt(const Line& line, int position) {
   if (position < 0 || position >= line.stationCount) return -1;
@@ -50,12 +50,12 @@ int Level(int line) { return KindLevel(net.lines[line].kind); }
 // position without a stop).
 WideText FirstStopName(const Line& line) {
   for (int p = 0; p < line.stationCount; ++p)
-    if (IsStop(line.stations[p])) return StationName(StationId(line.stations[p]));
+    if (IsStop(line.stations[p])) return WideText(StationName(StationId(line.stations[p])));
   return {};
 }
 WideText LastStopName(const Line& line) {
   for (int p = line.stationCount - 1; p >= 0; --p)
-    if (IsStop(line.stations[p])) return StationName(StationId(line.stations[p]));
+    if (IsStop(line.stations[p])) return WideText(StationName(StationId(line.stations[p])));
   return {};
 }
 
@@ -65,7 +65,7 @@ WideText CircleStopName(const Line& line, int from, int step) {
   const int count = line.stationCount;
   for (int k = 0; k < count; ++k) {
     const int p = ((from + k * step) % count + count) % count;
-    if (IsStop(line.stations[p])) return StationName(StationId(line.stations[p]));
+    if (IsStop(line.stations[p])) return WideText(StationName(StationId(line.stations[p])));
   }
   return {};
 }

@@ -221,7 +221,7 @@ void RouteDialog::ShowRowDetails(int command) {
     case RouteRowRole::Station:
       if (!IsStation(value) || !routeDialogHooks.showStationDetails) return;
       EndDialog(1);
-      routeDialogHooks.showStationDetails(*this, StationName(StationId(int16_t(value))));
+      routeDialogHooks.showStationDetails(*this, WideText(StationName(StationId(int16_t(value)))));
       return;
     case RouteRowRole::Text:
       return;

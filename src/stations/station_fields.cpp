@@ -164,7 +164,7 @@ AutoFillCandidate FindAutoFillCandidate(const WideText& segment) {
   const int n = int(segment.size());
   result.station = 0;
   for (int s = 0; s < total; ++s) {
-    const WideText& name = net.stationNames[size_t(s)];
+    const WideView name = net.stationNames[size_t(s)];
     int c = CompareStationNames(key.data(), int(key.size()), name.data(), std::min(n, int(name.size())));
     if (c > 0) {
       result.station = s;
@@ -219,11 +219,11 @@ void AutoFillStation(Dialog& main, int field) {
   if (candidate.station < 0) return;
 
   const int n = int(segment.text.size());
-  const WideText& name = net.stationNames[size_t(candidate.station)];
+  const WideView name = net.stationNames[size_t(candidate.station)];
   // A name shorter than the segment only compares equal by ignoring what
   // the user typed beyond it (blanks, punctuation): that is kept as typed.
   if (candidate.begins && n > 2 && AutoFillOn() && name != lastAutoFilledName && int(name.size()) >= n) {
-    const WideText completed = name;  // the write below may not touch the name
+    const WideText completed(name);  // the write below may not touch the name
     WriteField(main, field, Spliced(text, segment, completed), segment.start + n,
                segment.start + int(completed.size()));
     lastAutoFilledName = completed;

@@ -45,7 +45,7 @@ uint64_t Signature(const uint32_t* weights, size_t count) {
   return bits;
 }
 
-bool SameText(const WideText& a, const WideText& b) {
+bool SameText(WideView a, WideView b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
@@ -178,12 +178,12 @@ int FindStationByNameNaive(WideView part, WideView key) {
   const int total = StationTotal();
   const int keyLength = int(key.size());
   for (int s = 0; s < total; ++s) {
-    const WideText& name = net.stationNames[size_t(s)];
+    const WideView name = net.stationNames[size_t(s)];
     if (name == part || CompareStationNames(key.data(), keyLength, name.data(), int(name.size())) == 0) return s;
   }
   const int n = int(part.size());
   for (int s = 0; s < total; ++s) {
-    const WideText& name = net.stationNames[size_t(s)];
+    const WideView name = net.stationNames[size_t(s)];
     for (int j = 0; j + n <= int(name.size()); ++j) {
       if (CompareStationNames(key.data(), keyLength, name.data() + j, n) == 0) return s;
     }

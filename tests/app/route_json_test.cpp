@@ -143,7 +143,7 @@ TEST_F(RouteJsonCommand, BatchAnswersAsSingleQueriesDo) {
   ResetSettings();
   ASSERT_TRUE(OpenNetwork(FromUtf8(RUVEX_SAMPLE_FILE), false).ok());
   std::vector<std::string> names;
-  for (const WideText& name : net.stationNames) names.push_back(ToUtf8(name));
+  for (WideView name : net.stationNames) names.push_back(ToUtf8(name));
   ASSERT_GT(names.size(), 10u);
 
   // Random pairs, pieces of names, lists, and lines that do not read.

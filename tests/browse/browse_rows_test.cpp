@@ -348,7 +348,7 @@ TEST_F(BrowseRowsTest, DamagedLinesGiveSensibleRows) {
   ASSERT_TRUE(fixture::LoadBytes(fixture::WriteOrFail(source)));
   BuildLineImages();
   net.lines[0].stations[3] = int16_t(-7);  // C's position made a gap
-  net.stationNames[1].clear();
+  net.stationNames.Set(1, u"");
   const std::vector<ListRow> rows = BuildLineStationRows(0);
   EXPECT_EQ(TextsOf(rows), (Texts{"A", ""}));
   // A is on the one-station record too.

@@ -86,7 +86,7 @@ int StationNamed(const char16_t* name) {
 std::vector<std::u16string> StopNames(const Line& line) {
   std::vector<std::u16string> names;
   for (int j = 0; j < line.stationCount; ++j) {
-    if (IsStop(line.stations[size_t(j)])) names.push_back(net.stationNames[size_t(line.stations[size_t(j)])]);
+    if (IsStop(line.stations[size_t(j)])) names.emplace_back(net.stationNames[size_t(line.stations[size_t(j)])]);
   }
   return names;
 }
@@ -250,7 +250,7 @@ TEST(GtfsImport, HarbourConnections) {
     const Connection& c = net.connections[size_t(i)];
     EXPECT_EQ(255, c.fromIndex);
     EXPECT_EQ(24, c.walkTime);
-    links.insert({net.stationNames[size_t(c.fromStation.value)], c.toLine.value});
+    links.insert({WideText(net.stationNames[size_t(c.fromStation.value)]), c.toLine.value});
   }
   EXPECT_EQ((std::multiset<std::pair<std::u16string, int>>{
                 {u"Harbour", 5}, {u"Ferry Pier", 3}, {u"Ferry Pier", 3}, {u"Ferry Pier", 4}}),

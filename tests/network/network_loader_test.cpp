@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "network/network_file.h"
 #include "network/network_source.h"
+#include "network/network_text.h"
 #include "network/network_writer.h"
 #include "platform/message_host.h"
 #include "platform/text_services.h"
@@ -369,6 +371,83 @@ TEST_F(LoaderTest, DamagedFilesAreRefusedAndTheLoadedNetworkStays) {
   }
 }
 
+// Lines that own many connections, so that the connections are converted
+// and checked in blocks as well as one by one: every connection must come
+// out as stored, and a fault in any field of any connection, at the start,
+// inside or at the end of a line's range, is refused naming it.
+NetworkSource ManyConnections() {
+  NetworkSource s;
+  s.title = u"Connected";
+  s.shortName = "Connected";
+  for (int i = 0; i < 40; ++i) s.stations.push_back(FromUtf8("Stop " + std::to_string(i)));
+  for (int k = 0; k < 3; ++k) {
+    SourceLine line;
+    line.name = FromUtf8(std::to_string(k + 1));
+    line.lineNumber = uint8_t(k);
+    for (int j = 0; j < 20 - 3 * k; ++j) line.stations.push_back(int16_t((k * 7 + j * 3) % 40));
+    s.lines.push_back(line);
+  }
+  s.generateConnections = false;
+  for (int i = 0; i < 75; ++i) {
+    const int from = i % 3, to = (i * 7 + 1) % 3;
+    s.connections.push_back(SourceConnection{from, (i * 5) % (20 - 3 * from), to, (i * 11) % (20 - 3 * to),
+                                             uint8_t(i % 50)});
+  }
+  return s;
+}
+
+TEST_F(LoaderTest, ManyConnectionsAreConvertedAndEachFaultIsFound) {
+  const std::vector<uint8_t> good = Write(ManyConnections());
+  ASSERT_EQ(Load(good, u"\\good.pdb"), 0);
+  const uint32_t a = Record(good, 2) + 2, b = Record(good, 3);
+  const int count = int(ReadU16(good.data() + Record(good, 2)));
+  ASSERT_EQ(net.connectionCount, count);
+  ASSERT_GE(count, 75);
+  for (int i = 0; i < count; ++i) {
+    const Connection& c = net.connections[size_t(i)];
+    const uint8_t* pa = good.data() + a + 5 * i;
+    const uint8_t* pb = good.data() + b + 4 * i;
+    EXPECT_EQ(c.toLine.value, pa[1]) << i;
+    EXPECT_EQ(c.fromIndex, pa[2]) << i;
+    EXPECT_EQ(c.toIndex, pa[3]) << i;
+    EXPECT_EQ(c.walkTime, pa[4]) << i;
+    EXPECT_EQ(c.fromStation.value, ReadI16(pb)) << i;
+    EXPECT_EQ(c.toStation.value, ReadI16(pb + 2)) << i;
+  }
+  struct Fault {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>& bytes, uint32_t a, uint32_t b, int i);
+    const char* says;
+  } faults[] = {
+      {"missing line", [](std::vector<uint8_t>& x, uint32_t a, uint32_t, int i) { x[a + 5 * i + 1] = 3; },
+       "which does not exist"},
+      {"missing target position", [](std::vector<uint8_t>& x, uint32_t a, uint32_t, int i) { x[a + 5 * i + 3] = 20; },
+       "arrives at position"},
+      {"missing start position", [](std::vector<uint8_t>& x, uint32_t a, uint32_t, int i) { x[a + 5 * i + 2] = 255; },
+       "which it does not have"},
+      {"station past the last", [](std::vector<uint8_t>& x, uint32_t, uint32_t b, int i) { PutU16(x, b + 4 * i, 40); },
+       "joins stations"},
+      {"negative station", [](std::vector<uint8_t>& x, uint32_t, uint32_t b, int i) { PutU16(x, b + 4 * i + 2, 0x8000); },
+       "joins stations"},
+  };
+  for (const Fault& f : faults) {
+    for (int k = 0; k < 3; ++k) {
+      const Line& line = net.lines[size_t(k)];
+      for (int i : {int(line.connFirst), int(line.connFirst) + 5, int(line.connFirst) + 8, int(line.connEnd) - 9,
+                    int(line.connEnd) - 1}) {
+        SCOPED_TRACE(std::string(f.name) + " at connection " + std::to_string(i));
+        std::vector<uint8_t> bytes = good;
+        f.apply(bytes, a, b, i);
+        auto file = NetworkFileFromBytes(bytes.data(), bytes.size());
+        ASSERT_TRUE(file);
+        const std::string problem = CheckNetworkFile(*file);
+        EXPECT_NE(problem.find("connection " + std::to_string(i) + " "), std::string::npos) << problem;
+        EXPECT_NE(problem.find(f.says), std::string::npos) << problem;
+      }
+    }
+  }
+}
+
 TEST_F(LoaderTest, MoreThanFiftyGroupsIsRefused) {
   NetworkSource s = SmallCity();
   s.stations = {u"A", u"B"};
@@ -543,6 +622,46 @@ TEST_F(ValidateTest, AcceptsWhatHoldsTogetherAndDerivesTheCounts) {
   EXPECT_EQ(n.connectionCount, 4);
   EXPECT_EQ(n.siteCount, 2);
   EXPECT_EQ(n.groupCount, 2);
+}
+
+// Whether a line's texts and the place names end inside their pools must
+// come out as measuring each text would say: random pools with few or many
+// terminators, UTF-16 and narrow, offsets of either parity.
+TEST_F(ValidateTest, TextEndsAgreeWithMeasuringTheText) {
+  const Network tables = Tables();
+  std::mt19937 random(5);
+  for (int round = 0; round < 400; ++round) {
+    Network n = tables;
+    n.textsAreUtf16 = round % 2 == 0;
+    const TextEncoding enc{n.textsAreUtf16, false};
+    std::vector<uint8_t> pool(2 + random() % 40);
+    for (uint8_t& b : pool) b = random() % (round % 3 + 2) == 0 ? 0 : uint8_t('a' + random() % 26);
+    pool[0] = pool[1] = 0;  // the title ends
+    const uint16_t name = uint16_t(random() % (pool.size() + 2)), group = uint16_t(1 + random() % (pool.size() + 1));
+    n.textPool = pool;
+    for (Line& line : n.lines) line.lowerDirectionOffset = line.higherDirectionOffset = line.noteOffset = 0;
+    for (Line& line : n.lines) line.nameOffset = line.groupNameOffset = 0;
+    n.lines[1].nameOffset = name;
+    n.lines[2].groupNameOffset = group;
+    n.siteNamePool = pool;
+    n.siteNameOffsets.assign(n.siteStations.size(), 0xFFFF);
+    const uint16_t site = uint16_t(random() % (pool.size() + 2));
+    n.siteNameOffsets.back() = site;
+    auto measured = [&](uint16_t at, size_t& length) {
+      return at < pool.size() && MeasureNetworkText(pool.data() + at, pool.data() + pool.size(), enc, length);
+    };
+    size_t length = 0;
+    const bool nameOk = measured(name, length);
+    const bool groupOk = measured(group, length) && length > (n.textsAreUtf16 ? 2u : 1u);
+    const bool siteOk = measured(site, length);
+    std::string problem;
+    const bool ok = ValidateNetwork(n, problem);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + problem);
+    EXPECT_EQ(ok, nameOk && groupOk && siteOk);
+    if (!nameOk) EXPECT_NE(problem.find("the name of line 1"), std::string::npos);
+    else if (!groupOk) EXPECT_NE(problem.find("the group name of line 2"), std::string::npos);
+    else if (!siteOk) EXPECT_NE(problem.find("place of interest"), std::string::npos);
+  }
 }
 
 TEST_F(ValidateTest, RefusesEachFaultWhereverTheConnectionLies) {

@@ -32,7 +32,7 @@ std::string Show(const std::u16string& s) {
 void SetStations(const std::vector<std::u16string>& names) {
   ResetNetwork();
   net.stationCount = int(names.size());
-  net.stationNames = names;
+  net.stationNames.Assign(names);
   net.stationNameBytes.clear();
   for (const auto& n : names) net.stationNameBytes.push_back(int32_t(n.size() * 2 + 2));
   ResetStationMatchIndex();
@@ -234,9 +234,9 @@ TEST_F(StationMatching, IndexFollowsTheLoadedNames) {
   EXPECT_EQ(ResolveStationText(text, extraTime), Harbour);
   // Names replaced without a reset: the index notices.
   SetStations({u"Airport", u"Harbour Gate"});
-  net.stationNames[0] = u"Harbour";
+  net.stationNames.Set(0, u"Harbour");
   EXPECT_EQ(ResolveStationText(text, extraTime), 0);
-  net.stationNames[0] = u"Dock";
+  net.stationNames.Set(0, u"Dock");
   EXPECT_EQ(ResolveStationText(text, extraTime), 1);
   net.stationCount = 1;
   EXPECT_EQ(ResolveStationText(text, extraTime), NoStation);
