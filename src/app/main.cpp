@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "platform/file_store.h"
 #include "platform/text_services.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--help" || args[i] == "-h") {
       return ListCommands();
     } else if (args[i] == "--version") {
-      std::printf("%s\n", ToUtf8(GetText(32823)).c_str());
+      std::printf("%s\n", ToUtf8(GetText(text::kVersion)).c_str());
       return std::fflush(stdout) == 0 ? 0 : 1;
     } else {
       break;

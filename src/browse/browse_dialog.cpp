@@ -3,16 +3,17 @@
 
 #include "platform/device.h"
 #include "shell/menu_texts.h"
+#include "texts/text_ids.h"
 
 namespace ruvex {
 
-bool OpenBrowseDialog(Dialog& dialog, int softKeyBar, std::initializer_list<std::pair<int, TextId>> menuTexts,
-                      int listId, const ImageList* images, ListView*& list) {
+bool OpenBrowseDialog(Dialog& dialog, int softKeyBar, std::span<const MenuText> menuTexts, int listId,
+                      const ImageList* images, ListView*& list) {
   list = nullptr;
   if (!InitShellDialog(dialog) || !CreateSoftKeyBar(dialog, softKeyBar)) return false;
   SoftKeyBar& bar = *dialog.softKeyBar();
-  bar.SetButtonText(40011, GetText(32847));
-  bar.SetButtonText(4, GetText(32822));
+  bar.SetButtonText(40011, GetText(text::kOk));
+  bar.SetButtonText(4, GetText(text::kOptions));
   for (auto [command, text] : menuTexts) SetMenuItemText(bar.menu(), command, text);
   list = dialog.ItemAs<ListView>(listId);
   if (list) {

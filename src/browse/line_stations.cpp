@@ -224,7 +224,7 @@ LineStationsDialog::LineStationsDialog(Dialog& main) : Dialog(kLineStationsDialo
 bool LineStationsDialog::OnInit() {
   BuildTrackImages();
   ListView* list = nullptr;
-  if (!OpenBrowseDialog(*this, kBrowseSoftKeyBar, {{kBrowseSelectCommand, 40017}, {kBrowseDetailsCommand, 40022}, {kBrowseCloseOpenCommand, 40020}, {kBrowseBackCommand, 40029}}, kLineStationsList, &trackImages, list)) return true;
+  if (!OpenBrowseDialog(*this, kBrowseSoftKeyBar, kBrowseMenuTexts, kLineStationsList, &trackImages, list)) return true;
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   if (!list) return true;

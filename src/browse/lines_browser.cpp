@@ -103,9 +103,9 @@ LinesDialog::LinesDialog(Dialog& main) : Dialog(kLinesDialog), main_(main) {}
 
 bool LinesDialog::OnInit() {
   ListView* list = nullptr;
-  if (!OpenBrowseDialog(*this, kLinesSoftKeyBar, {{kLinesDetailsCommand, 40022}, {kLinesCloseOpenCommand, 40020}},
-                        kLinesList, &lineImages, list))
-    return true;
+  static constexpr MenuText kMenuTexts[] = {{kLinesDetailsCommand, text::kDetails},
+                                            {kLinesCloseOpenCommand, text::kCloseOpen}};
+  if (!OpenBrowseDialog(*this, kLinesSoftKeyBar, kMenuTexts, kLinesList, &lineImages, list)) return true;
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   if (!list) return true;

@@ -70,7 +70,7 @@ PlacesDialog::PlacesDialog(Dialog& main) : Dialog(kPlacesDialog), main_(main) {}
 
 bool PlacesDialog::OnInit() {
   ListView* list = nullptr;
-  if (!OpenBrowseDialog(*this, kBrowseSoftKeyBar, {{kBrowseSelectCommand, 40017}, {kBrowseDetailsCommand, 40022}, {kBrowseCloseOpenCommand, 40020}, {kBrowseBackCommand, 40029}}, kPlacesList, &lineImages, list)) return true;
+  if (!OpenBrowseDialog(*this, kBrowseSoftKeyBar, kBrowseMenuTexts, kPlacesList, &lineImages, list)) return true;
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   if (!list) return true;

@@ -21,6 +21,7 @@
 #include "stations/line_images.h"
 #include "stations/station_fields.h"
 #include "stations/station_matching.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -244,7 +245,7 @@ std::vector<WideText> PlaceTextPieces(WideView text) {
 void RenderDetails(DetailRows& out, int limitedStation, WideView contactText, WideView title) {
   if (IsStop(int16_t(limitedStation))) {
     const WideView name = StationName(StationId(int16_t(limitedStation)));
-    if (!name.empty() && name.back() == u'*') AddWrappedRow(out, GetText(25), kBlankImage, limitedStation);
+    if (!name.empty() && name.back() == u'*') AddWrappedRow(out, GetText(text::kLimitedHours), kBlankImage, limitedStation);
   }
   const WideText contact = Trimmed(contactText);
   if (!contact.empty()) {
@@ -387,7 +388,7 @@ DetailsDialog::DetailsDialog(Dialog& main) : Dialog(kDetailsDialog), main_(main)
 
 bool DetailsDialog::OnInit() {
   ListView* list = nullptr;
-  if (!OpenBrowseDialog(*this, kBrowseSoftKeyBar, {{kBrowseSelectCommand, 40017}, {kBrowseDetailsCommand, 40022}, {kBrowseCloseOpenCommand, 40020}, {kBrowseBackCommand, 40029}}, kDetailsList, &lineImages, list)) return true;
+  if (!OpenBrowseDialog(*this, kBrowseSoftKeyBar, kBrowseMenuTexts, kDetailsList, &lineImages, list)) return true;
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   ApplyBoldFont(*this, kDetailsTitle);
@@ -402,7 +403,7 @@ bool DetailsDialog::OnInit() {
     int extra = 0;
     const int code = ResolveStationText(text, extra);
     if (code == NoStation) {
-      ShowError(0, GetText(37), GetText(focusedField == fields::kDepartureField ? 12 : 13));
+      ShowError(0, GetText(text::kNoStationEntered), GetText(focusedField == fields::kDepartureField ? text::kDeparture : text::kArrival));
       EndDialog(kBackCommand);
       return true;
     }

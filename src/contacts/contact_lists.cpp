@@ -13,6 +13,7 @@
 #include "shell/layout.h"
 #include "shell/main_hooks.h"
 #include "stations/line_images.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -93,7 +94,8 @@ void ContactList::Clear() {
   if (view_) {
     view_->DeleteAllRows();
     view_->DeleteAllColumns();
-    static constexpr TextId kHeaders[kContactColumns] = {0, 32813, 32814, 32815};
+    static constexpr TextId kHeaders[kContactColumns] = {0, text::kLastNameColumn, text::kFirstNameColumn,
+                                                          text::kStationColumn};
     for (int c = 0; c < kContactColumns; ++c)
       view_->InsertColumn(c, kHeaders[c] ? GetText(kHeaders[c]) : WideText(), ColumnWidth(c));
   } else if (headless_) {
@@ -220,7 +222,7 @@ void LoadContacts(Dialog* dialog) {
   ReadContacts(dialog);
   ContactList list(dialog);
   if (list.view()) list.view()->Invalidate();
-  if (list.Count() == 0) ShowError(0, GetText(41), u"");
+  if (list.Count() == 0) ShowError(0, GetText(text::kContactsHint), u"");
 }
 
 void ResetContactStations() {

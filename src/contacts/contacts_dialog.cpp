@@ -9,6 +9,7 @@
 #include "shell/main_hooks.h"
 #include "stations/line_images.h"
 #include "stations/station_matching.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -37,8 +38,8 @@ MainContactList mainContactList;
 
 bool ContactsDialog::OnInit() {
   if (!InitShellDialog(*this) || !CreateSoftKeyBar(*this, kOkCancelBar)) return true;
-  softKeyBar()->SetButtonText(kOkCommand, GetText(32847));
-  softKeyBar()->SetButtonText(kCancelCommand, GetText(32848));
+  softKeyBar()->SetButtonText(kOkCommand, GetText(text::kOk));
+  softKeyBar()->SetButtonText(kCancelCommand, GetText(text::kCancel));
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   ListView* list = ItemAs<ListView>(kContactList);

@@ -20,6 +20,7 @@
 #include "shell/main_hooks.h"
 #include "shell/menu_texts.h"
 #include "shell/network_opening.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -297,7 +298,7 @@ void DeleteNetworkFile(Dialog& dialog) {
   WideText path = CatalogueRecord(list->Row(index))->path;
   // Composed in logical order, then put into display order (right to left
   // in Hebrew and Arabic), so that the path reads in its place.
-  WideText question = GetLogicalText(49);
+  WideText question = GetLogicalText(text::kConfirmDelete);
   if (size_t at = question.find(u"%s"); at != WideText::npos) question.replace(at, 2, path);
   MessageRequest request;
   request.text = DisplayText(question);
@@ -315,16 +316,16 @@ bool CatalogueDialog::OnInit() {
   LayoutDialog(*this);
   ApplyDialogFont(*this);
   SoftKeyBar* bar = softKeyBar();
-  bar->SetButtonText(4, GetText(32822));
-  bar->SetButtonText(40011, GetText(32847));
+  bar->SetButtonText(4, GetText(text::kOptions));
+  bar->SetButtonText(40011, GetText(text::kOk));
   Menu& menu = bar->menu();
-  SetMenuItemText(menu, 40026, 40026);
-  SetMenuItemText(menu, 40027, 40027);
-  SetMenuItemText(menu, 40024, 40024);
-  SetMenuItemText(menu, 40025, 40013);
-  SetMenuItemText(menu, 40028, 40014);
-  SetMenuItemText(menu, 40017, 40017);
-  SetMenuItemText(menu, 40008, 32848);
+  SetMenuItemText(menu, 40026, text::kUpdate);
+  SetMenuItemText(menu, 40027, text::kUpdateAll);
+  SetMenuItemText(menu, 40024, text::kDelete);
+  SetMenuItemText(menu, 40025, text::kBeam);
+  SetMenuItemText(menu, 40028, text::kReceive);
+  SetMenuItemText(menu, 40017, text::kSelect);
+  SetMenuItemText(menu, 40008, text::kCancel);
   if (ListView* list = List(*this)) {
     list->SetCharHook(KeypadLetterJump);
     list->DeleteAllColumns();
@@ -356,7 +357,7 @@ void CatalogueDialog::OnTimer(int id) {
     }
     list->EnsureVisible(list->SelectedRow() >= 0 ? list->SelectedRow() : 0);
   } else {
-    ShowError(0, GetText(40015), u"");
+    ShowError(0, GetText(text::kCopyNetworkFiles), u"");
     EnableRowCommands(*this, false);
   }
 }

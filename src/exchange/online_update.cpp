@@ -19,6 +19,7 @@
 #include "shell/layout.h"
 #include "shell/main_hooks.h"
 #include "shell/network_opening.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -60,7 +61,7 @@ int StoreNetworkReply(WideView path, const std::vector<uint8_t>& body, uint32_t&
   NetworkHeaderInfo info;
   if (problem.empty() && ParseNetworkHeader(*file, info) != kAccepted) problem = "not a network file";
   if (!problem.empty()) {
-    ShowError(0, GetText(44), FromUtf8(problem));
+    ShowError(0, GetText(text::kNotANetworkFile), FromUtf8(problem));
     updateState.outcome = UpdateOutcome::Failed;
     return 0;
   }
@@ -71,7 +72,7 @@ int StoreNetworkReply(WideView path, const std::vector<uint8_t>& body, uint32_t&
     return 1;
   }
   if (!LocalFileExists(path) || !WriteDeviceFile(path, body)) {
-    ShowError(0, GetText(42), u"");
+    ShowError(0, GetText(text::kCannotSaveNetwork), u"");
     updateState.outcome = UpdateOutcome::Failed;
     return 0;
   }
@@ -84,12 +85,12 @@ int StoreNetworkReply(WideView path, const std::vector<uint8_t>& body, uint32_t&
 void ReportErrorPage(WideView path, const std::vector<uint8_t>& body) {
   std::string_view page(reinterpret_cast<const char*>(body.data()), body.size());
   if (StartsWithIgnoringCase(kNotFoundTitle, page)) {
-    ShowError(0, GetText(50), path);
+    ShowError(0, GetText(text::kNotFoundOnServer), path);
   } else if (page.substr(0, kServletPage.size()) == kServletPage) {
-    ShowError(0, GetText(51), u"");
+    ShowError(0, GetText(text::kServerBusy), u"");
   } else {
     std::string headline = PageHeadline(page);
-    ShowError(0, GetText(44), AnsiToWide(headline.data(), headline.size()));
+    ShowError(0, GetText(text::kNotANetworkFile), AnsiToWide(headline.data(), headline.size()));
   }
 }
 
@@ -140,7 +141,7 @@ void ReportConnectionError(const char* callName, int code, const std::string& er
   std::string detail = std::to_string(code) + " " + callName;
   if (!error.empty()) detail += ": " + error;
   updateState.lastConnectionDetail = detail;
-  ShowError(0, GetText(43), FromUtf8(detail));
+  ShowError(0, GetText(text::kConnectionProblem), FromUtf8(detail));
 }
 
 int DownloadNetworkFile(WideView path, std::string_view type, int dirIndex, uint32_t& date) {
@@ -148,7 +149,7 @@ int DownloadNetworkFile(WideView path, std::string_view type, int dirIndex, uint
   updateState.lastConnectionDetail.clear();
   const ExchangeSettings& settings = CurrentExchangeSettings();
   if (!settings.problem.empty()) {
-    ShowError(43, u"%s", FromUtf8(settings.problem));
+    ShowError(text::kConnectionProblem, u"%s", FromUtf8(settings.problem));
     return 0;
   }
   HttpGetRequest request;
@@ -164,7 +165,7 @@ int DownloadNetworkFile(WideView path, std::string_view type, int dirIndex, uint
     case HttpStage::Ok: break;
     case HttpStage::BadUrl: return 0;  // nothing could be asked; as the platform, without a message
     case HttpStage::TooLarge:
-      ShowError(43, u"The reply of the update server is longer than the limit of %s bytes.",
+      ShowError(text::kConnectionProblem, u"The reply of the update server is longer than the limit of %s bytes.",
                 FromUtf8(std::to_string(settings.sizeLimit)));
       return 0;
     default:
@@ -175,7 +176,7 @@ int DownloadNetworkFile(WideView path, std::string_view type, int dirIndex, uint
     // The empty answer means nothing newer only from a server that
     // answered the request; an empty error reply is a failure.
     if (reply.status < 200 || reply.status > 299) {
-      ShowError(0, GetText(44), FromUtf8("HTTP " + std::to_string(reply.status)));
+      ShowError(0, GetText(text::kNotANetworkFile), FromUtf8("HTTP " + std::to_string(reply.status)));
       return 0;
     }
     updateState.outcome = UpdateOutcome::NothingNewer;

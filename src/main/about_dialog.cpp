@@ -6,6 +6,7 @@
 #include "shell/layout.h"
 #include "main/main_dialog.h"
 #include "shell/product.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -22,7 +23,7 @@ bool OpenReadOnlyDialog(Dialog& dialog) {
   SoftKeyBar* bar = dialog.softKeyBar();
   bar->EnableButton(40008, false);
   bar->SetButtonText(40008, u"");
-  bar->SetButtonText(40011, GetText(32847));
+  bar->SetButtonText(40011, GetText(text::kOk));
   return true;
 }
 
@@ -63,7 +64,7 @@ WideText FormatText(WideView format, std::initializer_list<WideView> arguments) 
   return out;
 }
 
-WideText CreditsText() { return FormatText(GetText(18), {GetText(45), GetText(46), GetText(47), GetText(48)}); }
+WideText CreditsText() { return FormatText(GetText(text::kCredits), {GetText(text::kFirstAuthor), GetText(text::kFirstAuthorContact), GetText(text::kSecondAuthor), GetText(text::kSecondAuthorContact)}); }
 
 WideText AboutText() {
   WideText text = FormatText(u"%s\r\n%s\r\n\r\n%s", {kProductWebAddress, CreditsText(), kProductEditions});
@@ -73,8 +74,8 @@ WideText AboutText() {
 bool AboutDialog::OnInit() {
   if (!OpenReadOnlyDialog(*this)) return true;
   for (int id : {1037, 1038, 1039, 1083}) ApplyBoldFont(*this, id);
-  SetFittedText(*this, 1039, GetText(20));
-  SetFittedText(*this, 1037, GetText(32823));
+  SetFittedText(*this, 1039, GetText(text::kProductLine));
+  SetFittedText(*this, 1037, GetText(text::kVersion));
   SetFittedText(*this, 1040, AboutText());
   return true;
 }

@@ -11,6 +11,7 @@
 #include "main/preferences_dialog.h"
 #include "shell/product.h"
 #include "shell/settings.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 #include "stations/day_hour.h"
 
@@ -65,8 +66,8 @@ WideText SubscribeMailCommandLine() {
 void RefreshMainTexts(Dialog& main) {
   SoftKeyBar* bar = main.softKeyBar();
   if (bar) {
-    bar->SetButtonText(4, GetText(32822));
-    bar->SetButtonText(3, GetText(6));
+    bar->SetButtonText(4, GetText(text::kOptions));
+    bar->SetButtonText(3, GetText(text::kGo));
   }
   if (main.ItemAs<ListBox>(1010)) {
     FillDayList(main);  // the day names of the current language, reversed ones included
@@ -83,14 +84,14 @@ void RefreshMainTexts(Dialog& main) {
                                           {5, 2}};
   for (auto [command, id] : texts) SetMenuItemText(menu, command, id);
   SetMenuItemTextTo(menu, 40001, net.networkTitle);
-  SetMenuItemText(menu, 40004, 32825);
-  SetMenuItemText(menu, 32849, 32824);
-  SetMenuItemText(menu, 32818, 32818);
+  SetMenuItemText(menu, 40004, text::kSubscribe);
+  SetMenuItemText(menu, 32849, text::kSendComments);
+  SetMenuItemText(menu, 32818, text::kAbout);
   bar->Redraw();
   if (auto* contacts = main.ItemAs<ListView>(1002); contacts && contacts->ColumnCount() >= 3) {
-    contacts->SetColumnHeader(0, GetText(32813));
-    contacts->SetColumnHeader(1, GetText(32814));
-    contacts->SetColumnHeader(2, GetText(32815));
+    contacts->SetColumnHeader(0, GetText(text::kLastNameColumn));
+    contacts->SetColumnHeader(1, GetText(text::kFirstNameColumn));
+    contacts->SetColumnHeader(2, GetText(text::kStationColumn));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "shell/layout.h"
 #include "main/main_dialog.h"
 #include "shell/settings.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -29,8 +30,8 @@ WideText SelectedText(const ListBox* list) {
 
 bool PreferencesDialog::OnInit() {
   if (!InitShellDialog(*this) || !CreateSoftKeyBar(*this, 1085)) return false;
-  softKeyBar()->SetButtonText(40008, GetText(32848));
-  softKeyBar()->SetButtonText(40011, GetText(32847));
+  softKeyBar()->SetButtonText(40008, GetText(text::kCancel));
+  softKeyBar()->SetButtonText(40011, GetText(text::kOk));
   LayoutDialog(*this, QueryInputPanel());
   ApplyDialogFont(*this);
   auto* fonts = ItemAs<ListBox>(1048);
@@ -39,9 +40,9 @@ bool PreferencesDialog::OnInit() {
     for (const FontFamily& family : EnumerateFontFamilies())
       if (!family.faceName.empty()) fonts->AddString(family.faceName);
   }
-  SetControlText(*this, 1042, 4);
-  SetControlText(*this, 1043, 5);
-  SetControlText(*this, 1049, 32831);
+  SetControlText(*this, 1042, text::kRoutesWithStatistics);
+  SetControlText(*this, 1043, text::kClearResetsTime);
+  SetControlText(*this, 1049, text::kPlacesOfInterest);
   if (auto* filter = ItemAs<Edit>(1046)) {
     filter->SetLimit(kSiteFilterMax);
     filter->SetText(siteFilter);
@@ -49,8 +50,8 @@ bool PreferencesDialog::OnInit() {
   }
   for (const OptionBox& box : kOptionBoxes)
     if (auto* check = ItemAs<CheckBox>(box.control)) check->SetChecked((options.flags & box.flag) != 0);
-  SetControlText(*this, 1044, 8);
-  SetControlText(*this, 1045, 15);
+  SetControlText(*this, 1044, text::kStationAutoFill);
+  SetControlText(*this, 1045, text::kFewestConnections);
   FillLanguageList(*this);
   // The list box's prefix search, started after the first entry.
   if (fonts) fonts->SelectString(0, fontName);

@@ -11,6 +11,7 @@
 #include "route/route_search.h"
 #include "network/service.h"
 #include "shell/settings.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -95,7 +96,7 @@ void AddStationRow(const WideText& text, int16_t station, int slotShown) {
 
 // The note after a row naming a station with limited operating hours.
 void AddLimitedHoursNote(int16_t station, int slotShown) {
-  if (EndsWithStar(NameOfStop(station))) AddStationRow(GetLogicalText(25), station, slotShown);
+  if (EndsWithStar(NameOfStop(station))) AddStationRow(GetLogicalText(text::kLimitedHours), station, slotShown);
 }
 
 WideText DirectionOf(const Itinerary& route, int i) {
@@ -105,7 +106,7 @@ WideText DirectionOf(const Itinerary& route, int i) {
   const int board = leg.boardIndex;
   const int alight = leg.alightIndex;
   const uint8_t number = line.lineNumber;
-  WideText text = GetLogicalText(19);
+  WideText text = GetLogicalText(text::kDirection);
   WideText separator;
   int level = line.kind;
   const int count = line.stationCount;
@@ -131,7 +132,7 @@ WideText DirectionOf(const Itinerary& route, int i) {
       }
       if (KindLevel(uint8_t(level)) >= Level(j)) level = 31;
       if (Level(j) == 0) {
-        text = GetLogicalText(19);
+        text = GetLogicalText(text::kDirection);
         separator.clear();
         level = 0;
       }
@@ -154,7 +155,7 @@ WideText DirectionOf(const Itinerary& route, int i) {
       }
       if (KindLevel(uint8_t(level)) >= Level(j)) level = 31;
       if (Level(j) == 0) {
-        text = GetLogicalText(19);
+        text = GetLogicalText(text::kDirection);
         separator.clear();
         level = 0;
       }
@@ -167,7 +168,7 @@ WideText DirectionOf(const Itinerary& route, int i) {
     text += u" (" + PoolText(line.higherDirectionOffset) + u")";
   else if (alight <= board && line.lowerDirectionOffset != 0)
     text += u" (" + PoolText(line.lowerDirectionOffset) + u")";
-  text += GetLogicalText(32834);
+  text += GetLogicalText(text::kAfterDirection);
   return text;
 }
 
@@ -316,30 +317,30 @@ void DescribeItinerary(int slot) {
 
   WideText title;
   title += kCurrencySign;
-  title += u" " + GetLogicalText(shownSlot == 0 ? 14 : 15) + u" ";
+  title += u" " + GetLogicalText(shownSlot == 0 ? text::kShortestRoute : text::kFewestConnections) + u" ";
   title += kCurrencySign;
   AddRouteRow(title, RouteRowKind::Title, shownSlot, 0);
 
   int stations = 0, time = 0;
   Totals(route, stations, time);
   if (options.flags & ShowStatistics) {
-    WideText text = GetLogicalText(32812);
-    text += Number(stations) + GetLogicalText(26) + Number(route.changes) + GetLogicalText(27);
+    WideText text = GetLogicalText(text::kStatisticsLead);
+    text += Number(stations) + GetLogicalText(text::kStationsCount) + Number(route.changes) + GetLogicalText(text::kConnectionsCount);
     AddRouteRow(text, RouteRowKind::Statistics, shownSlot, 0);
   }
-  AddRouteRow(GetLogicalText(24) + Number((time + 3) * 10 / 60) + GetLogicalText(28), RouteRowKind::Statistics, shownSlot, 0);
+  AddRouteRow(GetLogicalText(text::kTimeAbout) + Number((time + 3) * 10 / 60) + GetLogicalText(text::kMinutes), RouteRowKind::Statistics, shownSlot, 0);
 
   const RouteEndpoint& from = departureEndpoint;
   const RouteEndpoint& to = arrivalEndpoint;
   const bool fromPlace = from.mode >= 0;
   const bool toPlace = to.mode >= 0;
   if (!fromPlace) {
-    AddStationRow(GetLogicalText(16) + NameOfStop(from.stations[0]) + GetLogicalText(32832), from.stations[0], shownSlot);
+    AddStationRow(GetLogicalText(text::kAt) + NameOfStop(from.stations[0]) + GetLogicalText(text::kAfterAt), from.stations[0], shownSlot);
   } else if (!routeDepartureText.empty() && routeDepartureText[0] == u'@') {
-    AddRouteRow(GetLogicalText(16) + routeDepartureText, RouteRowKind::DepartureContact, shownSlot,
+    AddRouteRow(GetLogicalText(text::kAt) + routeDepartureText, RouteRowKind::DepartureContact, shownSlot,
                 from.mode == 0 ? -4 : -from.mode);
   } else {
-    AddRouteRow(GetLogicalText(16) + routeDepartureText, RouteRowKind::DeparturePlace, shownSlot, -from.mode);
+    AddRouteRow(GetLogicalText(text::kAt) + routeDepartureText, RouteRowKind::DeparturePlace, shownSlot, -from.mode);
   }
 
   const Leg& first = route.legs[0];
@@ -348,7 +349,7 @@ void DescribeItinerary(int slot) {
   if (ridesSomewhere) {
     const int16_t boardStation = StationAt(net.lines[first.line.value], first.boardIndex);
     if (fromPlace || boardStation != from.stations[0])
-      AddRouteRow(GetLogicalText(23) + NameOfStop(boardStation) + GetLogicalText(32833), RouteRowKind::WalkTo, shownSlot,
+      AddRouteRow(GetLogicalText(text::kWalkTo) + NameOfStop(boardStation) + GetLogicalText(text::kAfterWalkTo), RouteRowKind::WalkTo, shownSlot,
                   boardStation);
     AddLimitedHoursNote(boardStation, shownSlot);
 
@@ -358,19 +359,19 @@ void DescribeItinerary(int slot) {
       if (hasNext && route.legs[i + 1].walkBefore == 0) continue;
       const Leg& leg = route.legs[i];
       const Line& line = net.lines[leg.line.value];
-      AddRouteRow(GetLogicalText(17) + LineName(leg.line) + GetLogicalText(36), RouteRowKind::TakeLine, shownSlot, leg.line.value);
+      AddRouteRow(GetLogicalText(text::kTake) + LineName(leg.line) + GetLogicalText(text::kAfterTake), RouteRowKind::TakeLine, shownSlot, leg.line.value);
       AddRouteRow(DirectionOf(route, i), RouteRowKind::Direction, shownSlot, i);
       const int16_t alightStation = StationAt(line, leg.alightIndex);
       if (hasNext)
-        AddStationRow(GetLogicalText(22) + NameOfStop(alightStation) + GetLogicalText(32835), alightStation, shownSlot);
+        AddStationRow(GetLogicalText(text::kConnectAt) + NameOfStop(alightStation) + GetLogicalText(text::kAfterConnectAt), alightStation, shownSlot);
       else
-        AddStationRow(GetLogicalText(21) + NameOfStop(alightStation) + GetLogicalText(32836), alightStation, shownSlot);
+        AddStationRow(GetLogicalText(text::kGetOffAt) + NameOfStop(alightStation) + GetLogicalText(text::kAfterGetOffAt), alightStation, shownSlot);
       AddLimitedHoursNote(alightStation, shownSlot);
       if (hasNext) {
         const Leg& next = route.legs[i + 1];
         const int16_t nextBoard = StationAt(net.lines[next.line.value], next.boardIndex);
         if (nextBoard != alightStation)
-          AddRouteRow(GetLogicalText(23) + NameOfStop(nextBoard) + GetLogicalText(32833), RouteRowKind::WalkTo, shownSlot,
+          AddRouteRow(GetLogicalText(text::kWalkTo) + NameOfStop(nextBoard) + GetLogicalText(text::kAfterWalkTo), RouteRowKind::WalkTo, shownSlot,
                       nextBoard);
       }
     }
@@ -378,10 +379,10 @@ void DescribeItinerary(int slot) {
 
   const int16_t endStation = StationAt(net.lines[last.line.value], last.alightIndex);
   if (toPlace) {
-    AddRouteRow(GetLogicalText(23) + routeArrivalText + GetLogicalText(32833), RouteRowKind::WalkTo, shownSlot,
+    AddRouteRow(GetLogicalText(text::kWalkTo) + routeArrivalText + GetLogicalText(text::kAfterWalkTo), RouteRowKind::WalkTo, shownSlot,
                 to.mode == 0 ? -3 : -to.mode);
   } else if (!(to.stations[0] == endStation && ridesSomewhere)) {
-    AddRouteRow(GetLogicalText(23) + NameOfStop(to.stations[0]) + GetLogicalText(32833), RouteRowKind::WalkTo, shownSlot,
+    AddRouteRow(GetLogicalText(text::kWalkTo) + NameOfStop(to.stations[0]) + GetLogicalText(text::kAfterWalkTo), RouteRowKind::WalkTo, shownSlot,
                 to.stations[0]);
   }
 }

@@ -14,6 +14,7 @@
 #include "shell/layout.h"
 #include "shell/main_hooks.h"
 #include "shell/menu_texts.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 
 namespace ruvex {
@@ -64,15 +65,15 @@ bool RouteDialog::OnInit() {
   ApplyDialogFont(*this);
 
   SoftKeyBar& bar = *softKeyBar();
-  bar.SetButtonText(40011, GetText(32847));
-  bar.SetButtonText(4, GetText(32822));
+  bar.SetButtonText(40011, GetText(text::kOk));
+  bar.SetButtonText(4, GetText(text::kOptions));
   Menu& menu = bar.menu();
-  SetMenuItemText(menu, kRouteCalendarCommand, 40021);
-  SetMenuItemText(menu, kRouteCopyCommand, 40023);
-  SetMenuItemText(menu, kRouteBackCommand, 40029);
-  SetMenuItemText(menu, kRouteSelectCommand, 40017);
-  SetMenuItemText(menu, kRouteDetailsCommand, 40022);
-  SetMenuItemText(menu, kRouteCloseOpenCommand, 40020);
+  SetMenuItemText(menu, kRouteCalendarCommand, text::kCalendar);
+  SetMenuItemText(menu, kRouteCopyCommand, text::kCopy);
+  SetMenuItemText(menu, kRouteBackCommand, text::kBack);
+  SetMenuItemText(menu, kRouteSelectCommand, text::kSelect);
+  SetMenuItemText(menu, kRouteDetailsCommand, text::kDetails);
+  SetMenuItemText(menu, kRouteCloseOpenCommand, text::kCloseOpen);
   bar.Redraw();
 
   // The description wraps its rows to the list's text width, measured with

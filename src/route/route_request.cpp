@@ -3,6 +3,7 @@
 
 #include "route/route_description.h"
 #include "route/route_search.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 #include "stations/station_matching.h"
 
@@ -62,11 +63,11 @@ int RequestRoute(WideView field1005Text, WideView field1006Text, int32_t mode) {
   routeArrivalText = ReadFieldText(forward ? field1006Text : field1005Text);
 
   if (routeDepartureText.empty()) {
-    ShowError(0, GetText(37), GetText(12));
+    ShowError(0, GetText(text::kNoStationEntered), GetText(text::kDeparture));
     return 0;
   }
   if (routeArrivalText.empty()) {
-    ShowError(0, GetText(37), GetText(13));
+    ShowError(0, GetText(text::kNoStationEntered), GetText(text::kArrival));
     return 0;
   }
 
@@ -77,11 +78,11 @@ int RequestRoute(WideView field1005Text, WideView field1006Text, int32_t mode) {
   if (IsPlaceResult(arrival)) TakeCandidates(arrival, arrivalEndpoint);
 
   if (!IsResolved(departure)) {
-    ShowError(0, GetText(11), routeDepartureText);
+    ShowError(0, GetText(text::kUnknownStation), routeDepartureText);
     return 0;
   }
   if (!IsResolved(arrival)) {
-    ShowError(0, GetText(11), routeArrivalText);
+    ShowError(0, GetText(text::kUnknownStation), routeArrivalText);
     return 0;
   }
 

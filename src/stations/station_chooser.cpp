@@ -4,6 +4,7 @@
 #include "platform/controls.h"
 #include "platform/ui_loop.h"
 #include "shell/layout.h"
+#include "texts/text_ids.h"
 #include "texts/texts.h"
 #include "stations/station_fields.h"
 
@@ -24,8 +25,8 @@ void AddRow(ListView& list, WideView text) {
 
 bool StationChooser::OnInit() {
   if (!InitShellDialog(*this) || !CreateSoftKeyBar(*this, kOkCancelBar)) return true;
-  softKeyBar()->SetButtonText(kOkCommand, GetText(32847));
-  softKeyBar()->SetButtonText(kCancelCommand, GetText(32848));
+  softKeyBar()->SetButtonText(kOkCommand, GetText(text::kOk));
+  softKeyBar()->SetButtonText(kCancelCommand, GetText(text::kCancel));
   ListView* list = ItemAs<ListView>(kStationChooserList);
   if (list) {
     list->DeleteAllColumns();
