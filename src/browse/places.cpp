@@ -41,13 +41,13 @@ void FillSitesList(Dialog& dialog, Dialog& main) {
   int extra = 0;
   const int result = ResolveStationText(text, extra);
   if (result != SeveralStations) {
-    stationCandidates[0] = int16_t(result);
-    stationCandidates[1] = -1;
+    stationCandidates[0] = StationId(int16_t(result));
+    stationCandidates[1] = kNoStation;
   }
   auto named = [](int16_t station) {
-    for (int16_t c : stationCandidates) {
-      if (c == -1) return false;
-      if (c == station) return true;
+    for (StationId c : stationCandidates) {
+      if (c == kNoStation) return false;
+      if (c.value == station) return true;
     }
     return false;
   };

@@ -292,36 +292,36 @@ DetailRows BuildStationDetails(int code, WideView requestText) {
   ResetDetailItems();
   if (code > ContactResultBase) {
     if (code != SeveralStations) {
-      stationCandidates[0] = int16_t(code);
-      stationCandidates[1] = -1;
+      stationCandidates[0] = StationId(int16_t(code));
+      stationCandidates[1] = kNoStation;
     }
   } else {
     // A contact: its address, its label as the title and its stations.
     const std::shared_ptr<ContactEntry> entry = ContactList(nullptr).SharedEntry(ContactRowOf(code));
-    stationCandidates[0] = -1;
+    stationCandidates[0] = kNoStation;
     if (entry) {
       WideText text = entry->stationText;
       int extra = 0;
       const int result = ResolveStationText(text, extra);
       if (result >= 0) {
-        stationCandidates[0] = int16_t(result);
-        stationCandidates[1] = -1;
+        stationCandidates[0] = StationId(int16_t(result));
+        stationCandidates[1] = kNoStation;
       } else if (result != SeveralStations) {
-        stationCandidates[0] = -1;
+        stationCandidates[0] = kNoStation;
       }
       contactText = entry->address;
       title = ContactLabel(*entry);
     }
-    for (int16_t s : stationCandidates) {
-      if (s == -1) break;
-      AddDetailItem(DetailKind::StationItem, s);
+    for (StationId s : stationCandidates) {
+      if (s == kNoStation) break;
+      AddDetailItem(DetailKind::StationItem, s.value);
     }
   }
   // A copy: resolving the contacts' station texts reuses the candidates.
   const auto candidates = stationCandidates;
   int last = -1;
-  for (int i = 0; i < kCandidateSlots && candidates[size_t(i)] != -1; ++i) {
-    const int16_t d = candidates[size_t(i)];
+  for (int i = 0; i < kCandidateSlots && candidates[size_t(i)] != kNoStation; ++i) {
+    const int16_t d = candidates[size_t(i)].value;
     if (!IsStop(d)) continue;
     LinksFromStation(d);
     LinesThroughStation(d);

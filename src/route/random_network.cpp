@@ -250,7 +250,7 @@ void RandomEndpoint(const RandomQueryOptions& o, Rng& rng, RouteEndpoint& endpoi
   endpoint.Clear();
   if (net.stationCount <= 0) return;
   if (!rng.Percent(o.placePercent)) {
-    endpoint.stations[0] = int16_t(rng.Below(net.stationCount));
+    endpoint.stations[0] = StationId(int16_t(rng.Below(net.stationCount)));
     return;
   }
   endpoint.mode = int16_t(rng.Percent(50) ? 0 : 10 + rng.Below(5));
@@ -259,7 +259,7 @@ void RandomEndpoint(const RandomQueryOptions& o, Rng& rng, RouteEndpoint& endpoi
   for (int k = 0; k < count; ++k) {
     // Mostly stations close in number (often on the same lines), sometimes repeated.
     const int s = std::clamp(center + rng.Between(-6, 6), 0, net.stationCount - 1);
-    endpoint.stations[size_t(k)] = int16_t(s);
+    endpoint.stations[size_t(k)] = StationId(int16_t(s));
     endpoint.extraTimes[size_t(k)] = rng.Pick(o.accessTimes);
   }
 }

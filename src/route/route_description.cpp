@@ -335,7 +335,7 @@ void DescribeItinerary(int slot) {
   const bool fromPlace = from.mode >= 0;
   const bool toPlace = to.mode >= 0;
   if (!fromPlace) {
-    AddStationRow(GetLogicalText(text::kAt) + NameOfStop(from.stations[0]) + GetLogicalText(text::kAfterAt), from.stations[0], shownSlot);
+    AddStationRow(GetLogicalText(text::kAt) + NameOfStop(from.stations[0].value) + GetLogicalText(text::kAfterAt), from.stations[0].value, shownSlot);
   } else if (!routeDepartureText.empty() && routeDepartureText[0] == u'@') {
     AddRouteRow(GetLogicalText(text::kAt) + routeDepartureText, RouteRowKind::DepartureContact, shownSlot,
                 from.mode == 0 ? -4 : -from.mode);
@@ -348,7 +348,7 @@ void DescribeItinerary(int slot) {
   const Leg& last = route.legs[route.lastLeg];
   if (ridesSomewhere) {
     const int16_t boardStation = StationAt(net.lines[first.line.value], first.boardIndex);
-    if (fromPlace || boardStation != from.stations[0])
+    if (fromPlace || boardStation != from.stations[0].value)
       AddRouteRow(GetLogicalText(text::kWalkTo) + NameOfStop(boardStation) + GetLogicalText(text::kAfterWalkTo), RouteRowKind::WalkTo, shownSlot,
                   boardStation);
     AddLimitedHoursNote(boardStation, shownSlot);
@@ -381,9 +381,9 @@ void DescribeItinerary(int slot) {
   if (toPlace) {
     AddRouteRow(GetLogicalText(text::kWalkTo) + routeArrivalText + GetLogicalText(text::kAfterWalkTo), RouteRowKind::WalkTo, shownSlot,
                 to.mode == 0 ? -3 : -to.mode);
-  } else if (!(to.stations[0] == endStation && ridesSomewhere)) {
-    AddRouteRow(GetLogicalText(text::kWalkTo) + NameOfStop(to.stations[0]) + GetLogicalText(text::kAfterWalkTo), RouteRowKind::WalkTo, shownSlot,
-                to.stations[0]);
+  } else if (!(to.stations[0].value == endStation && ridesSomewhere)) {
+    AddRouteRow(GetLogicalText(text::kWalkTo) + NameOfStop(to.stations[0].value) + GetLogicalText(text::kAfterWalkTo), RouteRowKind::WalkTo, shownSlot,
+                to.stations[0].value);
   }
 }
 

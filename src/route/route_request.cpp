@@ -32,12 +32,12 @@ bool IsPlaceResult(int result) { return result == SeveralStations || result <= C
 void TakeCandidates(int result, RouteEndpoint& endpoint) {
   endpoint.mode = int16_t(result == SeveralStations ? 0 : -result);
   int k = 0;
-  for (; k < kMaxCandidates && k < kEndpointCandidates - 1 && stationCandidates[k] != -1; ++k) {
+  for (; k < kMaxCandidates && k < kEndpointCandidates - 1 && stationCandidates[k] != kNoStation; ++k) {
     endpoint.stations[k] = stationCandidates[k];
     endpoint.extraTimes[k] = candidateExtraTimes[k];
   }
   for (; k < kEndpointCandidates; ++k) {
-    endpoint.stations[k] = -1;
+    endpoint.stations[k] = kNoStation;
     endpoint.extraTimes[k] = 0;
   }
 }

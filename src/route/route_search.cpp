@@ -25,7 +25,7 @@ std::array<Leg, kMaxLegs> currentPath;
 
 void RouteEndpoint::Clear() {
   mode = -1;
-  stations.fill(-1);
+  stations.fill(kNoStation);
   extraTimes.fill(0);
 }
 
@@ -92,7 +92,7 @@ bool PlaceEndpoint(const RouteEndpoint& endpoint, std::array<EndpointSlots, kMax
   placements.clear();
   int candidates = 0;
   for (int k = 0; k < kEndpointCandidates; ++k) {
-    const int s = endpoint.stations[k];
+    const int s = endpoint.stations[k].value;
     if (s < 0) break;
     if (s >= net.stationCount || size_t(s) + 1 >= t.stationStart.size()) continue;
     ++candidates;
@@ -106,7 +106,7 @@ bool PlaceEndpoint(const RouteEndpoint& endpoint, std::array<EndpointSlots, kMax
   for (uint32_t p : placements) {
     const int line = int(p >> 16), position = int(p >> 8 & 0xFF), k = int(p & 0xFF);
     slots[size_t(line)].Place(uint8_t(position), endpoint.extraTimes[size_t(k)]);
-    if (departure) SetStationBest(endpoint.stations[size_t(k)], 0, endpoint.extraTimes[size_t(k)]);
+    if (departure) SetStationBest(endpoint.stations[size_t(k)].value, 0, endpoint.extraTimes[size_t(k)]);
   }
   return !placements.empty();
 }
@@ -136,8 +136,8 @@ int PrepareLineEndpoints(bool servedOnly) {
 int PrepareStationLinks(bool servedOnly) {
   EnsureLineStates();
   int flags = 0;
-  const int departure = departureEndpoint.mode == -1 ? departureEndpoint.stations[0] : -1;
-  const int arrival = arrivalEndpoint.mode == -1 ? arrivalEndpoint.stations[0] : -1;
+  const int departure = departureEndpoint.mode == -1 ? departureEndpoint.stations[0].value : -1;
+  const int arrival = arrivalEndpoint.mode == -1 ? arrivalEndpoint.stations[0].value : -1;
   for (int i = FirstStationLink(); i < ConnectionTotal(); ++i) {
     const Connection& link = net.connections[i];
     if (!ConnectionUsable(link, -1)) continue;
@@ -211,11 +211,11 @@ void RecordCandidate(int changes, int lastLeg, int32_t time, int arrivalWalk) {
 RouteSearchStatus FindRoutesBetween(int departure, int arrival) {
   if (departure >= 0) {
     departureEndpoint.mode = -1;
-    departureEndpoint.stations[0] = int16_t(departure);
+    departureEndpoint.stations[0] = StationId(int16_t(departure));
   }
   if (arrival >= 0) {
     arrivalEndpoint.mode = -1;
-    arrivalEndpoint.stations[0] = int16_t(arrival);
+    arrivalEndpoint.stations[0] = StationId(int16_t(arrival));
   }
   return FindRoutes();
 }

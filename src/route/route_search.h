@@ -28,7 +28,7 @@ inline constexpr int32_t kMaxRouteTime = 32766;
 // A departure or an arrival as the route request fills it.
 struct RouteEndpoint {
   int16_t mode = -1;  // -1 one station; 0 typed station list; 10 + r contact in row r
-  std::array<int16_t, kEndpointCandidates> stations;   // ends at the first -1
+  std::array<StationId, kEndpointCandidates> stations;  // ends at the first kNoStation
   std::array<uint8_t, kEndpointCandidates> extraTimes; // access time of each candidate
   RouteEndpoint() { Clear(); }
   // Mode -1, every candidate -1, every extra time 0.

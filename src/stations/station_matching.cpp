@@ -11,7 +11,7 @@
 
 namespace ruvex {
 
-std::array<int16_t, kCandidateSlots> stationCandidates = {-1};
+std::array<StationId, kCandidateSlots> stationCandidates = {kNoStation};
 std::array<uint8_t, kCandidateSlots> candidateExtraTimes = {};
 
 namespace {
@@ -36,10 +36,10 @@ struct CandidateList {
   }
   void Publish() const {
     for (int i = 0; i < count; ++i) {
-      stationCandidates[size_t(i)] = ids[i];
+      stationCandidates[size_t(i)] = StationId(ids[i]);
       candidateExtraTimes[size_t(i)] = times[i];
     }
-    stationCandidates[size_t(count)] = -1;
+    stationCandidates[size_t(count)] = kNoStation;
   }
 };
 
@@ -87,8 +87,8 @@ int ResolveList(const WideText& part, bool followContacts) {
     if (r >= 0) {
       list.Add(r, CandidateTime(time));
     } else if (r == SeveralStations || r <= ContactResultBase) {
-      for (int i = 0; i < kMaxCandidates && stationCandidates[size_t(i)] != -1; ++i) {
-        list.Add(stationCandidates[size_t(i)], candidateExtraTimes[size_t(i)]);
+      for (int i = 0; i < kMaxCandidates && stationCandidates[size_t(i)] != kNoStation; ++i) {
+        list.Add(stationCandidates[size_t(i)].value, candidateExtraTimes[size_t(i)]);
       }
     }
     if (end == WideText::npos) break;
@@ -113,8 +113,8 @@ bool ResolveContact(const WideText& part, int& result) {
       result = NoStation;
     } else {
       if (r >= 0) {
-        stationCandidates[0] = int16_t(r);
-        stationCandidates[1] = -1;
+        stationCandidates[0] = StationId(int16_t(r));
+        stationCandidates[1] = kNoStation;
         candidateExtraTimes[0] = CandidateTime(time);
       }
       result = ContactResultBase - row;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "network/ids.h"
 #include "platform/wide_text.h"
 
 namespace ruvex {
@@ -25,7 +26,7 @@ inline constexpr int kMaxCandidates = kCandidateSlots - 1;
 
 // Stations of the last list or contact resolved, ended by -1, and the extra
 // time (units of 10 seconds) of each.
-extern std::array<int16_t, kCandidateSlots> stationCandidates;
+extern std::array<StationId, kCandidateSlots> stationCandidates;  // ends at the first kNoStation
 extern std::array<uint8_t, kCandidateSlots> candidateExtraTimes;
 
 // Compares two station names without regard to case, accents, punctuation,

@@ -98,7 +98,7 @@ int PrepareLineEndpoints(bool servedOnly) {
     if (servedOnly && net.lineStates[k] < 2) continue;
     for (int j = 0; j < line.stationCount; ++j) {
       for (int c = 0; c < kEndpointCandidates; ++c) {
-        const int s = departureEndpoint.stations[c];
+        const int s = departureEndpoint.stations[c].value;
         if (s < 0) break;
         if (s >= net.stationCount || s != line.stations[j]) continue;
         Place(state.boarding[k], j, departureEndpoint.extraTimes[c]);
@@ -106,7 +106,7 @@ int PrepareLineEndpoints(bool servedOnly) {
         flags |= 1;
       }
       for (int c = 0; c < kEndpointCandidates; ++c) {
-        const int s = arrivalEndpoint.stations[c];
+        const int s = arrivalEndpoint.stations[c].value;
         if (s < 0) break;
         if (s >= net.stationCount || s != line.stations[j]) continue;
         Place(state.alighting[k], j, arrivalEndpoint.extraTimes[c]);
@@ -124,8 +124,8 @@ int PrepareStationLinks(bool servedOnly) {
     if (!Usable(link, -1)) continue;
     const int to = link.toLine.value;
     if (servedOnly && net.lineStates[to] < 2) continue;
-    if (departureEndpoint.mode == -1 && departureEndpoint.stations[0] >= 0 &&
-        departureEndpoint.stations[0] == link.fromStation.value && state.boarding[to].position[1] == 255) {
+    if (departureEndpoint.mode == -1 && departureEndpoint.stations[0].value >= 0 &&
+        departureEndpoint.stations[0].value == link.fromStation.value && state.boarding[to].position[1] == 255) {
       Slots& s = state.boarding[to];
       if (s.position[0] == 255) {
         s.position[0] = link.toIndex;
@@ -137,8 +137,8 @@ int PrepareStationLinks(bool servedOnly) {
       SetBest(link.toStation.value, 0, link.walkTime);
       flags |= 1;
     }
-    if (arrivalEndpoint.mode == -1 && arrivalEndpoint.stations[0] >= 0 &&
-        arrivalEndpoint.stations[0] == link.fromStation.value && state.alighting[to].position[1] == 255) {
+    if (arrivalEndpoint.mode == -1 && arrivalEndpoint.stations[0].value >= 0 &&
+        arrivalEndpoint.stations[0].value == link.fromStation.value && state.alighting[to].position[1] == 255) {
       Slots& s = state.alighting[to];
       if (s.position[0] == 255) {
         s.position[0] = link.toIndex;

@@ -70,14 +70,14 @@ Itinerary MakeRoute(std::initializer_list<Leg> legs, int changes, int time = 100
 
 void SetSingle(RouteEndpoint& endpoint, int station) {
   endpoint.Clear();
-  endpoint.stations[0] = int16_t(station);
+  endpoint.stations[0] = StationId(int16_t(station));
 }
 
 void SetPlace(RouteEndpoint& endpoint, int mode, std::initializer_list<int> stations) {
   endpoint.Clear();
   endpoint.mode = int16_t(mode);
   int k = 0;
-  for (int s : stations) endpoint.stations[size_t(k++)] = int16_t(s);
+  for (int s : stations) endpoint.stations[size_t(k++)] = StationId(int16_t(s));
 }
 
 // Describes both slots as the search does after finding a route.

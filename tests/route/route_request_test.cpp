@@ -62,9 +62,9 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
 
 std::vector<int> Candidates(const RouteEndpoint& endpoint) {
   std::vector<int> out;
-  for (int16_t s : endpoint.stations) {
-    if (s == -1) break;
-    out.push_back(s);
+  for (StationId s : endpoint.stations) {
+    if (s == kNoStation) break;
+    out.push_back(s.value);
   }
   return out;
 }

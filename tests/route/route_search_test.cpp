@@ -54,8 +54,8 @@ class RouteSearchTest : public ::testing::Test {
   int Search(int from, int to) {
     departureEndpoint.Clear();
     arrivalEndpoint.Clear();
-    departureEndpoint.stations[0] = int16_t(from);
-    arrivalEndpoint.stations[0] = int16_t(to);
+    departureEndpoint.stations[0] = StationId(int16_t(from));
+    arrivalEndpoint.stations[0] = StationId(int16_t(to));
     return SearchFilled();
   }
   int SearchFilled() {
@@ -263,12 +263,13 @@ TEST_F(RouteSearchTest, PlaceKeepsTheTwoSmallestAccessTimes) {
   b.Install();
   departureEndpoint.Clear();
   departureEndpoint.mode = 0;
-  departureEndpoint.stations = {1, 2, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  departureEndpoint.stations.fill(kNoStation);
+  for (int16_t s : {1, 2, 3}) departureEndpoint.stations[size_t(s - 1)] = StationId(s);
   departureEndpoint.extraTimes[0] = 30;
   departureEndpoint.extraTimes[1] = 12;
   departureEndpoint.extraTimes[2] = 18;
   arrivalEndpoint.Clear();
-  arrivalEndpoint.stations[0] = 4;
+  arrivalEndpoint.stations[0] = StationId(4);
   StationBestScope table;
   EXPECT_EQ(PrepareLineEndpoints(true), 3);
   EXPECT_EQ(BoardingSlots[0].position, (std::array<uint8_t, 2>{3, 2}));
@@ -294,9 +295,9 @@ TEST_F(RouteSearchTest, StationLinksServeSingleStations) {
   // A place of several stations does not use links.
   departureEndpoint.Clear();
   departureEndpoint.mode = 0;
-  departureEndpoint.stations[0] = 3;
+  departureEndpoint.stations[0] = StationId(3);
   arrivalEndpoint.Clear();
-  arrivalEndpoint.stations[0] = 2;
+  arrivalEndpoint.stations[0] = StationId(2);
   EXPECT_EQ(SearchFilled(), 0);
   EXPECT_EQ(messages, (std::vector<std::string>{Message(12)}));
 }
@@ -371,11 +372,11 @@ TEST_F(RouteSearchTest, FindRoutesBetweenFillsSingleStationsAndDescribesBothSlot
   StationBestScope table;
   EXPECT_EQ(FindRoutesBetween(0, 2).code, 1);
   EXPECT_EQ(departureEndpoint.mode, -1);
-  EXPECT_EQ(arrivalEndpoint.stations[0], 2);
+  EXPECT_EQ(arrivalEndpoint.stations[0].value, 2);
   EXPECT_EQ(described, (std::vector<int>{0, 1}));
   EXPECT_EQ(Legs(itineraries[0]), (std::vector<L>{{0, 0, 2, 0}}));
   described.clear();
-  arrivalEndpoint.stations[0] = 1;
+  arrivalEndpoint.stations[0] = StationId(1);
   EXPECT_EQ(FindRoutesBetween(-1, -1).code, 1);  // negative values keep the endpoints as filled
   EXPECT_EQ(Legs(itineraries[0]), (std::vector<L>{{0, 0, 1, 0}}));
   net.lines[0].serviceMask.fill(0);

@@ -40,7 +40,7 @@ void SetStations(const std::vector<std::u16string>& names) {
 
 std::vector<int> Candidates() {
   std::vector<int> out;
-  for (int i = 0; i < kCandidateSlots && stationCandidates[size_t(i)] != -1; ++i) out.push_back(stationCandidates[size_t(i)]);
+  for (int i = 0; i < kCandidateSlots && stationCandidates[size_t(i)] != kNoStation; ++i) out.push_back(stationCandidates[size_t(i)].value);
   return out;
 }
 
@@ -74,7 +74,7 @@ class StationMatching : public ::testing::Test {
   void SetUp() override {
     SetStations(kStations);
     SetContactLabelSource(&contacts);
-    stationCandidates.fill(-1);
+    stationCandidates.fill(kNoStation);
     candidateExtraTimes.fill(0);
   }
   void TearDown() override { ResetAllState(); }
@@ -163,7 +163,7 @@ TEST_F(StationMatching, ResolvesStationTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Show(c.text));
-    stationCandidates.fill(-1);
+    stationCandidates.fill(kNoStation);
     WideText text = c.text;
     int extraTime = -99;
     EXPECT_EQ(ResolveStationText(text, extraTime), c.result);
@@ -182,9 +182,9 @@ TEST_F(StationMatching, ListKeepsTheFirstNineteenStations) {
   int extraTime = 0;
   EXPECT_EQ(ResolveStationText(text, extraTime), SeveralStations);
   ASSERT_EQ(Candidates().size(), size_t(kMaxCandidates));
-  EXPECT_EQ(stationCandidates[kMaxCandidates], -1);
+  EXPECT_EQ(stationCandidates[kMaxCandidates], kNoStation);
   for (int i = 0; i < kMaxCandidates; ++i) {
-    EXPECT_EQ(stationCandidates[size_t(i)], i % 2 ? Opera : Central);
+    EXPECT_EQ(stationCandidates[size_t(i)].value, i % 2 ? Opera : Central);
     EXPECT_EQ(candidateExtraTimes[size_t(i)], i % 2 ? 6 : 0);
   }
 }
@@ -214,7 +214,7 @@ TEST_F(StationMatching, ContactLabels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Show(c.text));
-    stationCandidates.fill(-1);
+    stationCandidates.fill(kNoStation);
     int before = contacts.refreshes;
     WideText text = c.text;
     int extraTime = -99;
