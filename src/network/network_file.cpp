@@ -135,27 +135,14 @@ HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info
 }
 
 CalendarDate NetworkCalendarDate(uint32_t date) {
-  // The stored time runs one hour ahead; no time zone and no century rule.
+  // The stored time runs one hour ahead; no time zone. A 32-bit date ends in
+  // 2040, so the calendar's only century year is 2000, a leap year by every
+  // rule.
+  using namespace std::chrono;
   int64_t seconds = int64_t(date) - int64_t(kSecondsTo1970Shifted);
   if (seconds < 0) seconds = 0;
-  int64_t hours = seconds / 3600;
-  int year = 1970 + int(hours / 35064) * 4;
-  hours %= 35064;
-  for (;;) {
-    int64_t yearHours = (year % 4 == 0) ? 8784 : 8760;
-    if (hours < yearHours) break;
-    hours -= yearHours;
-    ++year;
-  }
-  int day = int(hours / 24);  // 0-based day of the year
-  static const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int month = 0;
-  for (; month < 12; ++month) {
-    int length = kMonthDays[month] + (month == 1 && year % 4 == 0 ? 1 : 0);
-    if (day < length) break;
-    day -= length;
-  }
-  return CalendarDate{year, month + 1, day + 1};
+  const year_month_day day{sys_days(days(seconds / 86400))};
+  return CalendarDate{int(day.year()), int(unsigned(day.month())), int(unsigned(day.day()))};
 }
 
 WideText NetworkDateText(uint32_t date) {
