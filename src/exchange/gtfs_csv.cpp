@@ -1,50 +1,9 @@
 // Comma-separated tables of a transit feed.
 #include "exchange/gtfs_csv.h"
 
+#include "platform/ascii_text.h"
+
 namespace ruvex {
-
-std::string_view TrimBlanks(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return text.substr(begin, end - begin);
-}
-
-bool IsValidUtf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size(), i = 0;
-  while (i < n) {
-    unsigned c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int extra;
-    unsigned min;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      min = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i <= size_t(extra)) return false;
-    unsigned code = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      unsigned b = p[i + size_t(k)];
-      if ((b & 0xC0) != 0x80) return false;
-      code = code << 6 | (b & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += size_t(extra) + 1;
-  }
-  return true;
-}
 
 CsvReader::CsvReader(std::string fileName, std::string_view bytes) : fileName_(std::move(fileName)), bytes_(bytes) {
   if (bytes_.size() >= 3 && bytes_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
@@ -70,11 +29,11 @@ bool CsvReader::ReadRecord(std::vector<std::string>& fields, std::string& error)
   bool quotedField = false;
   while (true) {
     if (pos_ >= bytes_.size()) {
-      fields.push_back(quotedField ? field : std::string(TrimBlanks(field)));
+      fields.push_back(quotedField ? field : std::string(TrimAscii(field)));
       return true;
     }
     char c = bytes_[pos_];
-    if (c == '"' && TrimBlanks(field).empty() && !quotedField) {
+    if (c == '"' && TrimAscii(field).empty() && !quotedField) {
       // A quoted field: everything up to the closing quote, "" standing for ".
       field.clear();
       quotedField = true;
@@ -111,14 +70,14 @@ bool CsvReader::ReadRecord(std::vector<std::string>& fields, std::string& error)
       continue;
     }
     if (c == ',') {
-      fields.push_back(quotedField ? field : std::string(TrimBlanks(field)));
+      fields.push_back(quotedField ? field : std::string(TrimAscii(field)));
       field.clear();
       quotedField = false;
       ++pos_;
       continue;
     }
     if (c == '\n' || c == '\r') {
-      fields.push_back(quotedField ? field : std::string(TrimBlanks(field)));
+      fields.push_back(quotedField ? field : std::string(TrimAscii(field)));
       if (c == '\r' && pos_ + 1 < bytes_.size() && bytes_[pos_ + 1] == '\n') ++pos_;
       ++pos_;
       ++currentLine_;
@@ -137,7 +96,7 @@ bool CsvReader::ReadHeader(std::string& error) {
     return false;
   }
   for (std::string& name : fields) {
-    std::string trimmed(TrimBlanks(name));
+    std::string trimmed(TrimAscii(name));
     // A byte-order mark that some writers put on the first name after quotes.
     if (trimmed.rfind("\xEF\xBB\xBF", 0) == 0) trimmed.erase(0, 3);
     header_.push_back(trimmed);

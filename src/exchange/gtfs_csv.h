@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_text.h"
+#include "platform/wide_text.h"
+
 namespace ruvex {
 
 class CsvReader {
@@ -46,11 +49,5 @@ class CsvReader {
   int64_t recordLine_ = 0;
   std::vector<std::string> header_;
 };
-
-// Removes blanks (space, tab) at both ends.
-std::string_view TrimBlanks(std::string_view text);
-// True when the bytes are well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view text);
 
 }  // namespace ruvex

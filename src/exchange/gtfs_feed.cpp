@@ -46,7 +46,7 @@ bool AllDigits(std::string_view text) {
 }
 
 bool ParseInt(std::string_view text, int64_t& value) {
-  text = TrimBlanks(text);
+  text = TrimAscii(text);
   if (text.empty() || text.size() > 18) return false;
   bool negative = text[0] == '-';
   std::string_view digits = negative || text[0] == '+' ? text.substr(1) : text;
@@ -58,7 +58,7 @@ bool ParseInt(std::string_view text, int64_t& value) {
 }
 
 bool ParseDouble(std::string_view text, double& value) {
-  text = TrimBlanks(text);
+  text = TrimAscii(text);
   if (text.empty() || text.size() > 40) return false;
   std::string copy(text);
   char* end = nullptr;
@@ -69,7 +69,7 @@ bool ParseDouble(std::string_view text, double& value) {
 }  // namespace
 
 bool ParseFeedDate(std::string_view text, int& dayNumber) {
-  text = TrimBlanks(text);
+  text = TrimAscii(text);
   std::string digits;
   if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
     digits = std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) + std::string(text.substr(8, 2));
@@ -94,7 +94,7 @@ std::string FeedDateText(int dayNumber) {
 }
 
 bool ParseFeedTime(std::string_view text, int32_t& seconds) {
-  text = TrimBlanks(text);
+  text = TrimAscii(text);
   size_t first = text.find(':');
   if (first == std::string_view::npos) return false;
   size_t second = text.find(':', first + 1);
@@ -169,7 +169,7 @@ bool CheckText(const Table& t, int column, const std::string& field, std::string
 }
 
 bool RequireValue(const Table& t, int column, const std::string& field, std::string& error) {
-  if (TrimBlanks(t.Get(column)).empty()) {
+  if (TrimAscii(t.Get(column)).empty()) {
     error = t.Where(field) + "the value is missing";
     return false;
   }
@@ -184,7 +184,7 @@ std::string Quoted(std::string_view text) {
 }
 
 bool ParseColour(std::string_view text, uint8_t& r, uint8_t& g, uint8_t& b) {
-  text = TrimBlanks(text);
+  text = TrimAscii(text);
   if (!text.empty() && text[0] == '#') text.remove_prefix(1);
   if (text.size() != 6) return false;
   unsigned value = 0;
@@ -230,8 +230,8 @@ bool ReadAgencies(const FeedFiles& files, GtfsFeed& feed, std::vector<std::strin
   }
   while (t.Next(error)) {
     GtfsAgency a;
-    a.id = std::string(TrimBlanks(t.Get(id)));
-    if (IsValidUtf8(t.Get(name))) a.name = std::string(TrimBlanks(t.Get(name)));
+    a.id = std::string(TrimAscii(t.Get(id)));
+    if (IsValidUtf8(t.Get(name))) a.name = std::string(TrimAscii(t.Get(name)));
     feed.agencies.push_back(std::move(a));
   }
   return error.empty();
@@ -337,7 +337,7 @@ bool ReadRoutes(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed
   SelectionUse used(selection);
   while (t.Next(error)) {
     if (!RequireValue(t, id, "route_id", error)) return false;
-    std::string routeId(TrimBlanks(t.Get(id)));
+    std::string routeId(TrimAscii(t.Get(id)));
     if (routeIndex.count(routeId)) {
       error = t.Where("route_id") + "the route " + Quoted(routeId) + " is given twice";
       return false;
@@ -352,15 +352,15 @@ bool ReadRoutes(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed
     r.type = int(typeValue);
     if (!CheckText(t, shortName, "route_short_name", error) || !CheckText(t, longName, "route_long_name", error))
       return false;
-    r.shortName = std::string(TrimBlanks(t.Get(shortName)));
-    r.longName = std::string(TrimBlanks(t.Get(longName)));
+    r.shortName = std::string(TrimAscii(t.Get(shortName)));
+    r.longName = std::string(TrimAscii(t.Get(longName)));
     if (r.shortName.empty() && r.longName.empty()) {
       error = t.Where(shortName >= 0 ? "route_short_name" : "route_long_name") +
               "the route needs a short or a long name";
       return false;
     }
-    r.agencyId = std::string(TrimBlanks(t.Get(agency)));
-    if (!TrimBlanks(t.Get(colour)).empty()) {
+    r.agencyId = std::string(TrimAscii(t.Get(agency)));
+    if (!TrimAscii(t.Get(colour)).empty()) {
       if (!ParseColour(t.Get(colour), r.red, r.green, r.blue)) {
         error = t.Where("route_color") + Quoted(t.Get(colour)) + " is not a colour (six hexadecimal digits)";
         return false;
@@ -414,7 +414,7 @@ bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<st
     std::set<std::string> seen;
     while (t.Next(error)) {
       if (!RequireValue(t, id, "service_id", error)) return false;
-      std::string serviceId(TrimBlanks(t.Get(id)));
+      std::string serviceId(TrimAscii(t.Get(id)));
       if (!seen.insert(serviceId).second) {
         error = t.Where("service_id") + "the service " + Quoted(serviceId) + " is given twice";
         return false;
@@ -422,7 +422,7 @@ bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<st
       GtfsCalendar c;
       c.service = ServiceIndex(feed, serviceIndex, serviceId);
       for (int d = 0; d < 7; ++d) {
-        std::string_view v = TrimBlanks(t.Get(days[d]));
+        std::string_view v = TrimAscii(t.Get(days[d]));
         if (v != "0" && v != "1") {
           error = t.Where(kDays[d]) + Quoted(v) + " is neither 0 nor 1";
           return false;
@@ -457,12 +457,12 @@ bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<st
     while (d.Next(error)) {
       if (!RequireValue(d, id, "service_id", error)) return false;
       GtfsCalendarDate c;
-      c.service = ServiceIndex(feed, serviceIndex, std::string(TrimBlanks(d.Get(id))));
+      c.service = ServiceIndex(feed, serviceIndex, std::string(TrimAscii(d.Get(id))));
       if (!ParseFeedDate(d.Get(date), c.day)) {
         error = d.Where("date") + Quoted(d.Get(date)) + " is not a date (YYYYMMDD)";
         return false;
       }
-      std::string_view v = TrimBlanks(d.Get(type));
+      std::string_view v = TrimAscii(d.Get(type));
       if (v != "1" && v != "2") {
         error = d.Where("exception_type") + Quoted(v) + " is neither 1 (added) nor 2 (removed)";
         return false;
@@ -491,24 +491,24 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<
     if (!RequireValue(t, id, "trip_id", error) || !RequireValue(t, route, "route_id", error) ||
         !RequireValue(t, service, "service_id", error))
       return false;
-    std::string tripId(TrimBlanks(t.Get(id)));
+    std::string tripId(TrimAscii(t.Get(id)));
     if (tripIndex.count(tripId)) {
       error = t.Where("trip_id") + "the trip " + Quoted(tripId) + " is given twice";
       return false;
     }
-    auto r = routeIndex.find(std::string(TrimBlanks(t.Get(route))));
+    auto r = routeIndex.find(std::string(TrimAscii(t.Get(route))));
     if (r == routeIndex.end()) {
-      error = t.Where("route_id") + "routes.txt has no route " + Quoted(TrimBlanks(t.Get(route)));
+      error = t.Where("route_id") + "routes.txt has no route " + Quoted(TrimAscii(t.Get(route)));
       return false;
     }
-    auto s = serviceIndex.find(std::string(TrimBlanks(t.Get(service))));
+    auto s = serviceIndex.find(std::string(TrimAscii(t.Get(service))));
     if (s == serviceIndex.end()) {
       error = t.Where("service_id") + "neither calendar.txt nor calendar_dates.txt has the service " +
-              Quoted(TrimBlanks(t.Get(service)));
+              Quoted(TrimAscii(t.Get(service)));
       return false;
     }
     GtfsTrip trip;
-    std::string_view dir = TrimBlanks(t.Get(direction));
+    std::string_view dir = TrimAscii(t.Get(direction));
     if (!dir.empty()) {
       if (dir != "0" && dir != "1") {
         error = t.Where("direction_id") + Quoted(dir) + " is neither 0 nor 1";
@@ -524,7 +524,7 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<
     trip.id = tripId;
     trip.route = r->second;
     trip.service = s->second;
-    trip.headsign = std::string(TrimBlanks(t.Get(headsign)));
+    trip.headsign = std::string(TrimAscii(t.Get(headsign)));
     tripIndex[tripId] = int(feed.trips.size());
     feed.trips.push_back(std::move(trip));
   }
@@ -542,9 +542,9 @@ bool ReadFrequencies(const FeedFiles& files, GtfsFeed& feed, const std::unordere
     return true;
   }
   while (t.Next(error)) {
-    auto trip = tripIndex.find(std::string(TrimBlanks(t.Get(id))));
+    auto trip = tripIndex.find(std::string(TrimAscii(t.Get(id))));
     if (trip == tripIndex.end()) {
-      warnings.push_back(t.Where("trip_id") + "trips.txt has no trip " + Quoted(TrimBlanks(t.Get(id))) +
+      warnings.push_back(t.Where("trip_id") + "trips.txt has no trip " + Quoted(TrimAscii(t.Get(id))) +
                          "; the row is left out");
       continue;
     }
@@ -577,12 +577,12 @@ bool ReadStops(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<std::s
   while (t.Next(error)) {
     if (!RequireValue(t, id, "stop_id", error)) return false;
     GtfsStop s;
-    s.id = std::string(TrimBlanks(t.Get(id)));
+    s.id = std::string(TrimAscii(t.Get(id)));
     if (stopIndex.count(s.id)) {
       error = t.Where("stop_id") + "the stop " + Quoted(s.id) + " is given twice";
       return false;
     }
-    std::string_view typeText = TrimBlanks(t.Get(type));
+    std::string_view typeText = TrimAscii(t.Get(type));
     if (!typeText.empty()) {
       int64_t v;
       if (!ParseInt(typeText, v) || v < 0 || v > 4) {
@@ -597,10 +597,10 @@ bool ReadStops(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<std::s
       return false;
     }
     if (!CheckText(t, code, "stop_code", error)) return false;
-    s.name = std::string(TrimBlanks(t.Get(name)));
-    s.code = std::string(TrimBlanks(t.Get(code)));
-    s.parentId = std::string(TrimBlanks(t.Get(parent)));
-    std::string_view latText = TrimBlanks(t.Get(lat)), lonText = TrimBlanks(t.Get(lon));
+    s.name = std::string(TrimAscii(t.Get(name)));
+    s.code = std::string(TrimAscii(t.Get(code)));
+    s.parentId = std::string(TrimAscii(t.Get(parent)));
+    std::string_view latText = TrimAscii(t.Get(lat)), lonText = TrimAscii(t.Get(lon));
     if (!latText.empty() || !lonText.empty()) {
       if (!ParseDouble(latText, s.lat) || s.lat < -90 || s.lat > 90) {
         error = t.Where("stop_lat") + Quoted(latText) + " is not a latitude";
@@ -706,7 +706,7 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
   int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
     if (!RequireValue(t, trip, "trip_id", error)) return false;
-    std::string_view id = TrimBlanks(t.Get(trip));
+    std::string_view id = TrimAscii(t.Get(trip));
     if (tripOfId == -1 || id != tripId) {
       tripId.assign(id);
       auto tr = tripIndex.find(tripId);
@@ -721,9 +721,9 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     st.trip = tripOfId;
     st.line = t.reader.line();
     if (!RequireValue(t, stop, "stop_id", error)) return false;
-    auto s = stopIndex.find(std::string(TrimBlanks(t.Get(stop))));
+    auto s = stopIndex.find(std::string(TrimAscii(t.Get(stop))));
     if (s == stopIndex.end()) {
-      error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(TrimBlanks(t.Get(stop)));
+      error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(TrimAscii(t.Get(stop)));
       return false;
     }
     st.stop = s->second;
@@ -736,7 +736,7 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
       error = t.Where("stop_sequence") + Quoted(t.Get(sequence)) + " is not a stop sequence number";
       return false;
     }
-    std::string_view a = TrimBlanks(t.Get(arrival)), d = TrimBlanks(t.Get(departure));
+    std::string_view a = TrimAscii(t.Get(arrival)), d = TrimAscii(t.Get(departure));
     if (!a.empty() && !ParseFeedTime(a, st.arrival)) {
       error = t.Where("arrival_time") + Quoted(a) + " is not a time (HH:MM:SS)";
       return false;
@@ -752,7 +752,7 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
       return false;
     }
     auto boarding = [&](int column, const char* field, int& value) {
-      std::string_view v = TrimBlanks(t.Get(column));
+      std::string_view v = TrimAscii(t.Get(column));
       value = 0;
       if (v.empty()) return true;
       if (v.size() != 1 || v[0] < '0' || v[0] > '3') {
@@ -765,7 +765,7 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     int p, o;
     if (!boarding(pickup, "pickup_type", p) || !boarding(dropOff, "drop_off_type", o)) return false;
     st.passThrough = p == 1 && o == 1;
-    std::string_view dist = TrimBlanks(t.Get(distance));
+    std::string_view dist = TrimAscii(t.Get(distance));
     if (!dist.empty() && (!ParseDouble(dist, st.distance) || st.distance < 0)) {
       error = t.Where("shape_dist_traveled") + Quoted(dist) + " is not a distance";
       return false;
@@ -790,24 +790,24 @@ bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     return true;
   }
   while (t.Next(error)) {
-    auto f = stopIndex.find(std::string(TrimBlanks(t.Get(from))));
-    auto g = stopIndex.find(std::string(TrimBlanks(t.Get(to))));
+    auto f = stopIndex.find(std::string(TrimAscii(t.Get(from))));
+    auto g = stopIndex.find(std::string(TrimAscii(t.Get(to))));
     if (f == stopIndex.end() || g == stopIndex.end()) {
       warnings.push_back(t.Where(f == stopIndex.end() ? "from_stop_id" : "to_stop_id") + "stops.txt has no stop " +
-                         Quoted(TrimBlanks(t.Get(f == stopIndex.end() ? from : to))) + "; the row is left out");
+                         Quoted(TrimAscii(t.Get(f == stopIndex.end() ? from : to))) + "; the row is left out");
       continue;
     }
     GtfsTransfer x;
     x.fromStop = f->second;
     x.toStop = g->second;
-    std::string_view typeText = TrimBlanks(t.Get(type));
+    std::string_view typeText = TrimAscii(t.Get(type));
     int64_t v = 0;
     if (!typeText.empty() && (!ParseInt(typeText, v) || v < 0 || v > 5)) {
       warnings.push_back(t.Where("transfer_type") + Quoted(typeText) + " is not a transfer type; the row is left out");
       continue;
     }
     x.type = int(v);
-    std::string_view timeText = TrimBlanks(t.Get(time));
+    std::string_view timeText = TrimAscii(t.Get(time));
     if (!timeText.empty()) {
       if (!ParseInt(timeText, v) || v < 0 || v > 86400) {
         warnings.push_back(t.Where("min_transfer_time") + Quoted(timeText) + " is not a number of seconds; the row is left out");
@@ -816,11 +816,11 @@ bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
       x.minTime = int32_t(v);
     }
     auto tripOf = [&](int column) {
-      auto it = tripIndex.find(std::string(TrimBlanks(t.Get(column))));
+      auto it = tripIndex.find(std::string(TrimAscii(t.Get(column))));
       return it == tripIndex.end() ? -1 : it->second;
     };
-    x.restricted = !TrimBlanks(t.Get(fromTrip)).empty() || !TrimBlanks(t.Get(toTrip)).empty() ||
-                   !TrimBlanks(t.Get(fromRoute)).empty() || !TrimBlanks(t.Get(toRoute)).empty();
+    x.restricted = !TrimAscii(t.Get(fromTrip)).empty() || !TrimAscii(t.Get(toTrip)).empty() ||
+                   !TrimAscii(t.Get(fromRoute)).empty() || !TrimAscii(t.Get(toRoute)).empty();
     x.fromTrip = tripOf(fromTrip);
     x.toTrip = tripOf(toTrip);
     feed.transfers.push_back(x);
@@ -835,13 +835,13 @@ bool ReadFeedInfo(const FeedFiles& files, GtfsFeed& feed, std::vector<std::strin
   int publisher = t.Want("feed_publisher_name"), version = t.Want("feed_version"), start = t.Want("feed_start_date"),
       end = t.Want("feed_end_date");
   if (t.Next(error)) {
-    if (IsValidUtf8(t.Get(publisher))) feed.info.publisher = std::string(TrimBlanks(t.Get(publisher)));
-    if (IsValidUtf8(t.Get(version))) feed.info.version = std::string(TrimBlanks(t.Get(version)));
-    if (!TrimBlanks(t.Get(start)).empty() && !ParseFeedDate(t.Get(start), feed.info.start)) {
+    if (IsValidUtf8(t.Get(publisher))) feed.info.publisher = std::string(TrimAscii(t.Get(publisher)));
+    if (IsValidUtf8(t.Get(version))) feed.info.version = std::string(TrimAscii(t.Get(version)));
+    if (!TrimAscii(t.Get(start)).empty() && !ParseFeedDate(t.Get(start), feed.info.start)) {
       warnings.push_back(t.Where("feed_start_date") + Quoted(t.Get(start)) + " is not a date; it is left out");
       feed.info.start = -1;
     }
-    if (!TrimBlanks(t.Get(end)).empty() && !ParseFeedDate(t.Get(end), feed.info.end)) {
+    if (!TrimAscii(t.Get(end)).empty() && !ParseFeedDate(t.Get(end), feed.info.end)) {
       warnings.push_back(t.Where("feed_end_date") + Quoted(t.Get(end)) + " is not a date; it is left out");
       feed.info.end = -1;
     }

@@ -15,6 +15,8 @@ WideText FromUtf8(std::string_view text);
 // out-of-range sequence (then `out` is empty). FromUtf8 instead replaces
 // what it cannot read with U+FFFD.
 bool DecodeUtf8(std::string_view text, WideText& out);
+// True when the bytes are well-formed UTF-8 (the same rules as DecodeUtf8).
+bool IsValidUtf8(std::string_view text);
 // Appends one code point in UTF-8 (a surrogate or a value beyond U+10FFFF
 // appends U+FFFD).
 void AppendUtf8(std::string& out, char32_t c);
