@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "../platform/file_size_limit.h"
+#include "main/reset_state.h"
 #include "network/service.h"
 #include "platform/file_store.h"
 #include "platform/message_host.h"
@@ -62,19 +63,13 @@ class SettingsTest : public ::testing::Test {
     NextRun();
   }
   void TearDown() override {
-    silentMode = false;
     SetMessageHandler({});
     SetRegistryFile("");
-    ResetSettings();
-    ResetNetwork();
+    ResetAllState();
     fs::remove_all(dir_);
   }
   // What a new start of the program sees: the file only.
-  void NextRun() {
-    ResetRegistry();
-    ResetSettings();
-    ResetNetwork();
-  }
+  void NextRun() { ResetAllState(); }
   // A network as its loader leaves it.
   static void LoadedNetwork(int lines, uint32_t date, const WideText& path = u"\\Storage Card\\Paris.pdb") {
     net.lineCount = lines;

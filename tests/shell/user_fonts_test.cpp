@@ -16,8 +16,6 @@ class UserFontsTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    ResetSettings();
-    ResetNetwork();
     std::vector<ControlTemplate> controls;
     for (int id : {1005, 1010, 1027, 1009, 1008, 1036, 1040, 1004, 1021, 1015})
       controls.push_back(MakeControl(id, ControlKind::Label, 0, 0, 50, 8));
@@ -25,9 +23,7 @@ class UserFontsTest : public UiTest {
     RegisterTestDialog(kOther, controls);
   }
   void TearDown() override {
-    ResetLayoutState();
     ResetFonts();
-    ResetSettings();
     UiTest::TearDown();
   }
   // Runs the main test dialog and, inside it, the other one; `inMain` and
