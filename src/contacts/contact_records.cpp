@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "contacts/contact_files.h"
 #include "platform/file_store.h"
 #include "platform/text_services.h"
 
@@ -42,7 +41,7 @@ bool WordAt(const std::vector<uint8_t>& note, size_t at, size_t step) {
 bool OpenContactRecords(RecordReader& reader, bool& headerGood) {
   reader = RecordReader{};
   headerGood = false;
-  if (!ReadBoundedFile(HostPath(kContactsDatabasePath), kMaxContactsDatabaseBytes, reader.bytes)) return false;
+  if (ReadDeviceFile(kContactsDatabasePath, reader.bytes, 0, kMaxContactsDatabaseBytes) != FileResult::Ok) return false;
   const std::vector<uint8_t>& b = reader.bytes;
   if (b.size() < kHeaderBytes || std::memcmp(b.data(), kMagic, 4) != 0 || Get16(&b[4]) != kVersion) return true;
   reader.remaining = Get32(&b[8]);

@@ -15,11 +15,11 @@
 #include <functional>
 #include <thread>
 
-#include "contacts/contact_files.h"
 #include "contacts/contact_lists.h"
 #include "contacts/contact_records.h"
 #include "contacts/station_tags.h"
 #include "platform/ascii_text.h"
+#include "platform/file_store.h"
 #include "platform/registry.h"
 #include "platform/text_services.h"
 #include "platform/worker_pool.h"
@@ -123,7 +123,7 @@ void ReadBookFiles(int top, const std::vector<BookFile>& files, size_t begin, si
       folderFd = openFolder.empty() ? top : ::openat(top, openFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     FileReading& reading = readings[i];
-    if (ReadContactFileAt(folderFd, file.name.c_str(), kMaxVCardFileBytes, bytes) != ContactFileResult::Ok) {
+    if (ReadHostFileAt(folderFd, file.name.c_str(), bytes, kMaxVCardFileBytes) != FileResult::Ok) {
       reading.state = FileReading::State::Failed;
       continue;
     }
@@ -211,7 +211,7 @@ bool ReadAddressBook(const std::string& location, std::vector<VCard>& cards, std
     return true;
   }
   std::vector<uint8_t> bytes;
-  if (ReadContactFile(location, kMaxVCardFileBytes, bytes) != ContactFileResult::Ok) {
+  if (ReadHostFile(location, bytes, kMaxVCardFileBytes) != FileResult::Ok) {
     skipped.push_back(location);
   } else {
     ParseVCards(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), cards);

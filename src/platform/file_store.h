@@ -51,6 +51,9 @@ FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes
 // Reads a whole host file, with the same checks.
 FileResult ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes,
                         size_t spare = 0);
+// The same for `name` inside the open folder `folderFd` (no walk of the
+// whole path for each file of a folder).
+FileResult ReadHostFileAt(int folderFd, const char* name, std::vector<uint8_t>& bytes, uint64_t maxBytes);
 
 // The one writer of the program. A regular file (or a missing one) is
 // replaced through a temporary file created exclusively in the same folder,
