@@ -37,7 +37,7 @@ size_t PlainCsvRead(const std::string& path) {
   std::string error, bytes;
   if (!files.Open(path, error)) return 0;
   size_t fields = 0;
-  std::vector<std::string> row;
+  std::vector<std::string_view> row;
   for (const char* name : kFeedFiles) {
     if (!files.Has(name) || !files.Read(name, bytes, error)) continue;
     CsvReader reader(name, bytes);

@@ -60,10 +60,12 @@ bool ParseInt(std::string_view text, int64_t& value) {
 bool ParseDouble(std::string_view text, double& value) {
   text = TrimAscii(text);
   if (text.empty() || text.size() > 40) return false;
-  std::string copy(text);
+  char copy[48];  // strtod needs the end of the text marked
+  text.copy(copy, text.size());
+  copy[text.size()] = '\0';
   char* end = nullptr;
-  value = std::strtod(copy.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(value);
+  value = std::strtod(copy, &end);
+  return end == copy + text.size() && std::isfinite(value);
 }
 
 }  // namespace
@@ -127,11 +129,18 @@ RouteTypeGroup GroupOfRouteType(int t) {
 
 namespace {
 
+// Ids of a table to their index, looked up by the views the reader gives.
+struct IdHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+using IdIndex = std::unordered_map<std::string, int, IdHash, std::equal_to<>>;
+
 // One table being read: its bytes, reader and current record.
 struct Table {
   std::string bytes;
   CsvReader reader{"", ""};
-  std::vector<std::string> row;
+  std::vector<std::string_view> row;
   bool present = false;
 
   bool Open(const FeedFiles& files, const std::string& name, bool required, std::string& error) {
@@ -160,8 +169,17 @@ struct Table {
   std::string Where(const std::string& field) const { return reader.Where(field); }
 };
 
+// Plain ASCII, as ids and numbers nearly always are, is UTF-8 as it stands.
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool CheckText(const Table& t, int column, const std::string& field, std::string& error) {
-  if (!IsValidUtf8(t.Get(column))) {
+  std::string_view text = t.Get(column);
+  if (!IsAscii(text) && !IsValidUtf8(text)) {
     error = t.Where(field) + "the text is not UTF-8";
     return false;
   }
@@ -321,7 +339,7 @@ bool EverySelectionItemUsed(const GtfsSelection& selection, const SelectionUse& 
 }
 
 bool ReadRoutes(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed& feed,
-                std::unordered_map<std::string, int>& routeIndex, std::string& error) {
+                IdIndex& routeIndex, std::string& error) {
   Table t;
   if (!t.Open(files, "routes.txt", true, error)) return false;
   int id = t.Need("route_id", error);
@@ -385,13 +403,15 @@ bool ReadRoutes(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed
   return true;
 }
 
-int ServiceIndex(GtfsFeed& feed, std::unordered_map<std::string, int>& index, const std::string& id) {
-  auto [it, added] = index.emplace(id, int(feed.serviceIds.size()));
-  if (added) feed.serviceIds.push_back(id);
-  return it->second;
+int ServiceIndex(GtfsFeed& feed, IdIndex& index, std::string_view id) {
+  auto known = index.find(id);
+  if (known != index.end()) return known->second;
+  index.emplace(std::string(id), int(feed.serviceIds.size()));
+  feed.serviceIds.emplace_back(id);
+  return int(feed.serviceIds.size()) - 1;
 }
 
-bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<std::string, int>& serviceIndex,
+bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, IdIndex& serviceIndex,
                    std::string& error) {
   if (!files.Has("calendar.txt") && !files.Has("calendar_dates.txt")) {
     error = "calendar.txt: the feed has neither calendar.txt nor calendar_dates.txt, so no trip has service days";
@@ -457,7 +477,7 @@ bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<st
     while (d.Next(error)) {
       if (!RequireValue(d, id, "service_id", error)) return false;
       GtfsCalendarDate c;
-      c.service = ServiceIndex(feed, serviceIndex, std::string(TrimAscii(d.Get(id))));
+      c.service = ServiceIndex(feed, serviceIndex, TrimAscii(d.Get(id)));
       if (!ParseFeedDate(d.Get(date), c.day)) {
         error = d.Where("date") + Quoted(d.Get(date)) + " is not a date (YYYYMMDD)";
         return false;
@@ -475,9 +495,9 @@ bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<st
   return true;
 }
 
-bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& routeIndex,
-               const std::unordered_map<std::string, int>& serviceIndex,
-               std::unordered_map<std::string, int>& tripIndex, std::string& error) {
+bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex,
+               const IdIndex& serviceIndex,
+               IdIndex& tripIndex, std::string& error) {
   Table t;
   if (!t.Open(files, "trips.txt", true, error)) return false;
   int route = t.Need("route_id", error);
@@ -496,12 +516,12 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<
       error = t.Where("trip_id") + "the trip " + Quoted(tripId) + " is given twice";
       return false;
     }
-    auto r = routeIndex.find(std::string(TrimAscii(t.Get(route))));
+    auto r = routeIndex.find(TrimAscii(t.Get(route)));
     if (r == routeIndex.end()) {
       error = t.Where("route_id") + "routes.txt has no route " + Quoted(TrimAscii(t.Get(route)));
       return false;
     }
-    auto s = serviceIndex.find(std::string(TrimAscii(t.Get(service))));
+    auto s = serviceIndex.find(TrimAscii(t.Get(service)));
     if (s == serviceIndex.end()) {
       error = t.Where("service_id") + "neither calendar.txt nor calendar_dates.txt has the service " +
               Quoted(TrimAscii(t.Get(service)));
@@ -531,7 +551,7 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<
   return error.empty();
 }
 
-bool ReadFrequencies(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& tripIndex,
+bool ReadFrequencies(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIndex,
                      std::vector<std::string>& warnings, std::string& error) {
   Table t;
   if (!t.Open(files, "frequencies.txt", false, error)) return false;
@@ -542,7 +562,7 @@ bool ReadFrequencies(const FeedFiles& files, GtfsFeed& feed, const std::unordere
     return true;
   }
   while (t.Next(error)) {
-    auto trip = tripIndex.find(std::string(TrimAscii(t.Get(id))));
+    auto trip = tripIndex.find(TrimAscii(t.Get(id)));
     if (trip == tripIndex.end()) {
       warnings.push_back(t.Where("trip_id") + "trips.txt has no trip " + Quoted(TrimAscii(t.Get(id))) +
                          "; the row is left out");
@@ -563,7 +583,7 @@ bool ReadFrequencies(const FeedFiles& files, GtfsFeed& feed, const std::unordere
   return error.empty();
 }
 
-bool ReadStops(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<std::string, int>& stopIndex,
+bool ReadStops(const FeedFiles& files, GtfsFeed& feed, IdIndex& stopIndex,
                std::string& error) {
   Table t;
   if (!t.Open(files, "stops.txt", true, error)) return false;
@@ -684,8 +704,8 @@ bool IndexStopTimes(GtfsFeed& feed, std::string& error) {
   return true;
 }
 
-bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& tripIndex,
-                   const std::unordered_map<std::string, int>& stopIndex, std::string& error) {
+bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIndex,
+                   const IdIndex& stopIndex, std::string& error) {
   Table t;
   if (!t.Open(files, "stop_times.txt", true, error)) return false;
   int trip = t.Need("trip_id", error);
@@ -721,7 +741,7 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     st.trip = tripOfId;
     st.line = t.reader.line();
     if (!RequireValue(t, stop, "stop_id", error)) return false;
-    auto s = stopIndex.find(std::string(TrimAscii(t.Get(stop))));
+    auto s = stopIndex.find(TrimAscii(t.Get(stop)));
     if (s == stopIndex.end()) {
       error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(TrimAscii(t.Get(stop)));
       return false;
@@ -776,8 +796,8 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
   return IndexStopTimes(feed, error);
 }
 
-bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& stopIndex,
-                   const std::unordered_map<std::string, int>& tripIndex, std::vector<std::string>& warnings,
+bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const IdIndex& stopIndex,
+                   const IdIndex& tripIndex, std::vector<std::string>& warnings,
                    std::string& error) {
   Table t;
   if (!t.Open(files, "transfers.txt", false, error)) return false;
@@ -790,8 +810,8 @@ bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     return true;
   }
   while (t.Next(error)) {
-    auto f = stopIndex.find(std::string(TrimAscii(t.Get(from))));
-    auto g = stopIndex.find(std::string(TrimAscii(t.Get(to))));
+    auto f = stopIndex.find(TrimAscii(t.Get(from)));
+    auto g = stopIndex.find(TrimAscii(t.Get(to)));
     if (f == stopIndex.end() || g == stopIndex.end()) {
       warnings.push_back(t.Where(f == stopIndex.end() ? "from_stop_id" : "to_stop_id") + "stops.txt has no stop " +
                          Quoted(TrimAscii(t.Get(f == stopIndex.end() ? from : to))) + "; the row is left out");
@@ -816,7 +836,7 @@ bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
       x.minTime = int32_t(v);
     }
     auto tripOf = [&](int column) {
-      auto it = tripIndex.find(std::string(TrimAscii(t.Get(column))));
+      auto it = tripIndex.find(TrimAscii(t.Get(column)));
       return it == tripIndex.end() ? -1 : it->second;
     };
     x.restricted = !TrimAscii(t.Get(fromTrip)).empty() || !TrimAscii(t.Get(toTrip)).empty() ||
@@ -855,7 +875,7 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
                   std::vector<std::string>& warnings, std::string& error) {
   feed = GtfsFeed{};
   error.clear();
-  std::unordered_map<std::string, int> routeIndex, serviceIndex, tripIndex, stopIndex;
+  IdIndex routeIndex, serviceIndex, tripIndex, stopIndex;
   return ReadAgencies(files, feed, warnings, error) && ReadRoutes(files, selection, feed, routeIndex, error) &&
          ReadCalendars(files, feed, serviceIndex, error) &&
          ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error) &&
