@@ -124,7 +124,8 @@ bool AlignPath(const std::vector<int>& record, const std::vector<int>& path, boo
   return true;
 }
 
-double Median(std::vector<double> values) {
+// The median of the values, which it reorders; -1 when there are none.
+double Median(std::vector<double>& values) {
   if (values.empty()) return -1;
   size_t mid = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + long(mid), values.end());
@@ -360,7 +361,9 @@ class PairHeadways {
     std::vector<std::pair<int, int>> reaches;  // (station reached, group by its first visit), sorted
     std::unordered_map<int, double> headways;  // by station reached
     std::map<std::vector<int>, double> ofGroups;
-    std::vector<std::pair<int64_t, int>> departures;  // (time, group), sorted; made when first needed
+    // Every departure of the week, in time order, as time << 32 | group;
+    // made when first needed.
+    std::vector<uint64_t> departures;
     std::vector<int> groupDepartures;  // per group (by its first visit): its departures in the week
     size_t allDepartures = 0;
   };
@@ -368,7 +371,7 @@ class PairHeadways {
   // The stations that each group of visits at `from` reaches.
   void List(int from, Boarding& b) {
     const auto& at = visits_.atStation[size_t(from)];
-    std::vector<int> reached;
+    if (mark_.empty()) mark_.assign(visits_.atStation.size(), 0);
     b.groupDepartures.assign(at.size(), 0);
     for (size_t v = 0; v < at.size();) {
       size_t end = v;
@@ -378,12 +381,14 @@ class PairHeadways {
         b.groupDepartures[v] += std::popcount(unsigned(t.days)) * int(t.shifts.size());
       }
       b.allDepartures += size_t(b.groupDepartures[v]);
+      // Each station reached once per group.
       const std::vector<int>& seq = *visits_.sequences[size_t(at[v].sequence)];
-      reached.assign(seq.begin() + at[v].index + 1, seq.end());
-      std::sort(reached.begin(), reached.end());
-      reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
-      for (int x : reached) {
-        if (x >= 0 && x != from) b.reaches.push_back({x, int(v)});
+      ++stamp_;
+      for (size_t k = size_t(at[v].index) + 1; k < seq.size(); ++k) {
+        const int x = seq[k];
+        if (x < 0 || x == from || mark_[size_t(x)] == stamp_) continue;
+        mark_[size_t(x)] = stamp_;
+        b.reaches.push_back({x, int(v)});
       }
       v = end;
     }
@@ -407,20 +412,27 @@ class PairHeadways {
           AddDepartures(paths_[size_t(at[w].path)], index, times_);
       }
       std::sort(times_.begin(), times_.end());
-    } else {
-      if (b.departures.empty()) SortDepartures(from, b);
-      times_.clear();
-      taken_.assign(at.size(), false);
-      for (int g : groups_) taken_[size_t(g)] = true;
-      for (auto [time, group] : b.departures) {
-        if (taken_[size_t(group)]) times_.push_back(time);
-      }
+      times_.erase(std::unique(times_.begin(), times_.end()), times_.end());
+      if (times_.size() < 2) return -1;
+      gaps_.clear();
+      for (size_t g = 1; g < times_.size(); ++g) gaps_.push_back(double(times_[g] - times_[g - 1]));
+      return Median(gaps_);
     }
-    times_.erase(std::unique(times_.begin(), times_.end()), times_.end());
-    if (times_.size() < 2) return -1;
+    if (b.departures.empty()) SortDepartures(from, b);
+    taken_.assign(at.size(), 0);
+    for (int g : groups_) taken_[size_t(g)] = 1;
+    // The gaps between the distinct times of the groups taken, in one pass.
     gaps_.clear();
-    for (size_t g = 1; g < times_.size(); ++g) gaps_.push_back(double(times_[g] - times_[g - 1]));
-    return Median(gaps_);
+    bool any = false;
+    uint64_t last = 0;
+    for (uint64_t d : b.departures) {
+      if (!taken_[d & 0xFFFFFFFFu]) continue;
+      const uint64_t time = d >> 32;
+      if (any && time != last) gaps_.push_back(double(time - last));
+      any = true;
+      last = time;
+    }
+    return gaps_.empty() ? -1 : Median(gaps_);
   }
 
   static void AddDepartures(const TripPath& t, int index, std::vector<int64_t>& out) {
@@ -431,25 +443,58 @@ class PairHeadways {
   }
 
   // Every departure of the week from `from`, with its group, in time order.
+  // Times lie within a week and its trips' hours past midnight, so that
+  // they fit in 32 bits and sort by their bytes.
   void SortDepartures(int from, Boarding& b) {
     const auto& at = visits_.atStation[size_t(from)];
-    int group = 0;
+    uint32_t group = 0;
+    uint64_t latest = 0;
+    b.departures.reserve(b.allDepartures);
     for (size_t w = 0; w < at.size(); ++w) {
-      if (w == 0 || at[w].sequence != at[w - 1].sequence || at[w].index != at[w - 1].index) group = int(w);
+      if (w == 0 || at[w].sequence != at[w - 1].sequence || at[w].index != at[w - 1].index) group = uint32_t(w);
       times_.clear();
       AddDepartures(paths_[size_t(at[w].path)], at[w].index, times_);
-      for (int64_t time : times_) b.departures.push_back({time, group});
+      for (int64_t time : times_) {
+        // Never below 0 (a run starts at or after 0:00 of its day) nor near 2^32 (hours have three digits).
+        const uint64_t t = uint64_t(std::clamp<int64_t>(time, 0, INT32_MAX));
+        latest = std::max(latest, t);
+        b.departures.push_back(t << 32 | group);
+      }
     }
-    std::sort(b.departures.begin(), b.departures.end());
+    int bytes = 0;
+    while (bytes < 4 && latest >> (8 * bytes)) ++bytes;
+    SortByHighBytes(b.departures, bytes, sortScratch_);
+  }
+
+  // Sorts the values by their bits from 32 up to 32 + 8 * bytes, one byte
+  // at a time from the lowest (each pass keeps the order of the one
+  // before); the bits above are 0.
+  static void SortByHighBytes(std::vector<uint64_t>& values, int bytes, std::vector<uint64_t>& scratch) {
+    if (values.size() < 64) {
+      std::sort(values.begin(), values.end(), [](uint64_t x, uint64_t y) { return x >> 32 < y >> 32; });
+      return;
+    }
+    scratch.resize(values.size());
+    for (int pass = 0; pass < bytes; ++pass) {
+      const int shift = 32 + 8 * pass;
+      size_t count[257] = {};
+      for (uint64_t v : values) ++count[((v >> shift) & 0xFF) + 1];
+      for (int i = 0; i < 256; ++i) count[i + 1] += count[i];
+      for (uint64_t v : values) scratch[count[(v >> shift) & 0xFF]++] = v;
+      values.swap(scratch);
+    }
   }
 
   const std::vector<TripPath>& paths_;
   const StationVisits& visits_;
   std::vector<Boarding> boarding_;
   std::vector<int> groups_;
-  std::vector<bool> taken_;
+  std::vector<uint8_t> taken_;  // per group of the boarding station: taken for the pair asked
   std::vector<int64_t> times_;
   std::vector<double> gaps_;
+  std::vector<uint64_t> sortScratch_;
+  std::vector<int64_t> mark_;  // per station: the group that last reached it (stamp_)
+  int64_t stamp_ = 0;
 };
 
 // `seen` has an entry per station, none of them `stamp` or above; it is
@@ -473,7 +518,7 @@ double SharedHeadway(const RecordPlan& plan, PairHeadways& pairs, std::vector<in
       }
     }
   }
-  return Median(std::move(pairHeadways));
+  return Median(pairHeadways);
 }
 
 // Typical seconds from the first stop to each stop of a pattern, over the
