@@ -1174,9 +1174,19 @@ BuildStatus MakeConnections(BuildState& b) {
 // hardest journey between the sets of records that serve the stations.
 void SetChangeLimit(BuildState& b) {
   const int L = int(b.source.lines.size());
+  // One edge per pair of records, with the fewer changes: many
+  // connections join the same two records.
+  std::vector<int> weight(size_t(L) * size_t(L), 2);
+  for (const SourceConnection& c : b.source.connections) {
+    int& w = weight[size_t(c.fromLine) * size_t(L) + size_t(c.toLine)];
+    w = std::min(w, c.walkTime > 0 ? 1 : 0);
+  }
   std::vector<std::vector<std::pair<int, int>>> edges(static_cast<size_t>(L));
-  for (const SourceConnection& c : b.source.connections)
-    edges[size_t(c.fromLine)].push_back({c.toLine, c.walkTime > 0 ? 1 : 0});
+  for (int x = 0; x < L; ++x) {
+    for (int y = 0; y < L; ++y) {
+      if (int w = weight[size_t(x) * size_t(L) + size_t(y)]; w < 2) edges[size_t(x)].push_back({y, w});
+    }
+  }
   std::vector<std::vector<int>> dist(size_t(L), std::vector<int>(size_t(L), INT_MAX));
   for (int a = 0; a < L; ++a) {
     std::deque<int> queue{a};
