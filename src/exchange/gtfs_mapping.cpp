@@ -338,28 +338,30 @@ class PairHeadways {
   double Get(int from, int to) {
     Boarding& b = boarding_[size_t(from)];
     if (!b.listed) List(from, b);
-    auto known = b.headways.find(to);
-    if (known != b.headways.end()) return known->second;
-    auto [first, end] = std::equal_range(b.reaches.begin(), b.reaches.end(), std::make_pair(to, -1),
-                                         [](const std::pair<int, int>& x, const std::pair<int, int>& y) {
-                                           return x.first < y.first;
-                                         });
-    groups_.clear();
-    for (auto r = first; r != end; ++r) groups_.push_back(r->second);
-    double headway = -1;
-    if (!groups_.empty()) {
-      auto shared = b.ofGroups.find(groups_);
-      headway = shared != b.ofGroups.end() ? shared->second : b.ofGroups.emplace(groups_, MedianGap(from, b)).first->second;
-    }
-    b.headways.emplace(to, headway);
-    return headway;
+    auto target = std::lower_bound(b.targets.begin(), b.targets.end(), to,
+                                   [](const Target& t, int station) { return t.station < station; });
+    if (target == b.targets.end() || target->station != to) return -1;  // no group reaches it
+    if (target->known) return target->headway;
+    groups_.assign(b.reachingGroups.begin() + target->first, b.reachingGroups.begin() + target->end);
+    auto shared = b.ofGroups.find(groups_);
+    target->headway =
+        shared != b.ofGroups.end() ? shared->second : b.ofGroups.emplace(groups_, MedianGap(from, b)).first->second;
+    target->known = true;
+    return target->headway;
   }
 
  private:
+  // A station reached from the boarding station: the groups that reach it
+  // (a range of reachingGroups) and, once asked, its headway.
+  struct Target {
+    int station, first, end;
+    bool known;
+    double headway;
+  };
   struct Boarding {
     bool listed = false;
-    std::vector<std::pair<int, int>> reaches;  // (station reached, group by its first visit), sorted
-    std::unordered_map<int, double> headways;  // by station reached
+    std::vector<Target> targets;      // by station
+    std::vector<int> reachingGroups;  // the groups (by their first visit) of each target, in order
     std::map<std::vector<int>, double> ofGroups;
     // Every departure of the week, in time order, as time << 32 | group;
     // made when first needed.
@@ -388,11 +390,21 @@ class PairHeadways {
         const int x = seq[k];
         if (x < 0 || x == from || mark_[size_t(x)] == stamp_) continue;
         mark_[size_t(x)] = stamp_;
-        b.reaches.push_back({x, int(v)});
+        reaches_.push_back(uint64_t(x) << 32 | uint64_t(v));
       }
       v = end;
     }
-    std::sort(b.reaches.begin(), b.reaches.end());
+    // By station, then group.
+    std::sort(reaches_.begin(), reaches_.end());
+    b.reachingGroups.resize(reaches_.size());
+    for (size_t r = 0; r < reaches_.size(); ++r) {
+      const int station = int(reaches_[r] >> 32);
+      if (b.targets.empty() || b.targets.back().station != station)
+        b.targets.push_back({station, int(r), int(r), false, -1});
+      b.reachingGroups[r] = int(reaches_[r] & 0xFFFFFFFFu);
+      b.targets.back().end = int(r) + 1;
+    }
+    reaches_.clear();
     b.listed = true;
   }
 
@@ -493,6 +505,7 @@ class PairHeadways {
   std::vector<int64_t> times_;
   std::vector<double> gaps_;
   std::vector<uint64_t> sortScratch_;
+  std::vector<uint64_t> reaches_;  // station << 32 | group, while a station is listed
   std::vector<int64_t> mark_;  // per station: the group that last reached it (stamp_)
   int64_t stamp_ = 0;
 };
