@@ -28,7 +28,6 @@
 #include <bit>
 #include <climits>
 #include <cmath>
-#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -1182,42 +1181,51 @@ BuildStatus MakeConnections(BuildState& b) {
 }
 
 // 7. The change limit: the changes the hardest journey needs, at least 3.
-// Shortest changes between records (0-1 breadth-first search: a change
-// with a walk counts one, a run in the same vehicle none), then the
-// hardest journey between the sets of records that serve the stations.
+// Shortest changes between records (breadth-first by levels over sets of
+// records: a change with a walk counts one, a run in the same vehicle
+// none), then the hardest journey between the sets of records that serve
+// the stations.
 void SetChangeLimit(BuildState& b) {
   const int L = int(b.source.lines.size());
-  // One edge per pair of records, with the fewer changes: many
-  // connections join the same two records.
-  std::vector<int> weight(size_t(L) * size_t(L), 2);
+  // Sets of records as bits; the records were counted against kMaxLines.
+  static_assert(kMaxLines <= 256);
+  using Records = std::array<uint64_t, 4>;
+  auto has = [](const Records& r) { return (r[0] | r[1] | r[2] | r[3]) != 0; };
+  auto take = [](Records& r) {  // removes and returns the lowest record of a set that has one
+    int w = r[0] ? 0 : r[1] ? 1 : r[2] ? 2 : 3;
+    int x = std::countr_zero(r[size_t(w)]);
+    r[size_t(w)] &= r[size_t(w)] - 1;
+    return w * 64 + x;
+  };
+  std::vector<Records> byChange(size_t(L), Records{}), inSeat(size_t(L), Records{});
   for (const SourceConnection& c : b.source.connections) {
-    int& w = weight[size_t(c.fromLine) * size_t(L) + size_t(c.toLine)];
-    w = std::min(w, c.walkTime > 0 ? 1 : 0);
+    Records& to = (c.walkTime > 0 ? byChange : inSeat)[size_t(c.fromLine)];
+    to[size_t(c.toLine) / 64] |= uint64_t(1) << (c.toLine % 64);
   }
-  std::vector<std::vector<std::pair<int, int>>> edges(static_cast<size_t>(L));
-  for (int x = 0; x < L; ++x) {
-    for (int y = 0; y < L; ++y) {
-      if (int w = weight[size_t(x) * size_t(L) + size_t(y)]; w < 2) edges[size_t(x)].push_back({y, w});
-    }
-  }
+  // Level by level: the records first reached with k changes, then those
+  // the same vehicle runs on to from them.
   std::vector<std::vector<int>> dist(size_t(L), std::vector<int>(size_t(L), INT_MAX));
   for (int a = 0; a < L; ++a) {
-    std::deque<int> queue{a};
-    dist[size_t(a)][size_t(a)] = 0;
-    while (!queue.empty()) {
-      int x = queue.front();
-      queue.pop_front();
-      for (auto [y, w] : edges[size_t(x)]) {
-        int d = dist[size_t(a)][size_t(x)] + w;
-        if (d < dist[size_t(a)][size_t(y)]) {
-          dist[size_t(a)][size_t(y)] = d;
-          if (w) {
-            queue.push_back(y);
-          } else {
-            queue.push_front(y);
-          }
+    Records reached{}, level{};
+    level[size_t(a) / 64] |= uint64_t(1) << (a % 64);
+    for (int k = 0; has(level); ++k) {
+      for (int w = 0; w < 4; ++w) reached[size_t(w)] |= level[size_t(w)];
+      for (Records todo = level; has(todo);) {
+        const Records& next = inSeat[size_t(take(todo))];
+        for (int w = 0; w < 4; ++w) {
+          uint64_t added = next[size_t(w)] & ~reached[size_t(w)];
+          reached[size_t(w)] |= added;
+          level[size_t(w)] |= added;
+          todo[size_t(w)] |= added;
         }
       }
+      Records following{};
+      for (Records todo = level; has(todo);) {
+        int x = take(todo);
+        dist[size_t(a)][size_t(x)] = k;
+        for (int w = 0; w < 4; ++w) following[size_t(w)] |= byChange[size_t(x)][size_t(w)];
+      }
+      for (int w = 0; w < 4; ++w) level[size_t(w)] = following[size_t(w)] & ~reached[size_t(w)];
     }
   }
   std::set<std::vector<int>> lineSets;  // the records serving a station
