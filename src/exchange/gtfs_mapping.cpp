@@ -134,6 +134,14 @@ double Median(std::vector<double>& values) {
   return (lower + upper) / 2;
 }
 
+// std::lround without the library call for the values positions come from:
+// the fraction x - trunc(x) is exact below 2^53.
+long RoundHalfAway(double x) {
+  if (!(x >= 0 && x < 0x1p52)) return std::lround(x);
+  const long whole = long(x);
+  return whole + (x - double(whole) >= 0.5 ? 1 : 0);
+}
+
 // Stop positions and riding time for hops of the given seconds: each stop
 // sits at the position nearest to its scheduled time from the first stop,
 // so that every ride's time stays within about one riding time of the
@@ -145,12 +153,16 @@ bool ChoosePositions(const std::vector<double>& hops, uint8_t& rideTime, std::ve
   for (size_t i = 1; i < n; ++i) cum[i] = cum[i - 1] + hops[i - 1];
   std::vector<double> error(256, -1);
   double best = -1;
+  // No stop comes before the position nearest to its time, so a riding
+  // time that puts the latest stop past the last position fits none.
+  const double latest = *std::max_element(cum.begin(), cum.end());
   for (int r = 1; r <= 255; ++r) {
     double step = double(r) * kSecondsPerUnit, sum = 0;
+    if (RoundHalfAway(latest / step) >= kMaxPositions) continue;
     int at = 0;
     bool fits = true;
     for (size_t i = 1; i < n && fits; ++i) {
-      at = std::max(at + 1, int(std::lround(cum[i] / step)));
+      at = std::max(at + 1, int(RoundHalfAway(cum[i] / step)));
       fits = at < kMaxPositions;
       sum += std::fabs(at * step - cum[i]);
     }
