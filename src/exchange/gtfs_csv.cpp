@@ -92,19 +92,23 @@ bool CsvReader::ReadRecord(std::vector<std::string_view>& fields, std::string& e
   if (pos_ >= n) return false;
   recordLine_ = currentLine_;
   while (true) {
-    std::string_view field;
     size_t at = pos_;
     while (at < n && IsInlineBlank(data[at])) ++at;
     if (at < n && data[at] == '"') {
       // A quoted field: everything up to the closing quote, "" standing for ".
       pos_ = at;
+      std::string_view field;
       if (!ReadQuoted(field, error)) return false;
+      fields.push_back(field);
     } else {
+      // The field without the blanks around it (those before are passed).
+      const size_t begin = at;
       while (at < n && !EndsField(data[at])) ++at;
-      field = TrimAscii(bytes_.substr(pos_, at - pos_));
+      size_t end = at;
+      while (end > begin && IsAsciiBlank(data[end - 1])) --end;
+      fields.emplace_back(data + begin, end - begin);
       pos_ = at;
     }
-    fields.push_back(field);
     if (pos_ >= n) return true;
     const char c = data[pos_++];
     if (c == ',') continue;
