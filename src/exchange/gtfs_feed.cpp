@@ -2,6 +2,7 @@
 #include "exchange/gtfs_feed.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -129,12 +130,60 @@ RouteTypeGroup GroupOfRouteType(int t) {
 
 namespace {
 
-// Ids of a table to their index, looked up by the views the reader gives.
-struct IdHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+// Ids of a table to their index, looked up by the views the reader gives:
+// open addressing over a power-of-two table of entry numbers, kept at most
+// half full. Its interface is the part of a map's that the tables use.
+class IdIndex {
+ public:
+  struct Entry {
+    std::string first;
+    int second;
+  };
+  const Entry* find(std::string_view id) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t at = Slot(id);; at = (at + 1) & (slots_.size() - 1)) {
+      const int32_t e = slots_[at];
+      if (e < 0) return nullptr;
+      if (entries_[size_t(e)].first == id) return &entries_[size_t(e)];
+    }
+  }
+  const Entry* end() const { return nullptr; }
+  size_t count(std::string_view id) const { return find(id) ? 1 : 0; }
+  // The id's value, added as 0 when the id is new.
+  int& operator[](std::string_view id) { return emplace(id, 0).first->second; }
+  std::pair<Entry*, bool> emplace(std::string_view id, int value) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    size_t at = Slot(id);
+    for (; slots_[at] >= 0; at = (at + 1) & (slots_.size() - 1)) {
+      Entry& e = entries_[size_t(slots_[at])];
+      if (e.first == id) return {&e, false};
+    }
+    slots_[at] = int32_t(entries_.size());
+    entries_.push_back({std::string(id), value});
+    return {&entries_.back(), true};
+  }
+
+ private:
+  size_t Slot(std::string_view id) const {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a, then spread over the high bits
+    for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return size_t((h * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void Grow() {
+    const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+    shift_ = 64 - std::countr_zero(size);
+    slots_.assign(size, -1);
+    for (size_t e = 0; e < entries_.size(); ++e) {
+      size_t at = Slot(entries_[e].first);
+      while (slots_[at] >= 0) at = (at + 1) & (size - 1);
+      slots_[at] = int32_t(e);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<int32_t> slots_;  // entry number, -1 when free
+  int shift_ = 64;
 };
-using IdIndex = std::unordered_map<std::string, int, IdHash, std::equal_to<>>;
 
 // One table being read: its bytes, reader and current record.
 struct Table {
