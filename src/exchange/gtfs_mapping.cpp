@@ -314,8 +314,11 @@ StationVisits CollectVisits(const std::vector<TripPath>& paths, const std::vecto
   v.atStation.resize(size_t(stationCount));
   for (size_t i = 0; i < paths.size(); ++i) {
     if (!ridden[i]) continue;
-    auto [it, added] = v.sequenceIds.emplace(paths[i].stations, int(v.sequences.size()));
-    if (added) v.sequences.push_back(&it->first);
+    auto it = v.sequenceIds.find(paths[i].stations);
+    if (it == v.sequenceIds.end()) {
+      it = v.sequenceIds.emplace(paths[i].stations, int(v.sequences.size())).first;
+      v.sequences.push_back(&it->first);
+    }
     for (size_t k = 0; k < paths[i].stations.size(); ++k) {
       if (paths[i].stations[k] >= 0) v.atStation[size_t(paths[i].stations[k])].push_back({it->second, int(k), int(i)});
     }
@@ -772,6 +775,9 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
       if (++skipped <= 20) b.warnings.push_back(problem + "; the trip is left out");
       continue;
     }
+    p.stations.reserve(end - begin);
+    p.arrive.reserve(end - begin);
+    p.depart.reserve(end - begin);
     for (size_t i = begin; i < end; ++i) {
       const GtfsStopTime& st = feed.stopTimes[i];
       if (st.passThrough) continue;
@@ -809,6 +815,9 @@ BuildStatus MapTripsToStations(BuildState& b) {
     q.trip = p.trip;
     q.days = p.days;
     q.shifts = std::move(p.shifts);
+    q.stations.reserve(p.stations.size());
+    q.arrive.reserve(p.stations.size());
+    q.depart.reserve(p.stations.size());
     for (size_t i = 0; i < p.stations.size(); ++i) {
       int g = b.groups.stopGroup[size_t(p.stations[i])];
       if (!q.stations.empty() && q.stations.back() == g) {
@@ -851,7 +860,10 @@ BuildStatus PlanRecords(BuildState& b) {
   for (size_t i = 0; i < b.paths.size(); ++i) {
     const GtfsTrip& trip = feed.trips[size_t(b.paths[i].trip)];
     auto key = std::make_pair(trip.direction, b.paths[i].stations);
-    auto [it, added] = patternIndex[size_t(trip.route)].emplace(key, routePatterns[size_t(trip.route)].size());
+    auto& index = patternIndex[size_t(trip.route)];
+    auto it = index.find(key);
+    const bool added = it == index.end();
+    if (added) it = index.emplace(std::move(key), routePatterns[size_t(trip.route)].size()).first;
     if (added) {
       Pattern p;
       p.route = trip.route;
