@@ -447,17 +447,23 @@ class PairHeadways {
     if (b.departures.empty()) SortDepartures(from, b);
     taken_.assign(at.size(), 0);
     for (int g : groups_) taken_[size_t(g)] = 1;
-    // The gaps between the distinct times of the groups taken, in one pass.
-    gaps_.clear();
-    bool any = false;
-    uint64_t last = 0;
+    // The times of the groups taken, then the gaps between the distinct
+    // ones; without branches, since which departures are taken follows no
+    // pattern.
+    times_.resize(b.departures.size());
+    size_t kept = 0;
     for (uint64_t d : b.departures) {
-      if (!taken_[d & 0xFFFFFFFFu]) continue;
-      const uint64_t time = d >> 32;
-      if (any && time != last) gaps_.push_back(double(time - last));
-      any = true;
-      last = time;
+      times_[kept] = int64_t(d >> 32);
+      kept += taken_[d & 0xFFFFFFFFu];
     }
+    gaps_.resize(kept);
+    size_t gaps = 0;
+    for (size_t i = 1; i < kept; ++i) {
+      const int64_t gap = times_[i] - times_[i - 1];
+      gaps_[gaps] = double(gap);
+      gaps += gap != 0;
+    }
+    gaps_.resize(gaps);
     return gaps_.empty() ? -1 : Median(gaps_);
   }
 
