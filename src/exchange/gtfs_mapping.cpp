@@ -156,19 +156,56 @@ bool ChoosePositions(const std::vector<double>& hops, uint8_t& rideTime, std::ve
   // No stop comes before the position nearest to its time, so a riding
   // time that puts the latest stop past the last position fits none.
   const double latest = *std::max_element(cum.begin(), cum.end());
-  for (int r = 1; r <= 255; ++r) {
-    double step = double(r) * kSecondsPerUnit, sum = 0;
-    if (RoundHalfAway(latest / step) >= kMaxPositions) continue;
-    int at = 0;
-    bool fits = true;
-    for (size_t i = 1; i < n && fits; ++i) {
-      at = std::max(at + 1, int(RoundHalfAway(cum[i] / step)));
-      fits = at < kMaxPositions;
-      sum += std::fabs(at * step - cum[i]);
+  const bool forward = *std::min_element(cum.begin(), cum.end()) >= 0;
+  if (forward) {
+    // All riding times side by side, stop after stop: each keeps its own
+    // sum in stop order, and the times it divides lie in [0, 255), where
+    // rounding is plain.
+    std::array<double, 256> step{}, sum{};
+    std::array<int, 256> at{};
+    std::array<uint8_t, 256> fits{};
+    int tried = 0;
+    std::array<int, 256> riding{};
+    for (int r = 1; r <= 255; ++r) {
+      const double s = double(r) * kSecondsPerUnit;
+      if (RoundHalfAway(latest / s) >= kMaxPositions) continue;
+      riding[size_t(tried)] = r;
+      step[size_t(tried)] = s;
+      fits[size_t(tried)] = 1;
+      ++tried;
     }
-    if (!fits) continue;
-    error[size_t(r)] = sum;
-    if (best < 0 || sum < best) best = sum;
+    for (size_t i = 1; i < n; ++i) {
+      const double c = cum[i];
+      for (int k = 0; k < tried; ++k) {
+        const double q = c / step[size_t(k)];
+        const int whole = int(q);
+        const int nearest = whole + (q - double(whole) >= 0.5 ? 1 : 0);
+        const int next = std::max(at[size_t(k)] + 1, nearest);
+        at[size_t(k)] = next;
+        fits[size_t(k)] &= uint8_t(next < kMaxPositions);
+        sum[size_t(k)] += std::fabs(next * step[size_t(k)] - c);
+      }
+    }
+    for (int k = 0; k < tried; ++k) {
+      if (!fits[size_t(k)]) continue;
+      error[size_t(riding[size_t(k)])] = sum[size_t(k)];
+      if (best < 0 || sum[size_t(k)] < best) best = sum[size_t(k)];
+    }
+  } else {
+    for (int r = 1; r <= 255; ++r) {
+      double step = double(r) * kSecondsPerUnit, sum = 0;
+      if (RoundHalfAway(latest / step) >= kMaxPositions) continue;
+      int at = 0;
+      bool fits = true;
+      for (size_t i = 1; i < n && fits; ++i) {
+        at = std::max(at + 1, int(RoundHalfAway(cum[i] / step)));
+        fits = at < kMaxPositions;
+        sum += std::fabs(at * step - cum[i]);
+      }
+      if (!fits) continue;
+      error[size_t(r)] = sum;
+      if (best < 0 || sum < best) best = sum;
+    }
   }
   if (best < 0) return false;
   int chosen = 1;
