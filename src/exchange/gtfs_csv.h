@@ -37,8 +37,6 @@ class CsvReader {
   // The line on which the record last read starts (the header is line 1).
   int64_t line() const { return recordLine_; }
   const std::string& fileName() const { return fileName_; }
-  // The bytes not read yet; a bound on the records left.
-  size_t bytesLeft() const { return bytes_.size() - pos_; }
 
   // "stops.txt line 12, field stop_name: " — the start of a message about a
   // field of the record last read.
