@@ -97,6 +97,15 @@ std::string FeedDateText(int dayNumber) {
 }
 
 bool ParseFeedTime(std::string_view text, int32_t& seconds) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':' && digit(text[0]) && digit(text[1]) && digit(text[3]) &&
+      digit(text[4]) && digit(text[6]) && digit(text[7])) {
+    // HH:MM:SS, as nearly every time is written.
+    const int minutes = (text[3] - '0') * 10 + (text[4] - '0'), secs = (text[6] - '0') * 10 + (text[7] - '0');
+    if (minutes > 59 || secs > 59) return false;
+    seconds = ((text[0] - '0') * 10 + (text[1] - '0')) * 3600 + minutes * 60 + secs;
+    return true;
+  }
   text = TrimAscii(text);
   size_t first = text.find(':');
   if (first == std::string_view::npos) return false;
@@ -774,9 +783,10 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIn
   std::string tripId;
   int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
-    if (!RequireValue(t, trip, "trip_id", error)) return false;
     std::string_view id = TrimAscii(t.Get(trip));
     if (tripOfId == -1 || id != tripId) {
+      // The id of the row before was checked already.
+      if (!RequireValue(t, trip, "trip_id", error)) return false;
       tripId.assign(id);
       auto tr = tripIndex.find(tripId);
       if (tr == tripIndex.end()) {
