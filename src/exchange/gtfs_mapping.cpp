@@ -349,6 +349,9 @@ struct StationVisits {
 StationVisits CollectVisits(const std::vector<TripPath>& paths, const std::vector<bool>& ridden, int stationCount) {
   StationVisits v;
   v.atStation.resize(size_t(stationCount));
+  // The sequence of each path, numbered as they first appear; then the
+  // paths of each sequence, in order.
+  std::vector<int> sequenceOf(paths.size(), -1);
   for (size_t i = 0; i < paths.size(); ++i) {
     if (!ridden[i]) continue;
     auto it = v.sequenceIds.find(paths[i].stations);
@@ -356,11 +359,28 @@ StationVisits CollectVisits(const std::vector<TripPath>& paths, const std::vecto
       it = v.sequenceIds.emplace(paths[i].stations, int(v.sequences.size())).first;
       v.sequences.push_back(&it->first);
     }
-    for (size_t k = 0; k < paths[i].stations.size(); ++k) {
-      if (paths[i].stations[k] >= 0) v.atStation[size_t(paths[i].stations[k])].push_back({it->second, int(k), int(i)});
+    sequenceOf[i] = it->second;
+  }
+  std::vector<size_t> first(v.sequences.size() + 1, 0);
+  for (int q : sequenceOf) {
+    if (q >= 0) ++first[size_t(q) + 1];
+  }
+  for (size_t q = 0; q < v.sequences.size(); ++q) first[q + 1] += first[q];
+  std::vector<int> bySequence(first.back());
+  std::vector<size_t> next(first.begin(), first.end() - 1);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (sequenceOf[i] >= 0) bySequence[next[size_t(sequenceOf[i])]++] = int(i);
+  }
+  // Visits made in the order (sequence, index, path), so that each
+  // station's list comes out sorted.
+  for (size_t q = 0; q < v.sequences.size(); ++q) {
+    const std::vector<int>& stations = *v.sequences[q];
+    for (size_t k = 0; k < stations.size(); ++k) {
+      if (stations[k] < 0) continue;
+      auto& list = v.atStation[size_t(stations[k])];
+      for (size_t p = first[q]; p < first[q + 1]; ++p) list.push_back({int(q), int(k), bySequence[p]});
     }
   }
-  for (auto& list : v.atStation) std::sort(list.begin(), list.end());
   return v;
 }
 
