@@ -33,6 +33,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "exchange/gtfs_median.h"
 #include "exchange/gtfs_service.h"
 #include "exchange/gtfs_stations.h"
 #include "network/network.h"
@@ -121,17 +122,6 @@ bool AlignPath(const std::vector<int>& record, const std::vector<int>& path, boo
     }
   }
   return true;
-}
-
-// The median of the values, which it reorders; -1 when there are none.
-double Median(std::vector<double>& values) {
-  if (values.empty()) return -1;
-  size_t mid = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + long(mid), values.end());
-  double upper = values[mid];
-  if (values.size() % 2) return upper;
-  double lower = *std::max_element(values.begin(), values.begin() + long(mid));
-  return (lower + upper) / 2;
 }
 
 // std::lround without the library call for the values positions come from:
@@ -254,7 +244,7 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   double known = 0;
   int knownCount = 0;
   for (size_t i = 0; i + 1 < n; ++i) {
-    hops[i] = Median(samples[i]);
+    hops[i] = MedianOfFew(samples[i]);
     if (hops[i] >= 0) {
       known += hops[i];
       ++knownCount;
@@ -316,7 +306,7 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
     if (hour & 0x7F) hour |= 0x80;
   }
   line.serviceMask = mask;
-  double headway = Median(gaps);
+  double headway = MedianOfFew(gaps);
   line.waitTime = headway < 0 ? 255 : UnitsOf(headway / 2, 0);
 
   out.info.route = plan.route;
@@ -499,7 +489,7 @@ class PairHeadways {
       if (times_.size() < 2) return -1;
       gaps_.clear();
       for (size_t g = 1; g < times_.size(); ++g) gaps_.push_back(double(times_[g] - times_[g - 1]));
-      return Median(gaps_);
+      return MedianOfFew(gaps_);
     }
     if (b.departures.empty()) SortDepartures(from, b);
     taken_.assign(at.size(), 0);
@@ -521,7 +511,7 @@ class PairHeadways {
       gaps += gap != 0;
     }
     gaps_.resize(gaps);
-    return gaps_.empty() ? -1 : Median(gaps_);
+    return gaps_.empty() ? -1 : MedianOfFew(gaps_);
   }
 
   static void AddDepartures(const TripPath& t, int index, std::vector<int64_t>& out) {
@@ -608,7 +598,7 @@ double SharedHeadway(const RecordPlan& plan, PairHeadways& pairs, std::vector<in
       }
     }
   }
-  return Median(pairHeadways);
+  return MedianOfFew(pairHeadways);
 }
 
 // Typical seconds from the first stop to each stop of a pattern, over the
@@ -622,7 +612,7 @@ std::vector<double> PatternOffsets(const Pattern& p, const std::vector<TripPath>
       const TripPath& t = paths[size_t(i)];
       values.push_back((t.arrive[k] + t.depart[k]) / 2.0 - (t.arrive[0] + t.depart[0]) / 2.0);
     }
-    offsets[k] = Median(values);
+    offsets[k] = MedianOfFew(values);
   }
   return offsets;
 }
