@@ -23,6 +23,7 @@ double Median(std::vector<double>& values) {
 // Distinct values are told apart by their bits, 0 written one way.
 double MedianOfFew(std::vector<double>& values) {
   constexpr size_t kSlots = 128, kMaxDistinct = 64;
+  if (values.size() < kMaxDistinct) return Median(values);  // counting would not pay
   std::array<double, kSlots> value;
   std::array<uint64_t, kSlots> bitsOf;
   std::array<size_t, kSlots> count{};

@@ -9,8 +9,8 @@ namespace ruvex {
 double Median(std::vector<double>& values);
 // The same median, found faster when few of the values are distinct (as
 // the gaps and riding times of a timetable are): each distinct value is
-// counted, and the middle ones are found among them in order. With many
-// distinct values it is Median.
+// counted, and the middle ones are found among them in order. With few
+// values, or many distinct ones, it is Median.
 double MedianOfFew(std::vector<double>& values);
 
 }  // namespace ruvex
