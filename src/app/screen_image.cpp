@@ -143,6 +143,9 @@ class Composer {
   Composer(ScreenImage& image, bool rightToLeft) : image_(image), rightToLeft_(rightToLeft) {}
 
   bool rightToLeft() const { return rightToLeft_; }
+  // The right edge a text aligned right in box ends at: the screen's edge
+  // when the box runs past it, so that the text stays in view.
+  int RightEdge(Rect box) const { return std::min(box.right, std::max(box.left, image_.width)); }
   // The alignment of a text that starts where reading starts: left and
   // right change places in a right-to-left language; centred stays.
   TextAlign ReadingAlign(TextAlign align) const {
@@ -179,8 +182,8 @@ class Composer {
                    bool bold = false, int x = -1) {
     return Line(ShapeArabicForDisplay(text), font, box, y, c, align, bold, x);
   }
-  // The text of an edit field as typed: unshaped, so that the caret and
-  // the selection keep their positions in it.
+  // The text of an edit field as ShowFieldLine gives it, with the caret and
+  // the selection at their places in it.
   ScreenItem& TypedText(WideView text, FontHandle font, Rect box, int y, Colour c, int x) {
     return Line(WideText(text), font, box, y, c, TextAlign::Left, false, x);
   }
@@ -255,21 +258,32 @@ RowLook SelectionLook(const Control& c, bool selected, Colour normalText) {
 
 // The text of an edit field or a combo box's field: one line, scrolled so
 // that the caret shows, with the selection and the caret while focused.
+// Right to left, the line is shown in display order and joined, standing
+// at the right edge, and scrolled so that the caret shows.
 void FieldText(Composer& out, const Control& c, Rect box, WideView text, EditSelection selection) {
   FontHandle font = c.EffectiveFont();
   int lh = FontLineHeight(font);
   int y = box.top + std::max(0, (box.height() - lh) / 2);
   int x = box.left + 1;
   bool focused = c.HasFocus();
-  if (focused) {
+  const ShownFieldLine shown = ShowFieldLine(text, selection, out.rightToLeft());
+  if (out.rightToLeft()) {
+    const int right = out.RightEdge(box) - 2;
+    x = right - MeasureTextWidth(font, shown.text);
+    if (focused) {
+      int caretX = x + MeasureTextWidth(font, WideView(shown.text).substr(0, size_t(shown.caret)));
+      if (caretX < box.left + 1) x += box.left + 1 - caretX;
+      if (caretX > right) x -= caretX - right;
+    }
+  } else if (focused) {
     int caretX = MeasureTextWidth(font, text.substr(0, size_t(selection.end)));
     if (caretX > box.width() - 3) x -= caretX - (box.width() - 3);
   }
-  ScreenItem& item = out.TypedText(text, font, box, y, TextColourOf(c), x);
+  ScreenItem& item = out.TypedText(shown.text, font, box, y, TextColourOf(c), x);
   if (focused) {
-    item.selStart = selection.start;
-    item.selEnd = selection.end;
-    item.caret = selection.end;
+    item.selStart = shown.selStart;
+    item.selEnd = shown.selEnd;
+    item.caret = shown.caret;
   }
 }
 
@@ -294,15 +308,16 @@ void ComposeEdit(Composer& out, const Edit& edit) {
     size_t shown = end > start && text[end - 1] == u'\r' ? end - 1 : end;
     if (line >= edit.firstVisibleLine()) {
       if (y >= box.bottom) break;
-      ScreenItem& item = out.TypedText(text.substr(start, shown - start), font, box, y, TextColourOf(edit),
-                                       box.left + 1);
+      EditSelection s = edit.selection();
+      int a = std::clamp(s.start - int(start), 0, int(shown - start));
+      int b = std::clamp(s.end - int(start), 0, int(shown - start));
+      const ShownFieldLine lineShown = ShowFieldLine(text.substr(start, shown - start), {a, b}, out.rightToLeft());
+      const int x = out.rightToLeft() ? out.RightEdge(box) - 2 - MeasureTextWidth(font, lineShown.text) : box.left + 1;
+      ScreenItem& item = out.TypedText(lineShown.text, font, box, y, TextColourOf(edit), x);
       if (edit.HasFocus()) {
-        EditSelection s = edit.selection();
-        int a = std::clamp(s.start - int(start), 0, int(shown - start));
-        int b = std::clamp(s.end - int(start), 0, int(shown - start));
-        item.selStart = a;
-        item.selEnd = b;
-        if (s.end >= int(start) && s.end <= int(shown)) item.caret = s.end - int(start);
+        item.selStart = lineShown.selStart;
+        item.selEnd = lineShown.selEnd;
+        if (s.end >= int(start) && s.end <= int(shown)) item.caret = lineShown.caret;
       }
       y += lh;
     }
