@@ -287,6 +287,39 @@ void FieldText(Composer& out, const Control& c, Rect box, WideView text, EditSel
   }
 }
 
+// The width of a line of logical text as a right-to-left field shows it.
+int MeasureShownRightToLeft(FontHandle font, WideView logical) {
+  return MeasureTextWidth(font, ShowFieldLine(logical, {}, true).text);
+}
+
+// A read-only text of several lines (the about text, a network's
+// description): each line from the first visible one, wrapped at blanks to
+// the field's width, in display order when it reads right to left.
+void ComposeReadOnlyText(Composer& out, const Edit& edit, Rect box, FontHandle font) {
+  const int lh = FontLineHeight(font);
+  const bool rightToLeft = out.rightToLeft();
+  WideView text = edit.text();
+  int y = box.top + 1, line = 0;
+  for (size_t start = 0;; ++line) {
+    size_t nl = text.find(u'\n', start);
+    WideView hard = text.substr(start, nl == WideView::npos ? WideView::npos : nl - start);
+    if (!hard.empty() && hard.back() == u'\r') hard.remove_suffix(1);
+    if (line >= edit.firstVisibleLine()) {
+      const std::vector<WideText> wrapped = rightToLeft ? WrapLines(font, hard, box.width() - 2, MeasureShownRightToLeft)
+                                                        : WrapLines(font, hard, box.width() - 2);
+      for (const WideText& part : wrapped) {
+        if (y >= box.bottom) return;
+        const WideText shown = ShowFieldLine(part, {}, rightToLeft).text;
+        const int x = rightToLeft ? out.RightEdge(box) - 2 - MeasureTextWidth(font, shown) : box.left + 1;
+        out.TypedText(shown, font, box, y, TextColourOf(edit), x);
+        y += lh;
+      }
+    }
+    if (nl == WideView::npos) return;
+    start = nl + 1;
+  }
+}
+
 void ComposeEdit(Composer& out, const Edit& edit) {
   Rect r = edit.WindowRect();
   out.Field(r, edit.HasFocus());
@@ -297,6 +330,10 @@ void ComposeEdit(Composer& out, const Edit& edit) {
   }
   FontHandle font = edit.EffectiveFont();
   int lh = FontLineHeight(font);
+  if (edit.readOnly()) {
+    ComposeReadOnlyText(out, edit, box, font);
+    return;
+  }
   // Lines split at the line breaks, from the first visible one.
   WideView text = edit.text();
   int line = 0;

@@ -38,6 +38,17 @@ std::vector<std::string> TextsThatDoNotFit(const std::string& where) {
       problems.push_back(where + ": \"" + ToUtf8(item.text) + "\" needs " + std::to_string(width) + " of " +
                          std::to_string(right - std::max(left, item.x)) + " pixels");
   }
+  // Every control shown stands inside the screen.
+  if (Dialog* dialog = ActiveDialog(); dialog && !OpenMessageBox()) {
+    for (const auto& c : dialog->controls()) {
+      if (!c->visible()) continue;
+      const Rect r = c->WindowRect();
+      if (r.left >= image.width || r.top >= image.height) continue;  // laid out off the screen: not shown
+      if (r.right > image.width || r.bottom > image.height)
+        problems.push_back(where + ": control " + std::to_string(c->id()) + " runs past the screen to (" +
+                           std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")");
+    }
+  }
   return problems;
 }
 
