@@ -4,6 +4,7 @@
 // in and against the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,12 @@
 #include "contacts/contacts_dialog.h"
 #include "device_fixture.h"
 #include "main/main_dialog.h"
+#include "platform/arabic_shaping.h"
 #include "platform/device.h"
 #include "platform/fonts.h"
 #include "route/route_dialog.h"
+#include "shell/layout.h"
+#include "shell/settings.h"
 #include "stations/station_entry.h"
 #include "texts/texts.h"
 
@@ -132,6 +136,54 @@ TEST_F(TextsFitTest, EveryDialogAndMenuFitsTheSmallestScreenInEveryLanguage) {
   std::string all;
   for (const std::string& p : problems) all += p + "\n";
   EXPECT_TRUE(problems.empty()) << problems.size() << " texts do not fit:\n" << all;
+}
+
+// With the user's fonts (chosen in the preferences) the route list is drawn
+// in the bold font: its rows are wrapped to the list in that font, in a
+// left-to-right and a right-to-left language.
+TEST_F(TextsFitTest, RouteRowsFitTheListInTheFontItIsDrawnWith) {
+  ASSERT_TRUE(FontFilesAvailable()) << "the bundled font is needed to measure";
+  DeviceOptions options;
+  options.samplePath = RUVEX_SAMPLE_FILE;
+  for (const char16_t* language : {u"English", u"Hebrew", u"Arabic"}) {
+    SCOPED_TRACE(ToUtf8(language));
+    NewProgramRun();
+    InstallStationEntry();
+    InstallRouteDialog();
+    SetScreenSize(176, 220);
+    SetDeviceLocalTime(2026, 12, 21, 10, 0, 0);
+    const WideText name = language;
+    int rows = 0;
+    std::vector<Step> steps = {Wait(), Look([] { ActiveItem<ListView>(1021).SelectRow(0); }), Press(Key::Action),
+                               Look([name] {
+                                 currentLanguage = name;
+                                 fontName = u"DejaVu Sans";
+                                 BuildFonts();
+                                 RefreshMainTexts(*mainDialog);
+                               }),
+                               Press(Key::Down)};
+    for (char16_t c : WideView(u"Ferry Terminal")) steps.push_back(Do(UiEvent::Character(c)));
+    steps.push_back(Press(Key::Down));
+    for (char16_t c : WideView(u"Airport")) steps.push_back(Do(UiEvent::Character(c)));
+    steps.push_back(Press(Key::SoftLeft));
+    steps.push_back(Look([&rows] {
+      ASSERT_EQ(Active().templateId(), 120);
+      const auto& list = ActiveItem<ListView>(1007);
+      // Without line images (none installed here) the rows keep room for
+      // 16-pixel icons.
+      const int icon = list.imageList() ? list.imageList()->width() : 16;
+      const int room = std::min(list.Column(0).width, list.rect().width()) - icon - 8;
+      for (int i = 0; i < list.RowCount(); ++i) {
+        const WideText& text = list.Row(i).cells[0];
+        const int width = MeasureTextWidth(list.EffectiveFont(), ShapeArabicForDisplay(text));
+        EXPECT_LE(width, room) << ToUtf8(text);
+        ++rows;
+      }
+    }));
+    RunProgram(steps, options);
+    EXPECT_GT(rows, 10);
+  }
+  currentLanguage = u"English";
 }
 
 }  // namespace
