@@ -136,6 +136,32 @@ Rect Intersect(Rect a, Rect b) {
   return r;
 }
 
+// Bold copies of the fonts that bold texts use, for one composing or one
+// painting.
+class BoldFonts {
+ public:
+  ~BoldFonts() {
+    for (auto& [from, bold] : made_)
+      if (bold != from) DeleteFont(bold);
+  }
+  FontHandle Of(FontHandle font) {
+    auto it = made_.find(font);
+    if (it != made_.end()) return it->second;
+    FontHandle bold = font;
+    const FontDescription* d = FontDescriptionOf(font);
+    if (d && d->weight < 700) {
+      FontDescription copy = *d;
+      copy.weight = 700;
+      bold = CreateFontFromDescription(copy);
+    }
+    made_[font] = bold;
+    return bold;
+  }
+
+ private:
+  std::map<FontHandle, FontHandle> made_;
+};
+
 class Composer {
  public:
   // `rightToLeft`: the texts read right to left (Hebrew, Arabic), so rows
@@ -222,11 +248,11 @@ class Composer {
     if (x >= 0 || align == TextAlign::Left) {
       item.x = x >= 0 ? x : box.left;
     } else {
-      // Bold ink is drawn one pixel wider. A right-aligned text ends at the
+      // Bold text is measured in the bold copy it is drawn in. A right-aligned text ends at the
       // screen's edge when its box runs past it, so that it stays in view.
-      int w = MeasureTextWidth(font, item.text);
+      int w = MeasureTextWidth(bold ? bold_.Of(font) : font, item.text);
       int right = std::min(box.right, std::max(box.left, image_.width));
-      item.x = align == TextAlign::Centre ? box.left + (box.width() - w) / 2 : right - w - (bold ? 1 : 0);
+      item.x = align == TextAlign::Centre ? box.left + (box.width() - w) / 2 : right - w;
     }
     return Add(std::move(item));
   }
@@ -236,6 +262,7 @@ class Composer {
   }
   ScreenImage& image_;
   bool rightToLeft_ = false;
+  BoldFonts bold_;
 };
 
 Colour TextColourOf(const Control& c) {
@@ -759,31 +786,6 @@ void PaintBitmap(Canvas& canvas, const Bitmap& bitmap, Rect at) {
 
 Rgba ToRgba(Colour c) { return {c.red, c.green, c.blue, 255}; }
 PixelRect ToPixels(Rect r) { return {r.left, r.top, r.right, r.bottom}; }
-
-// Bold copies of the fonts that bold texts use, for one painting.
-class BoldFonts {
- public:
-  ~BoldFonts() {
-    for (auto& [from, bold] : made_)
-      if (bold != from) DeleteFont(bold);
-  }
-  FontHandle Of(FontHandle font) {
-    auto it = made_.find(font);
-    if (it != made_.end()) return it->second;
-    FontHandle bold = font;
-    const FontDescription* d = FontDescriptionOf(font);
-    if (d && d->weight < 700) {
-      FontDescription copy = *d;
-      copy.weight = 700;
-      bold = CreateFontFromDescription(copy);
-    }
-    made_[font] = bold;
-    return bold;
-  }
-
- private:
-  std::map<FontHandle, FontHandle> made_;
-};
 
 void PaintText(Canvas& canvas, const ScreenItem& item, BoldFonts& bold) {
   FontHandle font = item.bold ? bold.Of(item.font) : item.font;

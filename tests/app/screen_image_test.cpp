@@ -186,11 +186,23 @@ TEST_F(ScreenImageTest, MenuAndMessageBoxArePaintedAboveTheDialog) {
   EXPECT_NE(before.pixels, box.pixels);
 }
 
+// The width a text is drawn in: a bold one in a bold copy of its font.
+int DrawnWidth(const ScreenItem& item) {
+  const FontDescription* d = FontDescriptionOf(item.font);
+  if (!item.bold || !d || d->weight >= 700) return MeasureTextWidth(item.font, item.text);
+  FontDescription copy = *d;
+  copy.weight = 700;
+  FontHandle bold = CreateFontFromDescription(copy);
+  const int width = MeasureTextWidth(bold, item.text);
+  DeleteFont(bold);
+  return width;
+}
+
 // Where a text stands in the part of its box on the screen: at the left
-// edge, at the right edge (bold ink is a pixel wider), or neither.
+// edge, at the right edge, or neither.
 enum class Edge { Left, Right, Neither };
 Edge EdgeOf(const ScreenItem& item) {
-  int width = MeasureTextWidth(item.font, item.text) + (item.bold ? 1 : 0);
+  int width = DrawnWidth(item);
   if (item.x == item.rect.left) return Edge::Left;
   if (item.x + width == std::min(item.rect.right, ScreenWidth())) return Edge::Right;
   return Edge::Neither;

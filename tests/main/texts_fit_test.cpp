@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,31 @@ namespace {
 
 // The lines of the screen as it is drawn now that run past their box or the
 // screen's edge.
+// Bold texts are drawn in a bold copy of their font (weight 700), and are
+// measured in it.
+class BoldCopies {
+ public:
+  ~BoldCopies() {
+    for (auto& [from, bold] : made_)
+      if (bold != from) DeleteFont(bold);
+  }
+  FontHandle Of(FontHandle font) {
+    if (auto it = made_.find(font); it != made_.end()) return it->second;
+    FontHandle bold = font;
+    if (const FontDescription* d = FontDescriptionOf(font); d && d->weight < 700) {
+      FontDescription copy = *d;
+      copy.weight = 700;
+      bold = CreateFontFromDescription(copy);
+    }
+    return made_[font] = bold;
+  }
+
+ private:
+  std::map<FontHandle, FontHandle> made_;
+};
+
 std::vector<std::string> TextsThatDoNotFit(const std::string& where) {
+  BoldCopies boldCopies;
   std::vector<std::string> problems;
   const ScreenImage image = ComposeScreen();
   for (const ScreenItem& item : image.items) {
@@ -35,7 +60,7 @@ std::vector<std::string> TextsThatDoNotFit(const std::string& where) {
     if (item.rect.left >= image.width || item.x >= image.width) continue;
     // The arrows and marks of the controls are drawn symbols, not texts.
     if (item.text.find_first_not_of(u"▲▼◄►✓") == WideText::npos) continue;
-    const int width = MeasureTextWidth(item.font, item.text) + (item.bold ? 1 : 0);
+    const int width = MeasureTextWidth(item.bold ? boldCopies.Of(item.font) : item.font, item.text);
     const int right = std::min(item.rect.right, image.width);
     const int left = std::max(item.rect.left, 0);
     if (item.x < left || item.x + width > right)
