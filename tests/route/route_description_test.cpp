@@ -253,7 +253,7 @@ TEST_F(RouteDescription, RightToLeftRowsOfEveryKindReadFromTheRight) {
         u"South (South side) ןוויכל", u"Centre הנחתב ופילחה", u"B לע ולע", u"East ןוויכל", u"East הנחתב ודר", u""},
        u"מוצא: North"},
       {u"Arabic",
-       {u"راسم رصقأ", u"1 :تاليدبتلا - (تاطحملا ددع) 2", u"د 6 يلاوح ةدملا", u"North نم", u"A لقتسا",
+       {u"راسم رصقأ", u"1 :تاليدبتلا ،(تاطحملا ددع) 2", u"د 6 يلاوح ةدملا", u"North نم", u"A لقتسا",
         u"South (South side) هاجتاب", u"Centre يف طخلا لدب", u"B لقتسا", u"East هاجتاب", u"East يف لزنا", u""},
        u"من North"},
   };
