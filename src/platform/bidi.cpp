@@ -62,6 +62,13 @@ VisualLine VisualLineOf(WideView line, bool rightToLeft) {
   return out;
 }
 
+bool FirstStrongIsRightToLeft(WideView line) {
+  if (line.empty()) return true;
+  const UBiDiDirection direction =
+      ubidi_getBaseDirection(reinterpret_cast<const UChar*>(line.data()), int32_t(line.size()));
+  return direction != UBIDI_LTR;
+}
+
 WideText VisualOrder(WideView logical, bool rightToLeft) {
   WideText out;
   size_t start = 0;

@@ -28,4 +28,9 @@ struct VisualLine {
 };
 VisualLine VisualLineOf(WideView line, bool rightToLeft);
 
+// Whether a line reads as a right-to-left paragraph by its first strong
+// character (a Hebrew or Arabic letter: yes; a Latin one: no); a line with
+// none (digits, blanks, signs) is taken as right to left.
+bool FirstStrongIsRightToLeft(WideView line);
+
 }  // namespace ruvex

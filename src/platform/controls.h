@@ -151,7 +151,9 @@ struct EditSelection {
 
 // One line of an edit field as the screen shows it. The field holds its
 // text, caret and selection in logical order (as typed); right to left, the
-// line is put into display order (ubidi) and its Arabic letters joined, and
+// line is put into display order (ubidi, as a paragraph of the direction of
+// its first strong character, right to left without one) and its Arabic
+// letters joined, and
 // the selection and the caret are carried to where they show: characters
 // [selStart, selEnd) of `text` are highlighted and the caret stands before
 // character `caret`. A selection whose characters stand apart on the screen

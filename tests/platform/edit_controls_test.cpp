@@ -88,7 +88,11 @@ TEST(ShowFieldLineTest, RightToLeftLinesShowInDisplayOrderWithTheCaretWhereItGoe
       {u"תחנה Kings 12", {5, 5}, u"Kings 12 הנחת", 0, 0, 0},        // before "Kings"
       {u"תחנה Kings 12", {5, 10}, u"Kings 12 הנחת", 0, 5, 5},       // "Kings" selected
       {u"תחנה Kings 12", {0, 13}, u"Kings 12 הנחת", 0, 13, 8},      // all of it
-      {u"Kings תחנה", {10, 10}, u"הנחת Kings", 0, 0, 0},            // ends in Hebrew: the left edge
+      // A line that starts in Latin reads left to right: its full stop stays
+      // at its end, and a Hebrew word after it stands at its right.
+      {u"Kings Cross.", {12, 12}, u"Kings Cross.", 12, 12, 12},
+      {u"Kings תחנה", {10, 10}, u"Kings הנחת", 6, 6, 6},
+      {u"12 תחנה", {0, 0}, u"הנחת 12", 7, 7, 7},                   // digits first: still right to left
       // Arabic is joined; a number after it stands at its left.
       {u"محطة 5", {6, 6}, u"5 \uFE94\uFEC4\uFEA4\uFEE3", 1, 1, 1},
       {u"محطة 5", {0, 4}, u"5 \uFE94\uFEC4\uFEA4\uFEE3", 2, 6, 2},
