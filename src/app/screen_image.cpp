@@ -248,8 +248,9 @@ class Composer {
     if (x >= 0 || align == TextAlign::Left) {
       item.x = x >= 0 ? x : box.left;
     } else {
-      // Bold text is measured in the bold copy it is drawn in. A right-aligned text ends at the
-      // screen's edge when its box runs past it, so that it stays in view.
+      // Bold text is measured in the bold copy it is drawn in. A
+      // right-aligned text ends at the screen's edge when its box runs past
+      // it, so that it stays in view.
       int w = MeasureTextWidth(bold ? bold_.Of(font) : font, item.text);
       int right = std::min(box.right, std::max(box.left, image_.width));
       item.x = align == TextAlign::Centre ? box.left + (box.width() - w) / 2 : right - w;
@@ -286,7 +287,7 @@ RowLook SelectionLook(const Control& c, bool selected, Colour normalText) {
 // The text of an edit field or a combo box's field: one line, scrolled so
 // that the caret shows, with the selection and the caret while focused.
 // Right to left, the line is shown in display order and joined, standing
-// at the right edge, and scrolled so that the caret shows.
+// at the right edge.
 void FieldText(Composer& out, const Control& c, Rect box, WideView text, EditSelection selection) {
   FontHandle font = c.EffectiveFont();
   int lh = FontLineHeight(font);
