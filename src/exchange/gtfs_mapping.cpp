@@ -327,9 +327,6 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
 struct StationVisits {
   struct Visit {
     int sequence, index, path;
-    bool operator<(const Visit& o) const {
-      return std::tie(sequence, index, path) < std::tie(o.sequence, o.index, o.path);
-    }
   };
   std::vector<std::vector<Visit>> atStation;
   std::vector<const std::vector<int>*> sequences;  // stations of each sequence
