@@ -157,12 +157,14 @@ TEST_F(FontCacheTest, TheNextStartTakesItsAnswersFromTheCacheAndSeesTheSameFonts
 
 TEST_F(FontCacheTest, ADamagedOrForeignCacheFileCostsOnlyAFreshLookup) {
   const Seen fresh = Fresh();
+  // Outside the folders the stamp covers, so that only FreeType can tell.
+  fs::create_directories(base_ / "other");
+  const std::string notAFont = (base_ / "other" / "notes.txt").string();
+  std::ofstream(notAFont) << "not a font\n";
   bool asked = false;
   Start(asked);
   const std::string good = CacheText();
   ASSERT_FALSE(good.empty());
-  const std::string notAFont = (base_ / "fonts" / "notes.txt").string();
-  std::ofstream(notAFont) << "not a font\n";
   const FontCachePath notAFontState = CurrentFontCachePath(notAFont);
 
   // A well-formed file whose answers name a file that is no font, with the
