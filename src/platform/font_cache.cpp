@@ -4,6 +4,8 @@
 //   env NAME -|=VALUE
 //   path PATH KIND SIZE MTIME_NS
 //   answer FAMILY WEIGHT FILE|- INDEX FILE_WEIGHT MATCHED_FAMILY NAMED
+//   build TEXT
+//   advances FILE INDEX PIXELS BOLD CODE_POINT:GLYPH:ADVANCE ...
 // Bounded in size and in entries; anything unexpected makes the whole file
 // unusable.
 #include "platform/font_cache.h"
@@ -24,6 +26,8 @@ constexpr const char* kHeader = "ruvex-font-cache 1";
 constexpr uint64_t kMaxFileBytes = 1 << 20;
 constexpr size_t kMaxPaths = 8192;
 constexpr size_t kMaxAnswers = 512;
+constexpr size_t kMaxAdvanceRecords = 256;
+constexpr size_t kMaxGlyphsPerRecord = 1024;
 
 std::string Encode(const std::string& text) {
   static const char hex[] = "0123456789ABCDEF";
@@ -128,6 +132,36 @@ bool ParseLine(const std::vector<std::string>& f, FontCacheContents& contents) {
     contents.answers.push_back(std::move(answer));
     return true;
   }
+  if (f[0] == "build" && f.size() == 2) return Decode(f[1], contents.build);
+  if (f[0] == "advances" && f.size() >= 5 && f.size() - 5 <= kMaxGlyphsPerRecord) {
+    if (contents.advances.size() >= kMaxAdvanceRecords) return false;
+    FontCacheAdvances record;
+    if (!Decode(f[1], record.file) || record.file.empty() || record.file[0] != '/') return false;
+    if (!Number(f[2], 0, INT32_MAX, a) || !Number(f[3], 1, 100000, b) || !Number(f[4], 0, 1, c)) return false;
+    record.index = int(a);
+    record.pixels = int(b);
+    record.bold = c == 1;
+    for (size_t i = 5; i < f.size(); ++i) {
+      const size_t first = f[i].find(':'), second = f[i].find(':', first + 1);
+      if (first == std::string::npos || second == std::string::npos) return false;
+      int64_t codePoint = 0, glyph = 0, advance = 0;
+      if (!Number(f[i].substr(0, first), 0, 0x10FFFF, codePoint) ||
+          !Number(f[i].substr(first + 1, second - first - 1), 0, UINT32_MAX, glyph) ||
+          !Number(f[i].substr(second + 1), -(int64_t(1) << 40), int64_t(1) << 40, advance)) {
+        return false;
+      }
+      record.glyphs.push_back(FontCacheGlyph{uint32_t(codePoint), uint32_t(glyph), advance});
+    }
+    contents.advances.push_back(std::move(record));
+    return true;
+  }
+  return false;
+}
+
+// True when `file` is among the regular files the stamp covers.
+bool Watched(const FontCacheContents& contents, const std::string& file) {
+  for (const FontCachePath& kept : contents.paths)
+    if (kept.path == file && kept.kind == 'f') return true;
   return false;
 }
 
@@ -142,13 +176,11 @@ bool SameAsNow(const FontCacheContents& contents) {
     FontCachePath current = CurrentFontCachePath(kept.path);
     if (current.kind != kept.kind || current.size != kept.size || current.mtimeNs != kept.mtimeNs) return false;
   }
-  // Every answer's font file must be among the paths checked.
-  for (const FontCacheAnswer& answer : contents.answers) {
-    if (answer.file.empty()) continue;
-    bool watched = false;
-    for (const FontCachePath& kept : contents.paths) watched = watched || (kept.path == answer.file && kept.kind == 'f');
-    if (!watched) return false;
-  }
+  // Every font file named must be among the paths checked.
+  for (const FontCacheAnswer& answer : contents.answers)
+    if (!answer.file.empty() && !Watched(contents, answer.file)) return false;
+  for (const FontCacheAdvances& record : contents.advances)
+    if (!Watched(contents, record.file)) return false;
   return true;
 }
 
@@ -199,6 +231,12 @@ std::string FormatFontCache(const FontCacheContents& contents) {
   for (const FontCacheAnswer& a : contents.answers) {
     out << "answer " << Encode(a.family) << " " << a.weight << " " << (a.file.empty() ? "-" : Encode(a.file)) << " "
         << a.index << " " << a.fileWeight << " " << Encode(a.matchedFamily) << " " << (a.named ? 1 : 0) << "\n";
+  }
+  if (!contents.build.empty()) out << "build " << Encode(contents.build) << "\n";
+  for (const FontCacheAdvances& r : contents.advances) {
+    out << "advances " << Encode(r.file) << " " << r.index << " " << r.pixels << " " << (r.bold ? 1 : 0);
+    for (const FontCacheGlyph& g : r.glyphs) out << " " << g.codePoint << ":" << g.glyph << ":" << g.advance;
+    out << "\n";
   }
   return out.str();
 }

@@ -1,7 +1,9 @@
 // The font cache: fontconfig's answers (file and face index for a family
 // and weight) kept in a small file of ours, so that a start of the program
 // that only draws in fonts it has drawn before need not read fontconfig's
-// whole configuration. Each answer is trusted only while everything it
+// whole configuration; with them the advances of the printable ASCII
+// characters in each face and size, so that measuring a text of them needs
+// no glyph to be loaded and hinted. Each answer is trusted only while everything it
 // was made from looks as it did then: the environment variables fontconfig
 // reads, the configuration files and their folders, the font and cache
 // folders, and the font files themselves (size and modification time). A
@@ -40,10 +42,27 @@ struct FontCacheEnv {
   std::string value;
 };
 
+// FreeType's glyph index and advance (26.6 pixels) of characters in a face
+// at a pixel size, synthetic bold or not.
+struct FontCacheGlyph {
+  uint32_t codePoint = 0;
+  uint32_t glyph = 0;
+  int64_t advance = 0;
+};
+struct FontCacheAdvances {
+  std::string file;
+  int index = 0;
+  int pixels = 0;
+  bool bold = false;
+  std::vector<FontCacheGlyph> glyphs;
+};
+
 struct FontCacheContents {
+  std::string build;  // what made the advances (the FreeType version); empty: none
   std::vector<FontCacheEnv> env;
   std::vector<FontCachePath> paths;
   std::vector<FontCacheAnswer> answers;
+  std::vector<FontCacheAdvances> advances;
 };
 
 // The environment variables that change fontconfig's answers.

@@ -4,7 +4,8 @@
 // is loaded once per (file, face index, pixel size) and shared by the fonts
 // that use it. Without any usable font file, sizes are estimated.
 // fontconfig's answers are kept in the font cache (font_cache.h): a start
-// that finds all its answers there does not load fontconfig at all.
+// that finds all its answers there does not load fontconfig at all. The
+// advances of printable ASCII in each face and size are kept there too.
 #include "platform/fonts.h"
 
 #include <fontconfig/fontconfig.h>
@@ -248,6 +249,15 @@ std::vector<std::string> WatchedPaths(FcConfig* config) {
   return std::vector<std::string>(paths.begin(), paths.end());
 }
 
+// What the kept advances depend on besides the font file: FreeType's
+// version and the glyph load flags.
+const std::string& AdvancesBuild() {
+  static const std::string build = "freetype-" + std::to_string(FREETYPE_MAJOR) + "." +
+                                   std::to_string(FREETYPE_MINOR) + "." + std::to_string(FREETYPE_PATCH) +
+                                   "-load-" + std::to_string(FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
+  return build;
+}
+
 // The cache's answers, read once per process (none when the file is not
 // usable).
 FontCacheContents& Cache() {
@@ -259,6 +269,11 @@ FontCacheContents& Cache() {
   if (!s.cacheTried) {
     s.cacheTried = true;
     s.cacheFresh = ReadFontCache(s.cacheFile, s.cache);
+    // Advances made by another FreeType, or with other load flags, are not used.
+    if (s.cache.build != AdvancesBuild()) {
+      s.cache.advances.clear();
+      s.cache.build = AdvancesBuild();
+    }
   }
   return s.cache;
 }
@@ -280,6 +295,7 @@ void Remember(const std::string& family, int weight, const Match& match) {
   if (!s.cacheFresh) {
     // A new stamp, of now; the answers of an unusable file are not kept.
     cache = FontCacheContents{};
+    cache.build = AdvancesBuild();
     cache.env = CurrentFontCacheEnv();
     for (const std::string& path : WatchedPaths(s.config)) cache.paths.push_back(CurrentFontCachePath(path));
     s.cacheFresh = true;
@@ -369,6 +385,34 @@ int PixelsFor(int height, const std::string& file, int index) {
   return int(std::clamp<int64_t>((h * 5 + 3) / 6, 1, kMaxPixels));
 }
 
+std::pair<FT_UInt, FT_Pos> Advance(const Font& font, uint32_t c);
+
+// The advances of printable ASCII in the font's face and size: taken from
+// the cache when it has them, else measured now and kept there.
+void KeepAdvances(const Font& font, const std::string& file, int index) {
+  FontState& s = State();
+  if (!font.face || s.cacheFile.empty()) return;
+  FontCacheContents& cache = Cache();
+  auto& advances = font.face->advances;
+  const uint32_t boldBit = font.embolden ? 0x80000000u : 0;
+  for (const FontCacheAdvances& record : cache.advances) {
+    if (record.file != file || record.index != index || record.pixels != font.pixels || record.bold != font.embolden)
+      continue;
+    for (const FontCacheGlyph& g : record.glyphs)
+      advances.emplace((g.codePoint & 0x7FFFFFFF) | boldBit, std::make_pair(FT_UInt(g.glyph), FT_Pos(g.advance)));
+    return;
+  }
+  if (!s.cacheFresh) return;  // no stamp of now to keep them under
+  FontCacheAdvances record{file, index, font.pixels, font.embolden, {}};
+  for (uint32_t c = 0x20; c < 0x7F; ++c) {
+    auto [glyph, advance] = Advance(font, c);
+    record.glyphs.push_back(FontCacheGlyph{c, glyph, advance});
+  }
+  cache.advances.push_back(std::move(record));
+  std::string error;
+  WriteFontCache(s.cacheFile, cache, error);  // a cache that cannot be written only costs time
+}
+
 Font MakeFont(const FontDescription& description, bool retried = false) {
   Font font;
   font.description = description;
@@ -394,6 +438,7 @@ Font MakeFont(const FontDescription& description, bool retried = false) {
   }
   font.embolden = weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD;
   if (!font.face) NoteEstimate();
+  KeepAdvances(font, match.file, match.index);
   return font;
 }
 

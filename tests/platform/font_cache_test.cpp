@@ -136,6 +136,10 @@ TEST_F(FontCacheTest, TheNextStartTakesItsAnswersFromTheCacheAndSeesTheSameFonts
   FontCacheContents contents;
   ASSERT_TRUE(ReadFontCache(cache_, contents)) << CacheText();
   EXPECT_GE(contents.answers.size(), 2u);
+  // The advances of printable ASCII, for each face and size measured.
+  ASSERT_FALSE(contents.advances.empty());
+  EXPECT_EQ(contents.advances[0].glyphs.size(), size_t(0x7f - 0x20));
+  EXPECT_FALSE(contents.build.empty());
 
   EXPECT_EQ(Start(asked), fresh);
   EXPECT_FALSE(asked) << "every answer was in the cache";
@@ -191,6 +195,8 @@ TEST_F(FontCacheTest, ADamagedOrForeignCacheFileCostsOnlyAFreshLookup) {
       {"an unknown line", good + "answer\n"},
       {"a bad escape", good + "answer %G 400 - 0 80 X 1\n"},
       {"a relative path", good + "path fonts f 1 1\n"},
+      {"advances without their glyph index", good + "advances /x.ttf 0 12 0 65:1000\n"},
+      {"advances of a character beyond Unicode", good + "advances /x.ttf 0 12 0 1114112:3:640\n"},
       {"answers naming a file that is no font", FormatFontCache(lying)},
       {"answers naming a file outside the stamp", FormatFontCache(unwatched)},
   };
@@ -205,6 +211,16 @@ TEST_F(FontCacheTest, ADamagedOrForeignCacheFileCostsOnlyAFreshLookup) {
     EXPECT_EQ(Start(asked), fresh);
     EXPECT_FALSE(asked);
   }
+
+  // Advances made by another FreeType are not used, whatever they say.
+  FontCacheContents otherBuild;
+  ASSERT_TRUE(ParseFontCache(good, otherBuild));
+  ASSERT_FALSE(otherBuild.advances.empty());
+  otherBuild.build = "freetype-0.0.0";
+  for (FontCacheAdvances& record : otherBuild.advances)
+    for (FontCacheGlyph& glyph : record.glyphs) glyph.advance = 64 * 50;
+  WriteCache(FormatFontCache(otherBuild));
+  EXPECT_EQ(Start(asked), fresh);
 
   // A file that anyone may write is not trusted.
   ASSERT_EQ(::chmod(cache_.c_str(), 0666), 0);
