@@ -82,11 +82,13 @@ struct FontState {
   bool cacheTried = false;
   FontCacheContents cache;
   bool cacheFresh = false;  // `cache` holds the stamp of now (no answers of an old file)
+  bool cacheUnwritable = false;  // a write failed: nothing more is kept this run
   ~FontState() { Clear(); }
   void Clear() {
     cacheTried = false;
     cache = FontCacheContents{};
     cacheFresh = false;
+    cacheUnwritable = false;
     fonts.clear();
     faces.clear();
     if (library) FT_Done_FreeType(library);
@@ -287,11 +289,19 @@ void DropCache() {
   s.cacheFresh = false;
 }
 
+// Writes the cache file; one that cannot be written only costs time, and
+// is not tried again in this run.
+void Store() {
+  FontState& s = State();
+  std::string error;
+  if (!WriteFontCache(s.cacheFile, s.cache, error)) s.cacheUnwritable = true;
+}
+
 // Keeps fontconfig's answer in the cache file.
 void Remember(const std::string& family, int weight, const Match& match) {
   FontState& s = State();
   FontCacheContents& cache = Cache();
-  if (s.cacheFile.empty() || !s.config) return;
+  if (s.cacheFile.empty() || s.cacheUnwritable || !s.config) return;
   if (!s.cacheFresh) {
     // A new stamp, of now; the answers of an unusable file are not kept.
     cache = FontCacheContents{};
@@ -314,8 +324,7 @@ void Remember(const std::string& family, int weight, const Match& match) {
     for (const FontCachePath& path : cache.paths) watched = watched || path.path == match.file;
     if (!watched) cache.paths.push_back(CurrentFontCachePath(match.file));
   }
-  std::string error;
-  WriteFontCache(s.cacheFile, cache, error);  // a cache that cannot be written only costs time
+  Store();
 }
 
 // fontconfig's best file for a family and weight, from the cache when it
@@ -402,15 +411,14 @@ void KeepAdvances(const Font& font, const std::string& file, int index) {
       advances.emplace((g.codePoint & 0x7FFFFFFF) | boldBit, std::make_pair(FT_UInt(g.glyph), FT_Pos(g.advance)));
     return;
   }
-  if (!s.cacheFresh) return;  // no stamp of now to keep them under
+  if (!s.cacheFresh || s.cacheUnwritable) return;  // no stamp of now to keep them under, or no file
   FontCacheAdvances record{file, index, font.pixels, font.embolden, {}};
   for (uint32_t c = 0x20; c < 0x7F; ++c) {
     auto [glyph, advance] = Advance(font, c);
     record.glyphs.push_back(FontCacheGlyph{c, glyph, advance});
   }
   cache.advances.push_back(std::move(record));
-  std::string error;
-  WriteFontCache(s.cacheFile, cache, error);  // a cache that cannot be written only costs time
+  Store();
 }
 
 Font MakeFont(const FontDescription& description, bool retried = false) {
@@ -706,6 +714,7 @@ void SetFontCacheFile(const std::string& file) {
   s.cacheTried = false;
   s.cache = FontCacheContents{};
   s.cacheFresh = false;
+  s.cacheUnwritable = false;
 }
 
 int FontconfigLoadCount() { return State().configLoads; }
