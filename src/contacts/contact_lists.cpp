@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 
 #include "contacts/contact_sources.h"
@@ -201,7 +200,7 @@ void OrderSortRows(std::vector<SortRow>& rows) {
   // the one stable sort's.
   constexpr size_t kRowsPerRun = 2048, kMaxRuns = 8;
   const size_t runs = std::clamp<size_t>(rows.size() / kRowsPerRun, 1,
-                                         std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxRuns));
+                                         std::clamp<size_t>(UsableCores(), 1, kMaxRuns));
   std::vector<size_t> bounds;
   for (size_t r = 0; r <= runs; ++r) bounds.push_back(rows.size() * r / runs);
   auto at = [&](size_t r) { return rows.begin() + std::ptrdiff_t(bounds[std::min(r, runs)]); };

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "contacts/contact_lists.h"
 #include "contacts/contact_records.h"
@@ -164,12 +163,12 @@ void PieceReader::Digest(std::string_view text, BookPiece& piece) {
   parsed.clear();
 }
 
-// How many threads read `units` pieces: one per kUnitsPerReader, at most
-// one per core and at most kMaxReaders (past that the folder's files come
-// no faster).
+// How many threads read `units` pieces: one per `unitsPerReader`, at most
+// one per usable core, and at most kMaxReaders, leaving a large machine's
+// other cores to the rest of its work.
 size_t ReaderCount(size_t units, size_t unitsPerReader) {
   constexpr size_t kMaxReaders = 8;
-  const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxReaders);
+  const size_t cores = std::clamp<size_t>(UsableCores(), 1, kMaxReaders);
   return std::clamp<size_t>(units / unitsPerReader, 1, cores);
 }
 
@@ -310,28 +309,6 @@ bool CardBeginsAt(std::string_view text, size_t at) {
   return end >= text.size() || (text[end] != ' ' && text[end] != '\t');
 }
 
-// Cuts an exported file into about `parts` runs of whole cards, at lines
-// where a card begins.
-std::vector<std::string_view> CardRuns(std::string_view text, size_t parts) {
-  std::vector<std::string_view> runs;
-  size_t begin = 0;
-  for (size_t k = 1; k < parts; ++k) {
-    // The first line start past `begin` at or after the k-th share, then
-    // line after line until a card begins there.
-    size_t at = std::max(begin + 1, text.size() * k / parts);
-    auto nextLine = [&] {
-      at = text.find('\n', at);
-      if (at != std::string_view::npos) ++at;
-    };
-    if (text[at - 1] != '\n') nextLine();
-    while (at != std::string_view::npos && at < text.size() && !CardBeginsAt(text, at)) nextLine();
-    if (at == std::string_view::npos || at >= text.size()) break;
-    runs.push_back(text.substr(begin, at - begin));
-    begin = at;
-  }
-  runs.push_back(text.substr(begin));
-  return runs;
-}
 
 // Reads one exported file; a large one is parsed by a few threads side by
 // side, each a run of its cards.
@@ -381,6 +358,27 @@ std::vector<std::shared_ptr<ContactEntry>> ListedEntries(Dialog* dialog) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> CardRuns(std::string_view text, size_t parts) {
+  std::vector<std::string_view> runs;
+  size_t begin = 0;
+  for (size_t k = 1; k < parts; ++k) {
+    // The first line start past `begin` at or after the k-th share, then
+    // line after line until a card begins there.
+    size_t at = std::max(begin + 1, text.size() * k / parts);
+    auto nextLine = [&] {
+      at = text.find('\n', at);
+      if (at != std::string_view::npos) ++at;
+    };
+    if (text[at - 1] != '\n') nextLine();
+    while (at != std::string_view::npos && at < text.size() && !CardBeginsAt(text, at)) nextLine();
+    if (at == std::string_view::npos || at >= text.size()) break;
+    runs.push_back(text.substr(begin, at - begin));
+    begin = at;
+  }
+  runs.push_back(text.substr(begin));
+  return runs;
+}
 
 std::string AddressBookLocation() {
   if (const char* env = std::getenv("RUVEX_CONTACTS"); env && *env) return env;
