@@ -221,6 +221,21 @@ FileResult ReadHostFileAt(int folderFd, const char* name, std::vector<uint8_t>& 
   return ReadOpen(fd, size, bytes, 0);
 }
 
+FileResult ReadListedFileAt(int folderFd, const char* name, bool followLink, std::vector<uint8_t>& bytes,
+                            uint64_t maxBytes) {
+  // Non-blocking and no controlling terminal, in case the name was swapped
+  // for a pipe or a device since it was listed.
+  const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) return FileResult::CannotOpen;
+  struct stat st {};
+  const FileResult kind = ::fstat(fd, &st) != 0 ? FileResult::CannotRead : Classify(st, maxBytes);
+  if (kind != FileResult::Ok) {
+    ::close(fd);
+    return kind;
+  }
+  return ReadOpen(fd, uint64_t(st.st_size), bytes, 0);
+}
+
 FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size_t spare, uint64_t maxBytes) {
   std::string host = HostPath(devicePath);
   if (IsDevicePath(devicePath) && !InsideStore(host)) return FileResult::CannotOpen;
