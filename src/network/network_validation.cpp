@@ -124,7 +124,7 @@ struct ConnectionCheck {
   Network& n;
   const StoredConnections* stored;
   std::array<uint16_t, kMaxLines> positions{};
-  std::array<uint16_t, kMaxLines> reach{};  // 256 - positions[k]: see ConvertAndCheckWide
+  std::array<int32_t, kMaxLines> wide{};  // positions as 32-bit words, for ConvertAndCheckWide's gather
   uint16_t stations = 0;
 
   // A stored connection in host order and in Connection's layout: bytes 1
@@ -163,12 +163,11 @@ struct ConnectionCheck {
   // AVX2: part A's words picked out of two overlapping loads per four
   // connections by one shuffle each (its 5-byte stride suits no plain load),
   // part B swapped by another, the two interleaved into Connections. The
-  // arrival position is checked in plain integers through `reach`:
-  // toIndex + 256 - the line's station count stays below 256 exactly when
-  // the position exists (gathers are slow on many processors). Sets `done`
-  // to how many it converted; non-zero when any of them fails.
+  // arrival line's station count is gathered by toLine (every byte value
+  // is an entry of `positions`, 0 past the last line). Sets `done` to how
+  // many it converted; non-zero when any of them fails.
   __attribute__((target("avx2"))) static unsigned ConvertAndCheckWide(const uint8_t* a, const uint8_t* b, int count,
-                                                                       const uint16_t* reach, unsigned fromBound,
+                                                                       const int32_t* positions, unsigned fromBound,
                                                                        uint16_t stations, Connection* c, int& done) {
     // Within each 16 bytes loaded at 5j + 1: connections j .. j + 2 at 0, 5
     // and 10; within those at 5j + 5: connection j + 3 at 11.
@@ -182,7 +181,6 @@ struct ConnectionCheck {
     const __m256i fromLimit = _mm256_set1_epi32(int(fromBound));
     const __m256i last = _mm256_set1_epi16(int16_t(stations - 1));
     __m256i ok = _mm256_set1_epi32(-1);
-    unsigned reached = 0;
     int j = 0;
     // The second load reads one byte past connection j + 7: the loop stops
     // while a further connection is there.
@@ -191,8 +189,11 @@ struct ConnectionCheck {
       const __m256i x = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 21), reinterpret_cast<const __m128i*>(p + 1));
       const __m256i y = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 25), reinterpret_cast<const __m128i*>(p + 5));
       const __m256i low = _mm256_or_si256(_mm256_shuffle_epi8(x, pickFirst), _mm256_shuffle_epi8(y, pickLast));
-      for (int i = 0; i < 8; ++i) reached |= unsigned(reach[p[5 * i + 1]]) + p[5 * i + 3];
+      const __m256i toLine = _mm256_and_si256(low, byte);
       const __m256i fromIndex = _mm256_and_si256(_mm256_srli_epi32(low, 8), byte);
+      const __m256i toIndex = _mm256_and_si256(_mm256_srli_epi32(low, 16), byte);
+      const __m256i toPositions = _mm256_i32gather_epi32(positions, toLine, 4);
+      ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(toPositions, toIndex));
       __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * j));
       ends = _mm256_shuffle_epi8(ends, swap);
       ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(fromLimit, fromIndex));
@@ -202,7 +203,7 @@ struct ConnectionCheck {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
     }
     done = j;
-    return unsigned(_mm256_movemask_epi8(ok) != -1) | (reached >> 8 & 1);
+    return unsigned(_mm256_movemask_epi8(ok) != -1);
   }
 #endif
 
@@ -217,7 +218,7 @@ struct ConnectionCheck {
     if (hasAvx2) {
       int done = 0;
       wideFails = ConvertAndCheckWide(stored->partA + 5 * first, stored->partB + 4 * first, end - first,
-                                      reach.data(), fromBound, stations, c + first, done);
+                                      wide.data(), fromBound, stations, c + first, done);
       first += done;
     }
 #endif
@@ -308,7 +309,7 @@ bool CheckConnections(Network& n, const StoredConnections* stored, std::string& 
   ConnectionCheck check{n, stored};
   check.stations = uint16_t(n.stationNames.size());
   for (size_t k = 0; k < n.lines.size(); ++k) check.positions[k] = n.lines[k].stationCount;
-  for (size_t k = 0; k < check.positions.size(); ++k) check.reach[k] = uint16_t(256 - check.positions[k]);
+  for (size_t k = 0; k < check.positions.size(); ++k) check.wide[k] = check.positions[k];
   int covered = 0;  // every connection below has been checked
   for (size_t k = 0; k < n.lines.size(); ++k) {
     const Line& line = n.lines[k];

@@ -51,7 +51,8 @@ TEST(NetworkText, Utf16AtOddOffset) {
 
 // The record-wide measure of many names must agree with measuring them one
 // by one: names of 0 to 40 characters (several ends in one block, none in
-// many), data with further 0 units after the names, buffers that end
+// many, a block of nothing but ends), lists long enough for the widest
+// blocks, data with further 0 units after the names, buffers that end
 // inside a name, and names that start at an odd address.
 TEST(NetworkText, MeasuringManyTextsAgreesWithMeasuringEach) {
   std::mt19937 random(11);
@@ -60,8 +61,8 @@ TEST(NetworkText, MeasuringManyTextsAgreesWithMeasuringEach) {
     for (int round = 0; round < 300; ++round) {
       std::vector<uint8_t> bytes(1 + random() % 2, 0x20);  // an odd or even start
       const size_t start = bytes.size();
-      const int names = int(random() % 60);
-      const int longest = round % 3 == 0 ? 3 : 40;
+      const int names = int(random() % (round % 4 == 1 ? 600 : 60));
+      const int longest = round % 5 == 0 ? 0 : round % 3 == 0 ? 3 : 40;
       for (int i = 0; i < names; ++i) {
         const int characters = int(random() % (longest + 1));
         for (int c = 0; c < characters; ++c) {
