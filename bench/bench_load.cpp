@@ -102,7 +102,7 @@ void PlainRead(const std::string& path, benchmark::State& state) {
 void Load(const WideText& path, benchmark::State& state) {
   if (!LoadNetworkFile(path).ok()) state.SkipWithError("load failed");
   BuildDerivedTables();
-  benchmark::DoNotOptimize(net.stationNames.Units().data());
+  benchmark::DoNotOptimize(net.stationNames[0].data());
 }
 
 void BM_PlainRead(benchmark::State& state) {

@@ -8,10 +8,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/text_services.h"
 
 namespace ruvex {
+
+bool measureTextsWide = true;
 
 TextEncoding EncodingFromMarker(uint8_t marker) {
   TextEncoding enc;
@@ -98,6 +103,41 @@ inline uint64_t ZeroUnits(const uint8_t* q) {
 }
 #endif
 
+// Stores where each 0 unit marked in `m` ends a text (base + 2 × its unit)
+// at out: the first four without a branch, what lies past the real ends
+// being overwritten later. Returns how many it found.
+template <unsigned (*Count)(uint64_t)>
+inline unsigned StoreEnds(uint64_t m, int32_t base, int32_t* out) {
+  const unsigned found = Count(m);
+  for (int i = 0; i < 4; ++i) {
+    out[i] = base + 2 * __builtin_ctzll(m | 1ull << 63);
+    m &= m - 1;
+  }
+  for (int i = 4; m != 0; ++i, m &= m - 1) out[i] = base + 2 * __builtin_ctzll(m);
+  return found;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) inline unsigned PopCount(uint64_t m) { return unsigned(__builtin_popcountll(m)); }
+
+// The 64-unit blocks of MeasureNetworkTexts with AVX-512: one compare per
+// 32 units gives their mask directly. Returns how far it got in texts and
+// bytes.
+__attribute__((target("avx512f,avx512bw,popcnt,bmi"))) size_t MeasureBlocksWide(const uint8_t* p, const uint8_t* end,
+                                                                                size_t count, int32_t* lengths,
+                                                                                const uint8_t*& q) {
+  size_t measured = 0;
+  const __m512i zero = _mm512_setzero_si512();
+  while (measured + 64 <= count && end - q >= 128) {
+    const uint64_t m = uint64_t(_mm512_cmpeq_epi16_mask(_mm512_loadu_si512(q), zero)) |
+                       uint64_t(_mm512_cmpeq_epi16_mask(_mm512_loadu_si512(q + 64), zero)) << 32;
+    measured += StoreEnds<PopCount>(m, int32_t(q - p) + 2, lengths + measured);
+    q += 128;
+  }
+  return measured;
+}
+#endif
+
 }  // namespace
 
 size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t count, int32_t* lengths) {
@@ -112,19 +152,14 @@ size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding en
     // overwritten later), so the scan does not stall on every name's end;
     // the number of ends is the only chain from block to block.
     const uint8_t* q = p;
-#if defined(__SSE2__)
     // Room for all 64 ends a block may hold, so that no store is clamped.
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+    if (wide && measureTextsWide) measured = MeasureBlocksWide(p, end, count, lengths, q);
+#endif
+#if defined(__SSE2__)
     while (measured + 64 <= count && end - q >= 128) {
-      uint64_t m = ZeroUnits(q);
-      const int32_t base = int32_t(q - p) + 2;
-      const unsigned found = BitCount(m);
-      int32_t* out = lengths + measured;
-      for (int i = 0; i < 4; ++i) {
-        out[i] = base + 2 * __builtin_ctzll(m | 1ull << 63);
-        m &= m - 1;
-      }
-      for (int i = 4; m != 0; ++i, m &= m - 1) out[i] = base + 2 * __builtin_ctzll(m);
-      measured += found;
+      measured += StoreEnds<BitCount>(ZeroUnits(q), int32_t(q - p) + 2, lengths + measured);
       q += 128;
     }
 #endif
