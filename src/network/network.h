@@ -233,7 +233,8 @@ extern Network net;
 void ResetNetwork();
 
 // The connections of a network file as stored: `count` entries of part A
-// (5 bytes) and of part B (two big-endian i16), both inside the file.
+// (5 bytes) and of part B (two big-endian i16), both inside the file, so
+// that at least the file buffer's spare bytes follow each of them.
 struct StoredConnections {
   const uint8_t* partA = nullptr;
   const uint8_t* partB = nullptr;

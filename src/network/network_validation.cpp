@@ -4,6 +4,7 @@
 // check it again.
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +91,11 @@ bool CheckLine(const Network& n, const PoolEnds& ends, int k, std::string& probl
   const int connections = int(n.connections.size());
   if (line.connFirst < 0 || line.connFirst > line.connEnd || line.connEnd > connections)
     return Refuse(problem, "line %d names connections %d to %d of %d", k, line.connFirst, line.connEnd, connections);
+  // The common case in one test; the walk below names the fault.
+  auto holds = [&](uint16_t offset) { return offset == 0 || ends.Ends(offset); };
+  if (ends.Ends(line.nameOffset) && holds(line.lowerDirectionOffset) && holds(line.higherDirectionOffset) &&
+      holds(line.noteOffset) && (line.groupNameOffset == 0 || PoolTextOk(ends, line.groupNameOffset, true)))
+    return true;
   struct NamedOffset {
     uint16_t offset;
     const char* what;
@@ -112,11 +118,11 @@ bool CheckLine(const Network& n, const PoolEnds& ends, int k, std::string& probl
 bool DeriveGroups(Network& n, std::string& problem) {
   n.groupCount = 0;
   n.groupNameOffsets.fill(0);
+  std::bitset<65536> seen;  // the offsets met so far
   for (const Line& line : n.lines) {
     const uint16_t g = line.groupNameOffset;
-    if (g == 0) continue;
-    auto end = n.groupNameOffsets.begin() + n.groupCount;
-    if (std::find(n.groupNameOffsets.begin(), end, g) != end) continue;
+    if (g == 0 || seen[g]) continue;
+    seen[g] = true;
     if (n.groupCount == kMaxGroups) return Refuse(problem, "more than %d line groups", kMaxGroups);
     n.groupNameOffsets[size_t(n.groupCount++)] = g;
   }
@@ -184,10 +190,12 @@ struct ConnectionCheck {
     return _mm256_or_si256(_mm256_shuffle_epi8(x, pickFirst), _mm256_shuffle_epi8(y, pickLast));
   }
   // Checks eight connections whose part A words are `low` and whose arrival
-  // lines have `toPositions` positions, against part B at b, and stores
-  // them at c. All ones where a connection holds.
-  __attribute__((target("avx2"), always_inline)) static inline __m256i CheckAndStoreEight(
-      __m256i low, __m256i toPositions, const uint8_t* b, __m256i fromLimit, __m256i last, Connection* c) {
+  // lines have `toPositions` positions against part B at b; `first` and
+  // `second` receive them as Connections, four each. All ones where a
+  // connection holds.
+  __attribute__((target("avx2"), always_inline)) static inline __m256i CheckEight(
+      __m256i low, __m256i toPositions, const uint8_t* b, __m256i fromLimit, __m256i last, __m256i& first,
+      __m256i& second) {
     const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
                                           1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     const __m256i byte = _mm256_set1_epi32(0xFF);
@@ -198,8 +206,8 @@ struct ConnectionCheck {
     ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(fromLimit, fromIndex));
     ok = _mm256_and_si256(ok, _mm256_cmpeq_epi16(_mm256_max_epu16(ends, last), last));
     const __m256i lo = _mm256_unpacklo_epi32(low, ends), hi = _mm256_unpackhi_epi32(low, ends);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c), _mm256_permute2x128_si256(lo, hi, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+    first = _mm256_permute2x128_si256(lo, hi, 0x20);
+    second = _mm256_permute2x128_si256(lo, hi, 0x31);
     return ok;
   }
   // The same for all but the last few connections, eight at a time with
@@ -221,7 +229,10 @@ struct ConnectionCheck {
     for (; j + 9 <= count; j += 8) {
       const __m256i low = PartAWords(a + 5 * j);
       const __m256i toPositions = _mm256_i32gather_epi32(positions, _mm256_and_si256(low, byte), 4);
-      ok = _mm256_and_si256(ok, CheckAndStoreEight(low, toPositions, b + 4 * j, fromLimit, last, c + j));
+      __m256i first, second;
+      ok = _mm256_and_si256(ok, CheckEight(low, toPositions, b + 4 * j, fromLimit, last, first, second));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j), first);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j + 4), second);
     }
     done = j;
     return unsigned(_mm256_movemask_epi8(ok) != -1);
@@ -230,7 +241,10 @@ struct ConnectionCheck {
   // many processors): the station counts of all 256 possible lines, one
   // byte each, sit in four registers, and two two-register permutes look up
   // every toLine byte (its low seven bits) in the lower and the upper half
-  // of the table, its top bit choosing between them.
+  // of the table, its top bit choosing between them. The last block of
+  // fewer than eight is done the same way, with masked stores and its
+  // missing connections counted as holding: its loads reach at most 40
+  // bytes past the stored connections, into the file buffer's spare bytes.
   __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) static unsigned ConvertAndCheckVbmi(
       const uint8_t* a, const uint8_t* b, int count, const uint8_t* positions, unsigned fromBound,
       uint16_t stations, Connection* c, int& done) {
@@ -240,13 +254,26 @@ struct ConnectionCheck {
     const __m512i t2 = _mm512_loadu_si512(positions + 128), t3 = _mm512_loadu_si512(positions + 192);
     __m256i ok = _mm256_set1_epi32(-1);
     int j = 0;
-    for (; j + 9 <= count; j += 8) {
+    for (; j < count; j += 8) {
       const __m256i low = PartAWords(a + 5 * j);
       const __m512i lines = _mm512_castsi256_si512(low);
       const __m512i lower = _mm512_permutex2var_epi8(t0, lines, t1), upper = _mm512_permutex2var_epi8(t2, lines, t3);
       const __m512i found = _mm512_mask_blend_epi8(_mm512_movepi8_mask(lines), lower, upper);
-      ok = _mm256_and_si256(ok, CheckAndStoreEight(low, _mm512_castsi512_si256(found), b + 4 * j, fromLimit, last, c + j));
+      __m256i first, second;
+      const __m256i holds = CheckEight(low, _mm512_castsi512_si256(found), b + 4 * j, fromLimit, last, first, second);
+      const int rest = count - j;
+      if (rest >= 8) {
+        ok = _mm256_and_si256(ok, holds);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j + 4), second);
+      } else {
+        const __mmask8 present = __mmask8((1u << rest) - 1);
+        ok = _mm256_and_si256(ok, _mm256_mask_blend_epi32(present, _mm256_set1_epi32(-1), holds));
+        _mm256_mask_storeu_epi64(c + j, __mmask8(present & 0x0F), first);
+        _mm256_mask_storeu_epi64(c + j + 4, __mmask8(present >> 4), second);
+      }
     }
+    j = count;
     done = j;
     return unsigned(_mm256_movemask_epi8(ok) != -1);
   }
