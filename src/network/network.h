@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "network/ids.h"
@@ -178,6 +179,28 @@ class StationNameTable {
   std::vector<uint32_t> starts_;        // size() + 1 entries when not empty
 };
 
+// An allocator whose new elements start as whatever the memory holds, for
+// a table that a load fills whole right after sizing it: a first load then
+// pays for no clearing pass over it. Only for types whose objects the
+// allocation itself brings into being (aggregates of plain numbers, such as
+// Connection).
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <class U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // The counts (lineCount, stationCount, connectionCount, siteCount,
 // groupCount) are derived from the tables by ValidateNetwork; nothing else
 // sets them.
@@ -193,7 +216,7 @@ struct Network {
   std::vector<intptr_t> stationTreeItem;
 
   int connectionCount = 0;
-  std::vector<Connection> connections;
+  std::vector<Connection, UnclearedAllocator<Connection>> connections;  // resize leaves new entries uncleared
 
   int siteCount = 0;
   std::vector<int16_t> siteStations;          // ascending
