@@ -136,6 +136,32 @@ Rect Intersect(Rect a, Rect b) {
   return r;
 }
 
+// Bold copies of the fonts that bold texts use, for one composing or one
+// painting.
+class BoldFonts {
+ public:
+  ~BoldFonts() {
+    for (auto& [from, bold] : made_)
+      if (bold != from) DeleteFont(bold);
+  }
+  FontHandle Of(FontHandle font) {
+    auto it = made_.find(font);
+    if (it != made_.end()) return it->second;
+    FontHandle bold = font;
+    const FontDescription* d = FontDescriptionOf(font);
+    if (d && d->weight < 700) {
+      FontDescription copy = *d;
+      copy.weight = 700;
+      bold = CreateFontFromDescription(copy);
+    }
+    made_[font] = bold;
+    return bold;
+  }
+
+ private:
+  std::map<FontHandle, FontHandle> made_;
+};
+
 class Composer {
  public:
   // `rightToLeft`: the texts read right to left (Hebrew, Arabic), so rows
@@ -143,6 +169,9 @@ class Composer {
   Composer(ScreenImage& image, bool rightToLeft) : image_(image), rightToLeft_(rightToLeft) {}
 
   bool rightToLeft() const { return rightToLeft_; }
+  // The right edge a text aligned right in box ends at: the screen's edge
+  // when the box runs past it, so that the text stays in view.
+  int RightEdge(Rect box) const { return std::min(box.right, std::max(box.left, image_.width)); }
   // The alignment of a text that starts where reading starts: left and
   // right change places in a right-to-left language; centred stays.
   TextAlign ReadingAlign(TextAlign align) const {
@@ -179,8 +208,8 @@ class Composer {
                    bool bold = false, int x = -1) {
     return Line(ShapeArabicForDisplay(text), font, box, y, c, align, bold, x);
   }
-  // The text of an edit field as typed: unshaped, so that the caret and
-  // the selection keep their positions in it.
+  // The text of an edit field as ShowFieldLine gives it, with the caret and
+  // the selection at their places in it.
   ScreenItem& TypedText(WideView text, FontHandle font, Rect box, int y, Colour c, int x) {
     return Line(WideText(text), font, box, y, c, TextAlign::Left, false, x);
   }
@@ -219,11 +248,12 @@ class Composer {
     if (x >= 0 || align == TextAlign::Left) {
       item.x = x >= 0 ? x : box.left;
     } else {
-      // Bold ink is drawn one pixel wider. A right-aligned text ends at the
-      // screen's edge when its box runs past it, so that it stays in view.
-      int w = MeasureTextWidth(font, item.text);
+      // Bold text is measured in the bold copy it is drawn in. A
+      // right-aligned text ends at the screen's edge when its box runs past
+      // it, so that it stays in view.
+      int w = MeasureTextWidth(bold ? bold_.Of(font) : font, item.text);
       int right = std::min(box.right, std::max(box.left, image_.width));
-      item.x = align == TextAlign::Centre ? box.left + (box.width() - w) / 2 : right - w - (bold ? 1 : 0);
+      item.x = align == TextAlign::Centre ? box.left + (box.width() - w) / 2 : right - w;
     }
     return Add(std::move(item));
   }
@@ -233,6 +263,7 @@ class Composer {
   }
   ScreenImage& image_;
   bool rightToLeft_ = false;
+  BoldFonts bold_;
 };
 
 Colour TextColourOf(const Control& c) {
@@ -255,21 +286,65 @@ RowLook SelectionLook(const Control& c, bool selected, Colour normalText) {
 
 // The text of an edit field or a combo box's field: one line, scrolled so
 // that the caret shows, with the selection and the caret while focused.
+// Right to left, the line is shown in display order and joined, standing
+// at the right edge.
 void FieldText(Composer& out, const Control& c, Rect box, WideView text, EditSelection selection) {
   FontHandle font = c.EffectiveFont();
   int lh = FontLineHeight(font);
   int y = box.top + std::max(0, (box.height() - lh) / 2);
   int x = box.left + 1;
   bool focused = c.HasFocus();
-  if (focused) {
+  const ShownFieldLine shown = ShowFieldLine(text, selection, out.rightToLeft());
+  if (out.rightToLeft()) {
+    const int right = out.RightEdge(box) - 2;
+    x = right - MeasureTextWidth(font, shown.text);
+    if (focused) {
+      int caretX = x + MeasureTextWidth(font, WideView(shown.text).substr(0, size_t(shown.caret)));
+      if (caretX < box.left + 1) x += box.left + 1 - caretX;
+      if (caretX > right) x -= caretX - right;
+    }
+  } else if (focused) {
     int caretX = MeasureTextWidth(font, text.substr(0, size_t(selection.end)));
     if (caretX > box.width() - 3) x -= caretX - (box.width() - 3);
   }
-  ScreenItem& item = out.TypedText(text, font, box, y, TextColourOf(c), x);
+  ScreenItem& item = out.TypedText(shown.text, font, box, y, TextColourOf(c), x);
   if (focused) {
-    item.selStart = selection.start;
-    item.selEnd = selection.end;
-    item.caret = selection.end;
+    item.selStart = shown.selStart;
+    item.selEnd = shown.selEnd;
+    item.caret = shown.caret;
+  }
+}
+
+// The width of a line of logical text as a right-to-left field shows it.
+int MeasureShownRightToLeft(FontHandle font, WideView logical) {
+  return MeasureTextWidth(font, ShowFieldLine(logical, {}, true).text);
+}
+
+// A read-only text of several lines (the about text, a network's
+// description): each line from the first visible one, wrapped at blanks to
+// the field's width, in display order when it reads right to left.
+void ComposeReadOnlyText(Composer& out, const Edit& edit, Rect box, FontHandle font) {
+  const int lh = FontLineHeight(font);
+  const bool rightToLeft = out.rightToLeft();
+  WideView text = edit.text();
+  int y = box.top + 1, line = 0;
+  for (size_t start = 0;; ++line) {
+    size_t nl = text.find(u'\n', start);
+    WideView hard = text.substr(start, nl == WideView::npos ? WideView::npos : nl - start);
+    if (!hard.empty() && hard.back() == u'\r') hard.remove_suffix(1);
+    if (line >= edit.firstVisibleLine()) {
+      const std::vector<WideText> wrapped = rightToLeft ? WrapLines(font, hard, box.width() - 2, MeasureShownRightToLeft)
+                                                        : WrapLines(font, hard, box.width() - 2);
+      for (const WideText& part : wrapped) {
+        if (y >= box.bottom) return;
+        const WideText shown = ShowFieldLine(part, {}, rightToLeft).text;
+        const int x = rightToLeft ? out.RightEdge(box) - 2 - MeasureTextWidth(font, shown) : box.left + 1;
+        out.TypedText(shown, font, box, y, TextColourOf(edit), x);
+        y += lh;
+      }
+    }
+    if (nl == WideView::npos) return;
+    start = nl + 1;
   }
 }
 
@@ -283,6 +358,10 @@ void ComposeEdit(Composer& out, const Edit& edit) {
   }
   FontHandle font = edit.EffectiveFont();
   int lh = FontLineHeight(font);
+  if (edit.readOnly()) {
+    ComposeReadOnlyText(out, edit, box, font);
+    return;
+  }
   // Lines split at the line breaks, from the first visible one.
   WideView text = edit.text();
   int line = 0;
@@ -294,15 +373,16 @@ void ComposeEdit(Composer& out, const Edit& edit) {
     size_t shown = end > start && text[end - 1] == u'\r' ? end - 1 : end;
     if (line >= edit.firstVisibleLine()) {
       if (y >= box.bottom) break;
-      ScreenItem& item = out.TypedText(text.substr(start, shown - start), font, box, y, TextColourOf(edit),
-                                       box.left + 1);
+      EditSelection s = edit.selection();
+      int a = std::clamp(s.start - int(start), 0, int(shown - start));
+      int b = std::clamp(s.end - int(start), 0, int(shown - start));
+      const ShownFieldLine lineShown = ShowFieldLine(text.substr(start, shown - start), {a, b}, out.rightToLeft());
+      const int x = out.rightToLeft() ? out.RightEdge(box) - 2 - MeasureTextWidth(font, lineShown.text) : box.left + 1;
+      ScreenItem& item = out.TypedText(lineShown.text, font, box, y, TextColourOf(edit), x);
       if (edit.HasFocus()) {
-        EditSelection s = edit.selection();
-        int a = std::clamp(s.start - int(start), 0, int(shown - start));
-        int b = std::clamp(s.end - int(start), 0, int(shown - start));
-        item.selStart = a;
-        item.selEnd = b;
-        if (s.end >= int(start) && s.end <= int(shown)) item.caret = s.end - int(start);
+        item.selStart = lineShown.selStart;
+        item.selEnd = lineShown.selEnd;
+        if (s.end >= int(start) && s.end <= int(shown)) item.caret = lineShown.caret;
       }
       y += lh;
     }
@@ -707,31 +787,6 @@ void PaintBitmap(Canvas& canvas, const Bitmap& bitmap, Rect at) {
 
 Rgba ToRgba(Colour c) { return {c.red, c.green, c.blue, 255}; }
 PixelRect ToPixels(Rect r) { return {r.left, r.top, r.right, r.bottom}; }
-
-// Bold copies of the fonts that bold texts use, for one painting.
-class BoldFonts {
- public:
-  ~BoldFonts() {
-    for (auto& [from, bold] : made_)
-      if (bold != from) DeleteFont(bold);
-  }
-  FontHandle Of(FontHandle font) {
-    auto it = made_.find(font);
-    if (it != made_.end()) return it->second;
-    FontHandle bold = font;
-    const FontDescription* d = FontDescriptionOf(font);
-    if (d && d->weight < 700) {
-      FontDescription copy = *d;
-      copy.weight = 700;
-      bold = CreateFontFromDescription(copy);
-    }
-    made_[font] = bold;
-    return bold;
-  }
-
- private:
-  std::map<FontHandle, FontHandle> made_;
-};
 
 void PaintText(Canvas& canvas, const ScreenItem& item, BoldFonts& bold) {
   FontHandle font = item.bold ? bold.Of(item.font) : item.font;

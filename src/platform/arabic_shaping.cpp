@@ -27,4 +27,20 @@ WideText ShapeArabicForDisplay(WideView visual) {
   return out;
 }
 
+WideText ShapeArabicForDisplay(WideView visual, std::vector<int>& shownAt) {
+  WideText shaped = ShapeArabicForDisplay(visual);
+  shownAt.assign(visual.size(), 0);
+  if (shaped.empty()) return shaped;
+  // Walk both texts: a lam-alef ligature (U+FEF5..U+FEFC) in the result
+  // stands for two characters of the line, every other character for one.
+  size_t j = 0;
+  for (size_t i = 0; i < visual.size(); ++i, ++j) {
+    if (j >= shaped.size()) j = shaped.size() - 1;
+    shownAt[i] = int(j);
+    const bool ligature = shaped[j] >= 0xFEF5 && shaped[j] <= 0xFEFC && visual[i] != shaped[j];
+    if (ligature && i + 1 < visual.size()) shownAt[++i] = int(j);
+  }
+  return shaped;
+}
+
 }  // namespace ruvex

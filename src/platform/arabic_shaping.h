@@ -4,6 +4,8 @@
 // initial, medial or final) that its neighbours on the line call for, and
 // lam followed by alef becomes the lam-alef ligature.
 #pragma once
+#include <vector>
+
 #include "platform/wide_text.h"
 
 namespace ruvex {
@@ -16,5 +18,10 @@ bool HasArabicLetters(WideView text);
 // Other characters are kept; a lam-alef pair becomes one character, so the
 // result may be shorter. A text ICU cannot shape comes back as it was.
 WideText ShapeArabicForDisplay(WideView visual);
+
+// The same, and for each character of `visual` the index of the character
+// that shows it in the result (both halves of a lam-alef pair give the
+// ligature's index), so that positions in the line can be found on screen.
+WideText ShapeArabicForDisplay(WideView visual, std::vector<int>& shownAt);
 
 }  // namespace ruvex

@@ -149,6 +149,24 @@ struct EditSelection {
   bool operator==(const EditSelection&) const = default;
 };
 
+// One line of an edit field as the screen shows it. The field holds its
+// text, caret and selection in logical order (as typed); right to left, the
+// line is put into display order (ubidi, as a paragraph of the direction of
+// its first strong character, right to left without one) and its Arabic
+// letters joined, and
+// the selection and the caret are carried to where they show: characters
+// [selStart, selEnd) of `text` are highlighted and the caret stands before
+// character `caret`. A selection whose characters stand apart on the screen
+// (a word of the other direction inside it) is shown as the span that holds
+// them all. Left to right, the line stands as typed.
+struct ShownFieldLine {
+  WideText text;
+  int selStart = 0;
+  int selEnd = 0;
+  int caret = 0;
+};
+ShownFieldLine ShowFieldLine(WideView line, EditSelection selection, bool rightToLeft);
+
 class Edit : public Control {
  public:
   using Control::Control;

@@ -1,6 +1,8 @@
 // Edit fields: the edit control and the combo box with its drop-down list.
 #include <algorithm>
 
+#include "platform/arabic_shaping.h"
+#include "platform/bidi.h"
 #include "platform/case_fold.h"
 #include "platform/controls.h"
 #include "platform/device.h"
@@ -59,7 +61,54 @@ std::vector<WideView> SplitLines(WideView text) {
   }
 }
 
+// Where the caret before logical character `at` stands among the
+// characters of the visual line: at the start of the line (its right edge
+// in a right-to-left paragraph), at the leading edge of that character (its
+// right side when it reads right to left), or at the end of the last one.
+int VisualCaret(const VisualLine& line, int at, bool paragraphRightToLeft) {
+  const int n = int(line.visualOf.size());
+  if (n == 0) return 0;
+  if (at == 0) return paragraphRightToLeft ? n : 0;
+  if (at < n) return line.visualOf[size_t(at)] + (line.readsRightToLeft[size_t(at)] ? 1 : 0);
+  return line.visualOf[size_t(n - 1)] + (line.readsRightToLeft[size_t(n - 1)] ? 0 : 1);
+}
+
 }  // namespace
+
+ShownFieldLine ShowFieldLine(WideView line, EditSelection selection, bool rightToLeft) {
+  ShownFieldLine shown;
+  const int n = int(line.size());
+  const EditSelection s = Clamp(selection.start, selection.end, line.size());
+  if (!rightToLeft) {
+    shown.text = WideText(line);
+    shown.selStart = s.start;
+    shown.selEnd = s.end;
+    shown.caret = s.end;
+    return shown;
+  }
+  // A line that starts in Latin letters (a station name) reads as a
+  // left-to-right paragraph, so that its signs stay where they were typed.
+  const bool paragraphRightToLeft = FirstStrongIsRightToLeft(line);
+  const VisualLine visual = VisualLineOf(line, paragraphRightToLeft);
+  std::vector<int> shownAt;
+  shown.text = ShapeArabicForDisplay(visual.text, shownAt);
+  const int length = int(shown.text.size());
+  // A boundary between visual characters, as a boundary in the shaped text.
+  auto boundary = [&](int v) { return v >= n ? length : shownAt[size_t(v)]; };
+  shown.caret = boundary(VisualCaret(visual, s.end, paragraphRightToLeft));
+  if (s.start < s.end) {
+    int first = n, last = -1;
+    for (int i = s.start; i < s.end; ++i) {
+      first = std::min(first, visual.visualOf[size_t(i)]);
+      last = std::max(last, visual.visualOf[size_t(i)]);
+    }
+    shown.selStart = boundary(first);
+    shown.selEnd = shownAt[size_t(last)] + 1;
+  } else {
+    shown.selStart = shown.selEnd = shown.caret;
+  }
+  return shown;
+}
 
 void Edit::SetText(WideView text) {
   bool changed = text != this->text();

@@ -77,11 +77,12 @@ bool RouteDialog::OnInit() {
   bar.Redraw();
 
   // The description wraps its rows to the list's text width, measured with
-  // the list font.
+  // the font the list is drawn in: the bold font it gets below, when the
+  // user's fonts exist.
   if (list) {
     const ImageList* images = routeDialogHooks.lineImages ? routeDialogHooks.lineImages() : nullptr;
     const int iconWidth = images ? images->width() : kDefaultIconWidth;
-    routeListLayout.font = listFont != kNoFont ? listFont : list->EffectiveFont();
+    routeListLayout.font = boldFont != kNoFont ? boldFont : list->EffectiveFont();
     // A column wider than the list is cut at the list's edge.
     const int shown = std::min(list->Column(0).width, list->rect().width());
     routeListLayout.textWidth = shown - iconWidth - kRowMargins;

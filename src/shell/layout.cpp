@@ -1,7 +1,10 @@
-// LayoutDialog: adapts a dialog laid out by its resource to screens 240 or
-// 320 pixels high, resizing the panes and lists to the screen.
+// LayoutDialog: adapts a dialog laid out by its resource to screens 220, 240
+// or 320 pixels high, resizing the panes and lists to the screen.
 #include "shell/layout.h"
 
+#include <algorithm>
+
+#include "platform/bitmaps.h"
 #include "platform/ui_loop.h"
 
 namespace ruvex {
@@ -32,13 +35,42 @@ struct Sizer {
   void ToRight(int id, int height) { Resize(id, W - last.left, height); }
 };
 
+// The smallest screen (176 x 220) takes the rules of the larger ones, whose
+// fixed offsets were made for screens 240 pixels wide: the start picture
+// then shrinks to its bitmap, centred, and every control that still runs
+// past the screen's right or bottom edge ends at it. Controls laid out off
+// the screen (left or top beyond it) stay hidden there.
+void FitPictureToSmallScreen(Dialog& dialog, int W) {
+  auto* picture = dialog.ItemAs<Picture>(235);
+  if (!picture || !picture->bitmap()) return;
+  const Bitmap& bitmap = *picture->bitmap();
+  // SetPosition takes the dialog's coordinates (rect), not the screen's.
+  const Rect r = picture->WindowRect(), own = picture->rect();
+  const int width = std::min(bitmap.width, W), height = std::min(bitmap.height, r.height());
+  picture->SetSize(width, height);
+  picture->SetPosition((W - width) / 2 - (r.left - own.left), own.top);
+}
+
+void KeepOnSmallScreen(Dialog& dialog, int W, int H) {
+  for (const auto& c : dialog.controls()) {
+    const Rect r = c->WindowRect();
+    if (r.left >= W || r.top >= H) continue;
+    if (r.right <= W && r.bottom <= H) continue;
+    const int width = std::min(r.right, W) - r.left;
+    // A combo box's size is its field with the drop-down list.
+    if (auto* combo = dynamic_cast<ComboBox*>(c.get())) c->SetSize(width, combo->dropHeight());
+    else c->SetSize(width, std::min(r.bottom, H) - r.top);
+  }
+}
+
 }  // namespace
 
 void LayoutDialog(Dialog& dialog) { LayoutDialog(dialog, QueryInputPanel()); }
 
 void LayoutDialog(Dialog& dialog, const InputPanelInfo&) {
   const int W = ScreenWidth(), H = ScreenHeight();
-  if (H != 320 && H != 240) return;
+  if (H != 320 && H != 240 && H != 220) return;
+  const bool smallest = H == 220;
   const int V = H - kSoftKeyBarHeight;
 
   if (listFont != kNoFont)
@@ -97,6 +129,7 @@ void LayoutDialog(Dialog& dialog, const InputPanelInfo&) {
     Rect r = c->WindowRect();
     c->SetPosition(r.left + (W - r.right - r.left) / 2 + 30, r.top - 15);
   }
+  if (smallest) FitPictureToSmallScreen(dialog, W);
   // The network title spans the screen just under the start picture (or
   // stays at its height when the dialog has no start picture).
   if (Control* title = dialog.Item(1027)) {
@@ -104,6 +137,7 @@ void LayoutDialog(Dialog& dialog, const InputPanelInfo&) {
     if (Control* picture = dialog.Item(235)) y = picture->rect().bottom + 2;
     title->Move({0, y, W, y + V});
   }
+  if (smallest) KeepOnSmallScreen(dialog, W, H);
 
   if (Dialog* main = MainWindow()) {
     main->SetScrollRange(0, 0);

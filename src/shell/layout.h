@@ -30,8 +30,9 @@ inline int& wrapWidth = layoutState.wrapWidth;
 // Tests: the fonts forgotten (not deleted), wrapWidth 120.
 void ResetLayoutState();
 
-// Adapts a dialog to screens 240 or 320 pixels high; others keep the
-// resource layout. The input panel does not change the rules.
+// Adapts a dialog to screens 220, 240 or 320 pixels high; others keep the
+// resource layout. On the 220-pixel screen every control is then kept
+// inside the screen. The input panel does not change the rules.
 void LayoutDialog(Dialog& dialog, const InputPanelInfo& inputPanel);
 void LayoutDialog(Dialog& dialog);
 

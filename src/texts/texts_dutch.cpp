@@ -28,8 +28,8 @@ const TextEntry kEntries[] = {
     {23, u"Loop naar "},
     {24, u"Reistijd ca. "},
     {25, u"(beperkte openingstijden)"},
-    {26, u" station(s) - "},
-    {27, u" overstap(pen)"},
+    {26, u" st. - overstappen: "},
+    {27, u""},
     {28, u" min"},
     {36, u""},
     {37, u"U hebt geen\r\n%sstation ingevoerd"},
@@ -70,7 +70,7 @@ const TextEntry kEntries[] = {
     {40024, u"Verwijderen"},
     {40026, u"Bijwerken"},
     {40027, u"Alles bijwerken"},
-    {40029, u"Retour"},
+    {40029, u"Omkeren"},
 };
 
 }  // namespace

@@ -47,7 +47,7 @@ const TextEntry kEntries[] = {
     {32822, u"Opciók"},
     {32824, u"Küldje el véleményét"},
     {32825, u"Levelezőlista"},
-    {32828, u"Hét Ked Sze Csü Pén Szo Vas *** "},
+    {32828, u"Hé  Ke  Sze Csü Pé  Szo Va  *** "},
     {32831, u"Látnivalók"},
     {32832, u""},
     {32833, u""},

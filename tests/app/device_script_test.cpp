@@ -129,6 +129,31 @@ TEST_F(DeviceScriptTest, FrenchChosenInThePreferencesReachesTheMenu) {
   EXPECT_NE(RegistryFileText().find("\"Language\"=\"French\""), std::string::npos);
 }
 
+// In Hebrew the station fields show their lines in display order, but the
+// screen JSON keeps what was typed, in logical order, and the selection
+// counts its characters: a script types and matches as it did.
+TEST_F(DeviceScriptTest, RightToLeftFieldsKeepTheTypedTextInTheScreenJson) {
+  std::vector<WideText> languages(std::begin(kLanguageNames), std::end(kLanguageNames));
+  std::sort(languages.begin(), languages.end(), [](const WideText& a, const WideText& b) {
+    return CompareFolded(a, b) < 0;
+  });
+  auto index = [&](WideView name) { return std::find(languages.begin(), languages.end(), name) - languages.begin(); };
+  auto screens = Play("wait 20\n"
+                      "press action\n"
+                      "menu Ruvex > Preferences\n"
+                      "press down 5\n"
+                      "press right " + std::to_string(index(u"Hebrew") - index(u"English")) + "\n"
+                      "press left-soft\n"
+                      "press down\n"
+                      "type תחנה Kings 12\n"
+                      "press left 3\n"
+                      "type א\n"
+                      "print\n");
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_TRUE(Has(screens[0], "\"text\":\"תחנה Kingsא 12\""));
+  EXPECT_TRUE(Has(screens[0], "\"selection\":[11,11]"));
+}
+
 TEST_F(DeviceScriptTest, DeletingTheOnlyNetworkFromTheCatalogue) {
   auto screens = Play(
       "wait 20\n"

@@ -186,11 +186,23 @@ TEST_F(ScreenImageTest, MenuAndMessageBoxArePaintedAboveTheDialog) {
   EXPECT_NE(before.pixels, box.pixels);
 }
 
+// The width a text is drawn in: a bold one in a bold copy of its font.
+int DrawnWidth(const ScreenItem& item) {
+  const FontDescription* d = FontDescriptionOf(item.font);
+  if (!item.bold || !d || d->weight >= 700) return MeasureTextWidth(item.font, item.text);
+  FontDescription copy = *d;
+  copy.weight = 700;
+  FontHandle bold = CreateFontFromDescription(copy);
+  const int width = MeasureTextWidth(bold, item.text);
+  DeleteFont(bold);
+  return width;
+}
+
 // Where a text stands in the part of its box on the screen: at the left
-// edge, at the right edge (bold ink is a pixel wider), or neither.
+// edge, at the right edge, or neither.
 enum class Edge { Left, Right, Neither };
 Edge EdgeOf(const ScreenItem& item) {
-  int width = MeasureTextWidth(item.font, item.text) + (item.bold ? 1 : 0);
+  int width = DrawnWidth(item);
   if (item.x == item.rect.left) return Edge::Left;
   if (item.x + width == std::min(item.rect.right, ScreenWidth())) return Edge::Right;
   return Edge::Neither;
@@ -288,21 +300,25 @@ TEST_F(ScreenImageTest, AWrappedMessageLineStartsWhereItsLanguageReads) {
   currentLanguage = u"English";
 }
 
-TEST_F(ScreenImageTest, ArabicLettersAreDrawnJoinedButTypedTextStaysAsTyped) {
+TEST_F(ScreenImageTest, ArabicLettersAreDrawnJoinedInLabelsAndFields) {
   currentLanguage = u"Arabic";
   StepSource steps;
   steps.Check([&] {
-    // The label holds "محطة" in display order, as the texts give it.
+    // The label holds "محطة" in display order, as the texts give it; the
+    // field holds it as typed, in logical order.
     ActiveDialog()->Item(kFrom)->SetText(u"ةطحم");
-    ActiveDialog()->Item(kEdit)->SetText(u"ةطحم");
+    ActiveDialog()->Item(kEdit)->SetText(u"محطة");
     ScreenImage image = ComposeScreen();
-    const ScreenItem* label = FindText(image, u"\uFE94\uFEC4\uFEA4\uFEE3");
+    const WideText joined = u"\uFE94\uFEC4\uFEA4\uFEE3";
+    const ScreenItem* label = FindText(image, joined);
     ASSERT_TRUE(label);
     EXPECT_EQ(label->rect, ActiveDialog()->Item(kFrom)->WindowRect());
-    // The field keeps its letters, so that the caret's place in them holds.
-    const ScreenItem* field = FindText(image, u"ةطحم");
+    const ScreenItem* field = nullptr;
+    for (const ScreenItem& item : image.items)
+      if (item.kind == ScreenItem::Kind::Text && item.text == joined && &item != label) field = &item;
     ASSERT_TRUE(field);
     EXPECT_TRUE(ActiveDialog()->Item(kEdit)->WindowRect().Contains(Point{field->x, field->y}));
+    EXPECT_EQ(ActiveDialog()->Item(kEdit)->text(), u"محطة");
     // The joined forms have glyphs in the font: the label is inked.
     Canvas canvas = PaintScreen(image);
     int ink = 0;
@@ -314,6 +330,72 @@ TEST_F(ScreenImageTest, ArabicLettersAreDrawnJoinedButTypedTextStaysAsTyped) {
     EXPECT_GT(ink, 10);
   });
   Run(steps);
+  currentLanguage = u"English";
+}
+
+// Typing a right-to-left word, a Latin name and digits into a field, then
+// moving the caret back and typing there: the field holds the text, the
+// caret and the selection as typed, and shows the line in display order at
+// the field's right edge with the caret where the next letter goes.
+TEST_F(ScreenImageTest, RightToLeftFieldsShowTypedTextInDisplayOrderAndStoreItAsTyped) {
+  struct Case {
+    const char16_t* language;
+    const char16_t* typed;      // then eight presses of Left, then "New "
+    const char16_t* shown;      // the line drawn once typed, caret at `caret`
+    int caret;
+    const char16_t* stored;     // the text after "New " went in
+    const char16_t* shownAfter;
+    int caretAfter;
+  } cases[] = {
+      {u"Hebrew", u"תחנה Kings 12", u"Kings 12 הנחת", 8, u"תחנה New Kings 12", u"New Kings 12 הנחת", 4},
+      {u"Arabic", u"محطة Kings 12", u"Kings 12 \uFE94\uFEC4\uFEA4\uFEE3", 8, u"محطة New Kings 12",
+       u"New Kings 12 \uFE94\uFEC4\uFEA4\uFEE3", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.language));
+    currentLanguage = c.language;
+    StepSource steps;
+    auto drawnField = [](const ScreenImage& image) -> const ScreenItem* {
+      const Rect field = ActiveDialog()->Item(kEdit)->WindowRect();
+      for (const ScreenItem& item : image.items)
+        if (item.kind == ScreenItem::Kind::Text && item.caret >= 0 && field.Contains(Point{item.rect.left, item.y}))
+          return &item;
+      return nullptr;
+    };
+    steps.Check([] {
+      ActiveDialog()->Item(kEdit)->SetText(u"");
+      ActiveDialog()->SetFocus(kEdit);
+    });
+    for (const char16_t* ch = c.typed; *ch; ++ch) steps.Event(UiEvent::Character(*ch));
+    steps.Check([&] {
+      const auto* edit = static_cast<const Edit*>(ActiveDialog()->Item(kEdit));
+      EXPECT_EQ(ToUtf8(edit->text()), ToUtf8(c.typed));
+      const int end = int(WideView(c.typed).size());
+      EXPECT_EQ(edit->selection(), (EditSelection{end, end}));
+      ScreenImage image = ComposeScreen();
+      const ScreenItem* item = drawnField(image);
+      ASSERT_TRUE(item);
+      EXPECT_EQ(ToUtf8(item->text), ToUtf8(c.shown));
+      EXPECT_EQ(item->caret, c.caret);
+      // It reads from the right: the line ends near the field's right edge.
+      const int right = item->x + MeasureTextWidth(item->font, item->text);
+      EXPECT_LE(right, edit->WindowRect().right);
+      EXPECT_GE(right, edit->WindowRect().right - 6);
+    });
+    for (int i = 0; i < 8; ++i) steps.Event(UiEvent::KeyPress(Key::Left));
+    for (char16_t ch : WideView(u"New ")) steps.Event(UiEvent::Character(ch));
+    steps.Check([&] {
+      const auto* edit = static_cast<const Edit*>(ActiveDialog()->Item(kEdit));
+      EXPECT_EQ(ToUtf8(edit->text()), ToUtf8(c.stored));
+      EXPECT_EQ(edit->selection(), (EditSelection{9, 9}));
+      ScreenImage image = ComposeScreen();
+      const ScreenItem* item = drawnField(image);
+      ASSERT_TRUE(item);
+      EXPECT_EQ(ToUtf8(item->text), ToUtf8(c.shownAfter));
+      EXPECT_EQ(item->caret, c.caretAfter);
+    });
+    Run(steps);
+  }
   currentLanguage = u"English";
 }
 

@@ -4,6 +4,8 @@
 // in and against the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,12 @@
 #include "contacts/contacts_dialog.h"
 #include "device_fixture.h"
 #include "main/main_dialog.h"
+#include "platform/arabic_shaping.h"
 #include "platform/device.h"
 #include "platform/fonts.h"
 #include "route/route_dialog.h"
+#include "shell/layout.h"
+#include "shell/settings.h"
 #include "stations/station_entry.h"
 #include "texts/texts.h"
 
@@ -22,7 +27,31 @@ namespace {
 
 // The lines of the screen as it is drawn now that run past their box or the
 // screen's edge.
+// Bold texts are drawn in a bold copy of their font (weight 700), and are
+// measured in it.
+class BoldCopies {
+ public:
+  ~BoldCopies() {
+    for (auto& [from, bold] : made_)
+      if (bold != from) DeleteFont(bold);
+  }
+  FontHandle Of(FontHandle font) {
+    if (auto it = made_.find(font); it != made_.end()) return it->second;
+    FontHandle bold = font;
+    if (const FontDescription* d = FontDescriptionOf(font); d && d->weight < 700) {
+      FontDescription copy = *d;
+      copy.weight = 700;
+      bold = CreateFontFromDescription(copy);
+    }
+    return made_[font] = bold;
+  }
+
+ private:
+  std::map<FontHandle, FontHandle> made_;
+};
+
 std::vector<std::string> TextsThatDoNotFit(const std::string& where) {
+  BoldCopies boldCopies;
   std::vector<std::string> problems;
   const ScreenImage image = ComposeScreen();
   for (const ScreenItem& item : image.items) {
@@ -31,12 +60,23 @@ std::vector<std::string> TextsThatDoNotFit(const std::string& where) {
     if (item.rect.left >= image.width || item.x >= image.width) continue;
     // The arrows and marks of the controls are drawn symbols, not texts.
     if (item.text.find_first_not_of(u"▲▼◄►✓") == WideText::npos) continue;
-    const int width = MeasureTextWidth(item.font, item.text) + (item.bold ? 1 : 0);
+    const int width = MeasureTextWidth(item.bold ? boldCopies.Of(item.font) : item.font, item.text);
     const int right = std::min(item.rect.right, image.width);
     const int left = std::max(item.rect.left, 0);
     if (item.x < left || item.x + width > right)
       problems.push_back(where + ": \"" + ToUtf8(item.text) + "\" needs " + std::to_string(width) + " of " +
                          std::to_string(right - std::max(left, item.x)) + " pixels");
+  }
+  // Every control shown stands inside the screen.
+  if (Dialog* dialog = ActiveDialog(); dialog && !OpenMessageBox()) {
+    for (const auto& c : dialog->controls()) {
+      if (!c->visible()) continue;
+      const Rect r = c->WindowRect();
+      if (r.left >= image.width || r.top >= image.height) continue;  // laid out off the screen: not shown
+      if (r.right > image.width || r.bottom > image.height)
+        problems.push_back(where + ": control " + std::to_string(c->id()) + " runs past the screen to (" +
+                           std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")");
+    }
   }
   return problems;
 }
@@ -121,6 +161,54 @@ TEST_F(TextsFitTest, EveryDialogAndMenuFitsTheSmallestScreenInEveryLanguage) {
   std::string all;
   for (const std::string& p : problems) all += p + "\n";
   EXPECT_TRUE(problems.empty()) << problems.size() << " texts do not fit:\n" << all;
+}
+
+// With the user's fonts (chosen in the preferences) the route list is drawn
+// in the bold font: its rows are wrapped to the list in that font, in a
+// left-to-right and a right-to-left language.
+TEST_F(TextsFitTest, RouteRowsFitTheListInTheFontItIsDrawnWith) {
+  ASSERT_TRUE(FontFilesAvailable()) << "the bundled font is needed to measure";
+  DeviceOptions options;
+  options.samplePath = RUVEX_SAMPLE_FILE;
+  for (const char16_t* language : {u"English", u"Hebrew", u"Arabic"}) {
+    SCOPED_TRACE(ToUtf8(language));
+    NewProgramRun();
+    InstallStationEntry();
+    InstallRouteDialog();
+    SetScreenSize(176, 220);
+    SetDeviceLocalTime(2026, 12, 21, 10, 0, 0);
+    const WideText name = language;
+    int rows = 0;
+    std::vector<Step> steps = {Wait(), Look([] { ActiveItem<ListView>(1021).SelectRow(0); }), Press(Key::Action),
+                               Look([name] {
+                                 currentLanguage = name;
+                                 fontName = u"DejaVu Sans";
+                                 BuildFonts();
+                                 RefreshMainTexts(*mainDialog);
+                               }),
+                               Press(Key::Down)};
+    for (char16_t c : WideView(u"Ferry Terminal")) steps.push_back(Do(UiEvent::Character(c)));
+    steps.push_back(Press(Key::Down));
+    for (char16_t c : WideView(u"Airport")) steps.push_back(Do(UiEvent::Character(c)));
+    steps.push_back(Press(Key::SoftLeft));
+    steps.push_back(Look([&rows] {
+      ASSERT_EQ(Active().templateId(), 120);
+      const auto& list = ActiveItem<ListView>(1007);
+      // Without line images (none installed here) the rows keep room for
+      // 16-pixel icons.
+      const int icon = list.imageList() ? list.imageList()->width() : 16;
+      const int room = std::min(list.Column(0).width, list.rect().width()) - icon - 8;
+      for (int i = 0; i < list.RowCount(); ++i) {
+        const WideText& text = list.Row(i).cells[0];
+        const int width = MeasureTextWidth(list.EffectiveFont(), ShapeArabicForDisplay(text));
+        EXPECT_LE(width, room) << ToUtf8(text);
+        ++rows;
+      }
+    }));
+    RunProgram(steps, options);
+    EXPECT_GT(rows, 10);
+  }
+  currentLanguage = u"English";
 }
 
 }  // namespace

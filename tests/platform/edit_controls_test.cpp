@@ -72,6 +72,51 @@ TEST_F(EditControlsTest, ReadOnlyEditTakesNoTypingAndCopiesItsSelection) {
   EXPECT_EQ(ClipboardText(), u"line 1\r\nline 2\r\n");
 }
 
+// A field holds its text in logical order; right to left it is shown in
+// display order, Arabic joined, with the caret at the leading edge of the
+// character after it (at the end: the trailing edge of the last one).
+TEST(ShowFieldLineTest, RightToLeftLinesShowInDisplayOrderWithTheCaretWhereItGoesOn) {
+  struct Case {
+    const char16_t* logical;
+    EditSelection selection;
+    const char16_t* shown;
+    int selStart, selEnd, caret;
+  } cases[] = {
+      // Hebrew, a Latin name and digits: the Latin run stands at the left.
+      {u"תחנה Kings 12", {13, 13}, u"Kings 12 הנחת", 8, 8, 8},
+      {u"תחנה Kings 12", {0, 0}, u"Kings 12 הנחת", 13, 13, 13},     // start: the right edge
+      {u"תחנה Kings 12", {5, 5}, u"Kings 12 הנחת", 0, 0, 0},        // before "Kings"
+      {u"תחנה Kings 12", {5, 10}, u"Kings 12 הנחת", 0, 5, 5},       // "Kings" selected
+      {u"תחנה Kings 12", {0, 13}, u"Kings 12 הנחת", 0, 13, 8},      // all of it
+      // A line that starts in Latin reads left to right: its full stop stays
+      // at its end, and a Hebrew word after it stands at its right.
+      {u"Kings Cross.", {12, 12}, u"Kings Cross.", 12, 12, 12},
+      {u"Kings תחנה", {10, 10}, u"Kings הנחת", 6, 6, 6},
+      {u"12 תחנה", {0, 0}, u"הנחת 12", 7, 7, 7},                   // digits first: still right to left
+      // Arabic is joined; a number after it stands at its left.
+      {u"محطة 5", {6, 6}, u"5 \uFE94\uFEC4\uFEA4\uFEE3", 1, 1, 1},
+      {u"محطة 5", {0, 4}, u"5 \uFE94\uFEC4\uFEA4\uFEE3", 2, 6, 2},
+      // Lam and alef become one ligature: both halves show at it.
+      {u"سلام", {4, 4}, u"\uFEE1\uFEFC\uFEB3", 0, 0, 0},
+      {u"سلام", {0, 0}, u"\uFEE1\uFEFC\uFEB3", 3, 3, 3},
+      {u"سلام", {1, 3}, u"\uFEE1\uFEFC\uFEB3", 1, 2, 1},
+      {u"", {0, 0}, u"", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.logical) + " [" + std::to_string(c.selection.start) + ", " +
+                 std::to_string(c.selection.end) + "]");
+    const ShownFieldLine shown = ShowFieldLine(c.logical, c.selection, true);
+    EXPECT_EQ(ToUtf8(shown.text), ToUtf8(c.shown));
+    EXPECT_EQ(shown.selStart, c.selStart);
+    EXPECT_EQ(shown.selEnd, c.selEnd);
+    EXPECT_EQ(shown.caret, c.caret);
+  }
+  // Left to right the line stands as typed, Arabic in it too.
+  const ShownFieldLine plain = ShowFieldLine(u"محطة Kings", {2, 4}, false);
+  EXPECT_EQ(plain.text, u"محطة Kings");
+  EXPECT_EQ(std::vector<int>({plain.selStart, plain.selEnd, plain.caret}), std::vector<int>({2, 4, 4}));
+}
+
 TEST_F(EditControlsTest, ComboFieldIsItsRectangleAndTheHeightGivenIsTheList) {
   auto* combo = dialog.ItemAs<ComboBox>(1005);
   combo->SetSize(239, 140);

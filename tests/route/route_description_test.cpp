@@ -249,12 +249,12 @@ TEST_F(RouteDescription, RightToLeftRowsOfEveryKindReadFromTheRight) {
     const char16_t* logicalAt;   // the route text keeps the logical order
   } cases[] = {
       {u"Hebrew",
-       {u"רתויב ריהמה לולסמה", u"1 :תופלחה - ׳חת 2", u"תוקד 6 רעושמ ןמז", u"North :אצומ", u"A לע ולע",
-        u"South (South side) ןוויכ", u"Centre הנחתב ופילחה", u"B לע ולע", u"East ןוויכ", u"East הנחתב ודר", u""},
+       {u"רתויב ריהמה לולסמה", u"1 :תופלחה - ׳חת 2", u"׳קד 6 רעושמ ןמז", u"North :אצומ", u"A לע ולע",
+        u"South (South side) ןוויכל", u"Centre הנחתב ופילחה", u"B לע ולע", u"East ןוויכל", u"East הנחתב ודר", u""},
        u"מוצא: North"},
       {u"Arabic",
-       {u"راسم رصقأ", u"1 :تاليدبتلا - ةطحم 2", u"ةقيقد 6 يلاوح تقولا", u"North نم", u"A لقتسا",
-        u"South (South side) هاجتالا", u"Centre يف طخلا لدب", u"B لقتسا", u"East هاجتالا", u"East يف لزنا", u""},
+       {u"راسم رصقأ", u"1 :تاليدبتلا ،(تاطحملا ددع) 2", u"د 6 يلاوح ةدملا", u"North نم", u"A لقتسا",
+        u"South (South side) هاجتاب", u"Centre يف طخلا لدب", u"B لقتسا", u"East هاجتاب", u"East يف لزنا", u""},
        u"من North"},
   };
   for (const auto& c : cases) {

@@ -1,4 +1,4 @@
-// LayoutDialog on the screens it adapts (240 and 320 pixels high) and the
+// LayoutDialog on the screens it adapts (220, 240 and 320 pixels high) and the
 // ones it leaves alone, with the rectangles of the main, route and details
 // dialogs at their resource positions.
 #include "shell/layout.h"
@@ -67,7 +67,7 @@ class LayoutTest : public UiTest {
 };
 
 TEST_F(LayoutTest, ScreensOfOtherHeightsKeepTheResourceLayout) {
-  for (auto [w, h] : {std::pair{176, 220}, std::pair{480, 640}, std::pair{240, 300}}) {
+  for (auto [w, h] : {std::pair{480, 640}, std::pair{240, 300}}) {
     SetScreenSize(w, h);
     Run(kMain, [&](Dialog& d) {
       for (const auto& c : d.controls()) EXPECT_EQ(c->WindowRect(), probe->before[c->id()]) << c->id() << " " << h;
@@ -75,6 +75,50 @@ TEST_F(LayoutTest, ScreensOfOtherHeightsKeepTheResourceLayout) {
     });
     EXPECT_EQ(wrapWidth, 120);
   }
+}
+
+// On 176 x 220 the rules of the larger screens apply, then nothing shown
+// may run past the screen: the start picture takes its bitmap's size,
+// centred, and the rest ends at the screen's edges.
+TEST_F(LayoutTest, TheSmallestScreenKeepsEveryControlInside) {
+  constexpr int W = 176, H = 220;
+  SetScreenSize(W, H);
+  Bitmap map;
+  map.width = 104;
+  map.height = 40;
+  map.pixels.assign(size_t(map.width * map.height), 0xFFFFFFFF);
+  for (int id : {kMain, kRoute, kDetails}) {
+    Run(
+        id,
+        [&](Dialog& d) {
+          bool ranPast = false;
+          for (const auto& c : d.controls()) {
+            const Rect was = probe->before[c->id()], r = c->WindowRect();
+            ranPast = ranPast || (was.left < W && (was.right > W || was.bottom > H));
+            if (r.left >= W || r.top >= H) continue;  // off the screen, as the resource put it
+            EXPECT_LE(r.right, W) << c->id();
+            EXPECT_LE(r.bottom, H) << c->id();
+          }
+          EXPECT_TRUE(ranPast) << "the resource layout already fits: the test shows nothing";
+          if (id != kMain) return;
+          for (int field : {1005, 1006}) {
+            EXPECT_EQ(d.Item(field)->WindowRect().right, W - 1);
+            EXPECT_EQ(d.ItemAs<ComboBox>(field)->dropHeight(), 140);
+          }
+          const Rect picture = d.Item(235)->WindowRect();
+          EXPECT_EQ(picture.width(), 104);
+          EXPECT_EQ(picture.height(), 40);
+          EXPECT_EQ(picture.left, (W - 104) / 2);
+          // The network title under it shows above the soft-key bar.
+          const Rect title = d.Item(1027)->WindowRect();
+          EXPECT_EQ(title.top, picture.bottom + 2);
+          EXPECT_LE(title.top + 16, H - kSoftKeyBarHeight);
+        },
+        [&](Dialog& d) {
+          if (auto* picture = d.ItemAs<Picture>(235)) picture->SetBitmap(&map);
+        });
+  }
+  EXPECT_EQ(wrapWidth, W - 48);
 }
 
 TEST_F(LayoutTest, MainDialogOn240x320) {

@@ -209,6 +209,12 @@ TEST_P(LanguageTableTest, DefinesExactlyItsIdsWithWellFormedTexts) {
   }
   if (!defined.count(kStationsText)) return;
   EXPECT_FALSE(stations.empty());
+  // A word with its plural ending in brackets ("station(s)") reads wrong
+  // for every count; the count texts say it without.
+  for (const WideText& text : {stations, connections}) {
+    for (size_t at = text.find(u'('); at != WideText::npos && at > 0; at = text.find(u'(', at + 1))
+      EXPECT_FALSE(u_isalpha(text[at - 1])) << Utf8(text);
+  }
   for (const char16_t* n : {u"0", u"1", u"3", u"5", u"12"}) {
     const WideText row = WideText(n) + stations + u"2" + connections;
     SCOPED_TRACE(Utf8(row));
