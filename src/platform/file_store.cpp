@@ -160,7 +160,8 @@ FileResult OpenRegular(const std::string& host, int& fd, uint64_t& size, uint64_
 // Reads up to `size` bytes into `bytes` (which then holds what was read
 // and `spare` zeros). The caller may hand in the buffer of an earlier read:
 // it is reused, and only the spare bytes are cleared.
-FileResult ReadOpen(int fd, uint64_t size, std::vector<uint8_t>& bytes, size_t spare) {
+template <class Bytes>
+FileResult ReadOpen(int fd, uint64_t size, Bytes& bytes, size_t spare) {
   bytes.resize(size_t(size) + spare);
   size_t done = 0;
   while (done < size) {
@@ -175,7 +176,7 @@ FileResult ReadOpen(int fd, uint64_t size, std::vector<uint8_t>& bytes, size_t s
   }
   ::close(fd);
   bytes.resize(done + spare);
-  std::fill(bytes.begin() + std::ptrdiff_t(done), bytes.end(), uint8_t(0));
+  std::fill(bytes.data() + done, bytes.data() + bytes.size(), uint8_t(0));
   return FileResult::Ok;
 }
 
@@ -240,6 +241,16 @@ FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size
   std::string host = HostPath(devicePath);
   if (IsDevicePath(devicePath) && !InsideStore(host)) return FileResult::CannotOpen;
   return ReadHostFile(host, bytes, maxBytes, spare);
+}
+
+FileResult ReadDeviceFile(WideView devicePath, ReadBuffer& bytes, size_t spare, uint64_t maxBytes) {
+  std::string host = HostPath(devicePath);
+  if (IsDevicePath(devicePath) && !InsideStore(host)) return FileResult::CannotOpen;
+  int fd = -1;
+  uint64_t size = 0;
+  FileResult opened = OpenRegular(host, fd, size, maxBytes);
+  if (opened != FileResult::Ok) return opened;
+  return ReadOpen(fd, size, bytes, spare);
 }
 
 FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes, size_t limit) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,30 @@ inline constexpr uint64_t kNoSizeLimit = std::numeric_limits<uint64_t>::max();
 // Reads a whole device file. `spare` zero bytes are appended after the data.
 FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size_t spare = 0,
                           uint64_t maxBytes = kNoSizeLimit);
+// A growable byte block whose new bytes are not cleared: a reader that
+// overwrites them anyway does not pay for clearing a fresh block first. It
+// keeps its storage when it shrinks, for the next read into it.
+class ReadBuffer {
+ public:
+  uint8_t* data() { return data_.get(); }
+  const uint8_t* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+  // New bytes beyond the old size are left as they are.
+  void resize(size_t size) {
+    if (size > capacity_) {
+      data_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+      capacity_ = size;
+    }
+    size_ = size;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
+// The same as ReadDeviceFile into a ReadBuffer: the data, then `spare` zero
+// bytes.
+FileResult ReadDeviceFile(WideView devicePath, ReadBuffer& bytes, size_t spare, uint64_t maxBytes);
 // Reads at most `limit` bytes from the start of a device file.
 FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes, size_t limit);
 // Reads a whole host file, with the same checks.
