@@ -7,7 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "network/network_loader.h"
 #include "network/network_source.h"
@@ -68,23 +73,36 @@ const std::string& LargestFile() {
   return path;
 }
 
-// One open and one read of the whole file into a fresh buffer.
+// One open and one read of the whole file into a fresh buffer, as plainly
+// as the system allows: open, fstat, read. The buffer is not cleared first
+// (clearing is no part of reading, and the loader's buffer is not cleared
+// either), and no stdio buffering sits in between.
 void PlainRead(const std::string& path, benchmark::State& state) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  std::fseek(f, 0, SEEK_END);
-  long size = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("short read");
-  std::fclose(f);
-  benchmark::DoNotOptimize(bytes.data());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    state.SkipWithError("cannot open the file");
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  const size_t size = size_t(st.st_size);
+  std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes.get() + done, size - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  ::close(fd);
+  if (done != size) state.SkipWithError("short read");
+  benchmark::DoNotOptimize(bytes.get());
 }
 
 // Opening a network as the program does: the load, then the derived tables.
 void Load(const WideText& path, benchmark::State& state) {
   if (!LoadNetworkFile(path).ok()) state.SkipWithError("load failed");
   BuildDerivedTables();
-  benchmark::DoNotOptimize(net.stationNames.Units().data());
+  benchmark::DoNotOptimize(net.stationNames[0].data());
 }
 
 void BM_PlainRead(benchmark::State& state) {

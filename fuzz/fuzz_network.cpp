@@ -1,9 +1,14 @@
 // libFuzzer target: any byte string handed to the network reader and
-// loader must be refused cleanly or loaded into tables that hold together,
-// and a refused file must leave the loaded network as it was.
+// loader, from memory or from a file, must be refused cleanly or loaded
+// into tables that hold together, and a refused file must leave the loaded
+// network as it was, its station names included.
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "network/network_file.h"
 #include "network/network_loader.h"
@@ -32,19 +37,40 @@ void TouchEverything() {
   (void)sink;
 }
 
+// Every other input is loaded from a file, as the program loads networks:
+// the loader then keeps the file's buffer and its names may point into it.
+const std::string& InputPath() {
+  static const std::string path = [] {
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder && *folder ? folder : "/tmp") + "/ruvex-fuzz-" + std::to_string(::getpid()) + ".pdb";
+  }();
+  return path;
+}
+
+bool WriteInput(const uint8_t* data, size_t size) {
+  std::FILE* f = std::fopen(InputPath().c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && written;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static unsigned inputs = 0;
   silentMode = true;
   std::optional<NetworkFile> file = NetworkFileFromBytes(data, size);
   if (!file) return 0;
   NetworkHeaderInfo info;
   ParseNetworkHeader(*file, info);
-  int before = net.lineCount;
-  WideText title = net.networkTitle;
-  if (LoadNetworkBytes(*file, u"fuzz.pdb").ok()) {
+  const int before = net.lineCount;
+  const WideText title = net.networkTitle;
+  const StationNameTable names = net.stationNames;
+  const bool fromFile = ++inputs % 2 == 0 && WriteInput(data, size);
+  const LoadStatus status = fromFile ? LoadNetworkFile(FromUtf8(InputPath())) : LoadNetworkBytes(*file, u"fuzz.pdb");
+  if (status.ok()) {
     TouchEverything();
-  } else if (net.lineCount != before || net.networkTitle != title) {
+  } else if (net.lineCount != before || net.networkTitle != title || !(net.stationNames == names)) {
     std::abort();  // a refused file changed the loaded network
   }
   return 0;

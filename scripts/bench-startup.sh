@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up cost of the command line, as whole processes timed side by side
-# (median, 99th percentile and maximum over ROUNDS rounds, default 300):
+# (median, 99th percentile and maximum over ROUNDS rounds, default 300, and
+# each as a ratio to the first command of its group):
 #   - `ruvex route` on the sample against `ruvex info` on the sample;
 #   - `ruvex route` on a 500-station metro against `ruvex info` on it;
 #   - `echo print | ruvex play` against a trivial process (`true`).
@@ -36,8 +37,10 @@ awk 'BEGIN {
 "$ruvex" build "$work/metro.toml" -o "$work/metro.pdb" >/dev/null
 echo print >"$work/print.txt"
 
-# The settings of the user running the script stay out of the figures.
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+# The settings and the font cache of the user running the script stay out
+# of the figures; the timer's untimed first rounds fill the font cache, so
+# the figures are those of every start after the first.
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 
 before=${BEFORE:-}
 # The older program's lines of a group, when there is one.

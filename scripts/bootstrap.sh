@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing, benchmarking and
-# fuzzing Ruvex need. As root it runs apt-get; otherwise it prints the command.
+# fuzzing Ruvex need (the -dev packages also bring the static archives the
+# program is linked with, cmake/dependencies.cmake). As root it runs
+# apt-get; otherwise it prints the command.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
@@ -8,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev libtomlplusplus-dev libzip-dev zlib1g-dev
   libcurl4-openssl-dev libcpp-httplib-dev libncurses-dev libfontconfig-dev libfreetype-dev libpng-dev
+  libexpat1-dev libbrotli-dev
   fonts-dejavu-core
 )
 missing=()

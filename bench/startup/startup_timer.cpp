@@ -1,8 +1,8 @@
 // Times whole processes side by side: every round runs each command once, in
 // turn, so a busy machine slows all of them alike. Prints the median, the
 // 99th percentile and the maximum wall time of each command in ms, then the
-// ratio of its median to the first command's and the difference of their
-// 99th percentiles.
+// ratios of its median, 99th percentile and maximum to the first command's
+// and the difference of their 99th percentiles.
 //
 //   ruvex_startup_timer ROUNDS NAME [<FILE] PROGRAM ARGS... ;; NAME ...
 //
@@ -104,8 +104,9 @@ int main(int argc, char** argv) {
     for (Command& c : commands)
       if (!RunOnce(c)) return 1;
 
-  std::printf("%-24s %9s %9s %9s %13s %14s\n", "command", "median", "p99", "max", "median/first", "p99-first p99");
-  double firstMedian = 0, firstP99 = 0;
+  std::printf("%-24s %9s %9s %9s %13s %10s %10s %14s\n", "command", "median", "p99", "max", "median/first",
+              "p99/first", "max/first", "p99-first p99");
+  double firstMedian = 0, firstP99 = 0, firstMax = 0;
   for (size_t k = 0; k < commands.size(); ++k) {
     std::vector<double> s = commands[k].ms;
     std::sort(s.begin(), s.end());
@@ -113,9 +114,10 @@ int main(int argc, char** argv) {
     if (k == 0) {
       firstMedian = median;
       firstP99 = p99;
+      firstMax = max;
     }
-    std::printf("%-24s %9.2f %9.2f %9.2f %13.2f %14.2f\n", commands[k].name.c_str(), median, p99, max,
-                median / firstMedian, p99 - firstP99);
+    std::printf("%-24s %9.2f %9.2f %9.2f %13.2f %10.2f %10.2f %14.2f\n", commands[k].name.c_str(), median, p99, max,
+                median / firstMedian, p99 / firstP99, max / firstMax, p99 - firstP99);
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "contacts/contact_lists.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -10,6 +11,7 @@
 #include "platform/device.h"
 #include "platform/string_compare.h"
 #include "platform/ui_loop.h"
+#include "platform/worker_pool.h"
 #include "shell/layout.h"
 #include "shell/main_hooks.h"
 #include "stations/line_images.h"
@@ -171,11 +173,53 @@ int CompareContactEntries(const ContactEntry& a, const ContactEntry& b, int colu
   }
 }
 
+namespace {
+
+// A row to order, with its names' sort keys.
+struct SortRow {
+  ContactEntry* entry;
+  const std::string* last;
+  const std::string* first;
+};
+
 // Stable sorts by kind, then first name, then last name leave the rows
 // ordered by last name, then first name, then kind, equal rows in their
-// order: one stable sort by the three keys gives the same. The sort key of
-// each different name is made once (a contact's rows share their names), so
-// that a comparison is a byte comparison instead of a collation.
+// order: one stable sort by the three keys gives the same, and the sort key
+// of a name compares as bytes as the collator compares the name.
+void OrderSortRows(std::vector<SortRow>& rows) {
+  const auto sign = contactsState.contactSortSign;
+  auto three = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+  auto compareKeys = [&](const std::string* a, const std::string* b) { return a == b ? 0 : three(a->compare(*b)); };
+  auto before = [&](const SortRow& a, const SortRow& b) {
+    if (const int c = compareKeys(a.last, b.last) * sign[1]; c != 0) return c < 0;
+    if (const int c = compareKeys(a.first, b.first) * sign[2]; c != 0) return c < 0;
+    return three(a.entry->kind - b.entry->kind) * sign[0] < 0;
+  };
+  // A long list is sorted in runs side by side, then the runs are merged
+  // pairwise; both steps keep equal rows in their order, so the result is
+  // the one stable sort's.
+  constexpr size_t kRowsPerRun = 2048, kMaxRuns = 8;
+  const size_t runs = std::clamp<size_t>(rows.size() / kRowsPerRun, 1,
+                                         std::clamp<size_t>(UsableCores(), 1, kMaxRuns));
+  std::vector<size_t> bounds;
+  for (size_t r = 0; r <= runs; ++r) bounds.push_back(rows.size() * r / runs);
+  auto at = [&](size_t r) { return rows.begin() + std::ptrdiff_t(bounds[std::min(r, runs)]); };
+  if (runs == 1) {
+    std::stable_sort(rows.begin(), rows.end(), before);
+  } else {
+    std::vector<std::function<void()>> jobs;
+    for (size_t r = 0; r < runs; ++r) jobs.push_back([&, r] { std::stable_sort(at(r), at(r + 1), before); });
+    RunSideBySide(jobs);
+    for (size_t width = 1; width < runs; width *= 2)
+      for (size_t r = 0; r + width < runs; r += 2 * width) std::inplace_merge(at(r), at(r + width), at(r + 2 * width), before);
+  }
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].entry->sortRank = uint32_t(i);
+}
+
+}  // namespace
+
+// The key of each different name is made once (a contact's rows share
+// their names).
 void SortContactList(Dialog* dialog) {
   contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
   ContactList list(dialog);
@@ -186,26 +230,37 @@ void SortContactList(Dialog* dialog) {
     if (added) sortKeys.push_back(StringSortKey(name));
     return at->second;
   };
-  struct Row {
-    ContactEntry* entry;
-    uint32_t last, first;  // indices into sortKeys
-  };
-  std::vector<Row> rows;
-  rows.reserve(size_t(list.Count()));
+  std::vector<std::pair<ContactEntry*, std::pair<uint32_t, uint32_t>>> named;
+  named.reserve(size_t(list.Count()));
   for (int row = 0; row < list.Count(); ++row) {
     ContactEntry* entry = list.SharedEntry(row).get();
-    if (entry) rows.push_back({entry, key(entry->lastName), key(entry->firstName)});
+    if (entry) named.push_back({entry, {key(entry->lastName), key(entry->firstName)}});
   }
-  const auto sign = contactsState.contactSortSign;
-  auto three = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
-  auto compareKeys = [&](uint32_t a, uint32_t b) { return a == b ? 0 : three(sortKeys[a].compare(sortKeys[b])); };
-  std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-    if (const int c = compareKeys(a.last, b.last) * sign[1]; c != 0) return c < 0;
-    if (const int c = compareKeys(a.first, b.first) * sign[2]; c != 0) return c < 0;
-    return three(a.entry->kind - b.entry->kind) * sign[0] < 0;
-  });
-  for (size_t i = 0; i < rows.size(); ++i) rows[i].entry->sortRank = uint32_t(i);
+  std::vector<SortRow> rows;
+  rows.reserve(named.size());
+  for (const auto& [entry, keys] : named) rows.push_back({entry, &sortKeys[keys.first], &sortKeys[keys.second]});
+  OrderSortRows(rows);
   list.SortByRank();
+  if (list.view()) list.view()->Invalidate();
+}
+
+void PutSortedContactRows(Dialog* dialog, std::vector<KeyedContactRow>& rows, size_t contacts) {
+  if (contacts == 0) return;
+  // Every sort flips the sign of the kind column; the order does not depend
+  // on the earlier sorts, since each orders the rows fully.
+  if (contacts % 2 == 0) contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
+  contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
+  // Inserted at the top one after the other, the rows stand in the list
+  // last first: that is the order the sort starts from.
+  std::vector<SortRow> order;
+  order.reserve(rows.size());
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+    order.push_back({row->entry.get(), &row->lastKey, &row->firstKey});
+  OrderSortRows(order);
+  std::vector<std::shared_ptr<ContactEntry>> batch(rows.size());
+  for (KeyedContactRow& row : rows) batch[rows.size() - 1 - row.entry->sortRank] = std::move(row.entry);
+  ContactList list(dialog);
+  list.InsertAtTop(batch);
   if (list.view()) list.view()->Invalidate();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "contacts/contact_entry.h"
@@ -68,6 +69,19 @@ void AddContactRows(std::vector<std::shared_ptr<ContactEntry>>& batch, std::shar
 // by kind, first name and last name, in that order, would.
 void SortContactList(Dialog* dialog);
 int CompareContactEntries(const ContactEntry& a, const ContactEntry& b, int column);
+
+// A new row with the sort keys (StringSortKey) of its last and first name,
+// made where the row was made, so that a large list is sorted without
+// making keys on one thread.
+struct KeyedContactRow {
+  std::shared_ptr<ContactEntry> entry;
+  std::string lastKey, firstKey;
+};
+// Fills the list of `dialog`, emptied by ClearContactLists, with `rows` (in
+// the order AddContactRows gives them, contact after contact), ordered and
+// with the signs that inserting them and calling SortContactList once per
+// contact of `contacts` would leave.
+void PutSortedContactRows(Dialog* dialog, std::vector<KeyedContactRow>& rows, size_t contacts);
 // Fills the list from the address book (object-model source on the 2005
 // devices, the contacts database on the others).
 void ReadContacts(Dialog* dialog);

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "contacts/contact_lists.h"
 #include "contacts/contact_records.h"
@@ -21,6 +20,7 @@
 #include "platform/ascii_text.h"
 #include "platform/file_store.h"
 #include "platform/registry.h"
+#include "platform/string_compare.h"
 #include "platform/text_services.h"
 #include "platform/worker_pool.h"
 #include "shell/settings.h"
@@ -41,10 +41,11 @@ bool IsVCardName(std::string_view name) {
 }
 
 // A .vcf file of the address-book folder: its sub-folder ("" for the folder
-// itself) and its name.
+// itself), its name, and whether the name is a link.
 struct BookFile {
   std::string folder;
   std::string name;
+  bool link = false;  // a link to a regular file
 };
 
 // The order of the files' whole paths: element by element, so that a file
@@ -90,7 +91,7 @@ bool ListBookFolder(int fd, const std::string& folder, std::vector<BookFile>& fi
     bool regular = type == DT_REG;
     if (type == DT_LNK) regular = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
     if (regular && IsVCardName(name)) {
-      files.push_back({folder, std::string(name)});
+      files.push_back({folder, std::string(name), type == DT_LNK});
       room = files.size() < kMaxAddressBookFiles;
     }
   }
@@ -98,97 +99,286 @@ bool ListBookFolder(int fd, const std::string& folder, std::vector<BookFile>& fi
   return room;
 }
 
-// One file's reading, done side by side with others: not read (the files
-// parsed so far had reached the byte bound), read and parsed, or failed.
-struct FileReading {
+// What one piece of the address book gives: a file of a folder book, or a
+// run of whole cards of one exported file. With `keepCards` its cards;
+// otherwise the contact rows they make, with their sort keys, and how many
+// cards there were.
+struct BookPiece {
   enum class State { NotRead, Parsed, Failed } state = State::NotRead;
   size_t bytes = 0;
+  size_t cardCount = 0;
   std::vector<VCard> cards;
+  std::vector<KeyedContactRow> rows;
 };
 
-// Reads and parses files [begin, end) of the folder. `parsedBytes` counts
-// what all readers parsed, so that together they hold no more than the
-// byte bound and one file per reader.
-void ReadBookFiles(int top, const std::vector<BookFile>& files, size_t begin, size_t end,
-                   std::atomic<size_t>& parsedBytes, std::vector<FileReading>& readings) {
+// The work of one reader thread: its buffers and its collator, reused from
+// piece to piece.
+struct PieceReader {
+  bool keepCards = false;
   std::vector<uint8_t> bytes;
-  std::string openFolder;
-  int folderFd = top;
-  for (size_t i = begin; i < end; ++i) {
-    if (parsedBytes.load(std::memory_order_relaxed) >= kMaxAddressBookBytes) continue;
-    const BookFile& file = files[i];
-    if (file.folder != openFolder) {
-      if (folderFd != top && folderFd >= 0) ::close(folderFd);
-      openFolder = file.folder;
-      folderFd = openFolder.empty() ? top : ::openat(top, openFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    FileReading& reading = readings[i];
-    if (ReadHostFileAt(folderFd, file.name.c_str(), bytes, kMaxVCardFileBytes) != FileResult::Ok) {
-      reading.state = FileReading::State::Failed;
-      continue;
-    }
-    parsedBytes.fetch_add(bytes.size(), std::memory_order_relaxed);
-    reading.bytes = bytes.size();
-    ParseVCards(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reading.cards);
-    reading.state = FileReading::State::Parsed;
+  std::vector<VCard> cards;
+  std::vector<std::shared_ptr<ContactEntry>> made;
+  SortKeyMaker keys;
+
+  explicit PieceReader(bool keep) : keepCards(keep) {}
+  void Digest(std::string_view text, BookPiece& piece);
+};
+
+// The card's addresses as a contact's address parts, moved out of it.
+ContactAddressParts PartsOf(VCard& card) {
+  ContactAddressParts parts;
+  parts.home = std::move(card.home);
+  parts.business = std::move(card.business);
+  parts.other = {std::move(card.other[0]), std::move(card.other[2])};  // street and city
+  return parts;
+}
+
+// Parses a piece's text and keeps its cards, or turns each card into its
+// rows: the contact's names (the company, else the formatted name, else
+// "No Name" when both names are empty), the note's tags and the addresses.
+void PieceReader::Digest(std::string_view text, BookPiece& piece) {
+  std::vector<VCard>& parsed = keepCards ? piece.cards : cards;
+  parsed.clear();
+  ParseVCards(text, parsed);
+  piece.cardCount = parsed.size();
+  piece.state = BookPiece::State::Parsed;
+  if (keepCards) return;
+  for (VCard& card : parsed) {
+    auto entry = std::make_shared<ContactEntry>();
+    entry->firstName = std::move(card.firstName);
+    entry->lastName = std::move(card.lastName);
+    // The company only when both names are empty; a card without N then
+    // still has its formatted name.
+    if (entry->firstName.empty() && entry->lastName.empty())
+      entry->lastName = !card.company.empty() ? card.company : !card.fullName.empty() ? card.fullName : u"No Name";
+    WideText businessText, otherText;
+    ParseStationTags(card.note, businessText, otherText, *entry);
+    made.clear();
+    AddContactRows(made, std::move(entry), businessText, otherText, PartsOf(card));
+    if (made.empty()) continue;
+    std::string lastKey = keys.Key(made[0]->lastName), firstKey = keys.Key(made[0]->firstName);
+    for (size_t k = 0; k + 1 < made.size(); ++k) piece.rows.push_back({std::move(made[k]), lastKey, firstKey});
+    piece.rows.push_back({std::move(made.back()), std::move(lastKey), std::move(firstKey)});
   }
-  if (folderFd != top && folderFd >= 0) ::close(folderFd);
+  parsed.clear();
+}
+
+// How many threads read `units` pieces: one per `unitsPerReader`, at most
+// one per usable core, and at most kMaxReaders, leaving a large machine's
+// other cores to the rest of its work.
+size_t ReaderCount(size_t units, size_t unitsPerReader) {
+  constexpr size_t kMaxReaders = 8;
+  const size_t cores = std::clamp<size_t>(UsableCores(), 1, kMaxReaders);
+  return std::clamp<size_t>(units / unitsPerReader, 1, cores);
+}
+
+// How the address book is read: its cards kept, or turned into rows; and
+// a job to run on a thread of its own meanwhile (or none).
+struct BookRead {
+  bool keepCards = false;
+  std::function<void()> alongside;
+};
+
+// Runs `read(reader, first, end)` over [0, count) on `readers` threads,
+// each claiming the next run of `block` items when done with its last, so
+// that a thread held up (the machine busy, a slow file) delays no other;
+// and the job alongside on one more.
+void ReadSideBySide(size_t count, size_t readers, size_t block, BookRead& how,
+                    const std::function<void(PieceReader&, size_t, size_t)>& read) {
+  std::atomic<size_t> next{0};
+  const bool keepCards = how.keepCards;
+  std::vector<std::function<void()>> jobs;
+  for (size_t r = 0; r < readers; ++r) {
+    jobs.push_back([&] {
+      PieceReader reader(keepCards);
+      for (;;) {
+        const size_t first = next.fetch_add(block, std::memory_order_relaxed);
+        if (first >= count) return;
+        read(reader, first, std::min(count, first + block));
+      }
+    });
+  }
+  if (how.alongside) {
+    jobs.push_back(std::move(how.alongside));
+    how.alongside = nullptr;
+  }
+  if (jobs.size() == 1) {
+    jobs[0]();
+  } else {
+    RunSideBySide(jobs);
+  }
+}
+
+// The folder book's open folders: the book's own, and one sub-folder at a
+// time, opened relative to it.
+class FolderCursor {
+ public:
+  explicit FolderCursor(int top) : top_(top), fd_(top) {}
+  ~FolderCursor() {
+    if (fd_ != top_ && fd_ >= 0) ::close(fd_);
+  }
+  int Open(const std::string& folder) {
+    if (folder != name_) {
+      if (fd_ != top_ && fd_ >= 0) ::close(fd_);
+      name_ = folder;
+      fd_ = folder.empty() ? top_ : ::openat(top_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    return fd_;
+  }
+
+ private:
+  int top_, fd_;
+  std::string name_;
+};
+
+// Reads and digests one file of the folder book.
+void ReadBookFile(FolderCursor& folders, const BookFile& file, PieceReader& reader, BookPiece& piece) {
+  if (ReadListedFileAt(folders.Open(file.folder), file.name.c_str(), file.link, reader.bytes, kMaxVCardFileBytes) !=
+      FileResult::Ok) {
+    piece.state = BookPiece::State::Failed;
+    return;
+  }
+  piece.bytes = reader.bytes.size();
+  reader.Digest(std::string_view(reinterpret_cast<const char*>(reader.bytes.data()), reader.bytes.size()), piece);
 }
 
 // Reads the files of an address-book folder, in path order, each opened
 // relative to its open folder; a folder that cannot be opened reads
-// nothing. A large book is read by a few threads side by side, each a run
-// of the files; then the files are taken in order, with the byte bound
-// applied as one reader in that order would (a file a thread left unread
-// because of the others' bytes is read then, if the bound allows it).
-void ReadBookFolder(const std::string& location, std::vector<VCard>& cards, std::vector<std::string>& skipped) {
+// nothing. A large book is read by a few threads side by side; then the
+// files are taken in order, with the byte bound applied as one reader in
+// that order would: the threads skip files once what they read together
+// reaches the bound, and a file skipped so is read then if the bound
+// still allows it.
+void ReadBookFolder(const std::string& location, BookRead& how, std::vector<BookPiece>& pieces,
+                    std::vector<std::string>& skipped) {
   const int top = ::open(location.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (top < 0) return;
   std::vector<BookFile> files;
   ListBookFolder(top, std::string(), files);
   std::sort(files.begin(), files.end(), PathOrder);
 
-  std::vector<FileReading> readings(files.size());
-  std::atomic<size_t> parsedBytes{0};
-  constexpr size_t kFilesPerReader = 256;
-  const size_t readers = std::clamp<size_t>(files.size() / kFilesPerReader, 1,
-                                            std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4));
-  std::vector<std::function<void()>> jobs;
-  for (size_t r = 0; r < readers; ++r) {
-    const size_t begin = files.size() * r / readers, end = files.size() * (r + 1) / readers;
-    jobs.push_back([&, begin, end] { ReadBookFiles(top, files, begin, end, parsedBytes, readings); });
-  }
-  RunSideBySide(jobs);
+  std::vector<BookPiece> read(files.size());
+  std::atomic<size_t> readBytes{0};
+  constexpr size_t kFilesPerReader = 256, kFilesPerClaim = 32;
+  ReadSideBySide(files.size(), ReaderCount(files.size(), kFilesPerReader), kFilesPerClaim, how,
+                 [&](PieceReader& reader, size_t first, size_t end) {
+                   FolderCursor folders(top);
+                   for (size_t i = first; i < end; ++i) {
+                     if (readBytes.load(std::memory_order_relaxed) >= kMaxAddressBookBytes) continue;
+                     ReadBookFile(folders, files[i], reader, read[i]);
+                     readBytes.fetch_add(read[i].bytes, std::memory_order_relaxed);
+                   }
+                 });
 
   size_t total = 0;
+  std::unique_ptr<PieceReader> late;
   for (size_t i = 0; i < files.size(); ++i) {
-    FileReading& reading = readings[i];
-    if (total < kMaxAddressBookBytes && reading.state == FileReading::State::NotRead) {
-      std::atomic<size_t> none{0};
-      ReadBookFiles(top, files, i, i + 1, none, readings);
+    BookPiece& piece = read[i];
+    if (total < kMaxAddressBookBytes && piece.state == BookPiece::State::NotRead) {
+      if (!late) late = std::make_unique<PieceReader>(how.keepCards);
+      FolderCursor folders(top);
+      ReadBookFile(folders, files[i], *late, piece);
     }
-    if (total >= kMaxAddressBookBytes || reading.state != FileReading::State::Parsed) {
+    if (total >= kMaxAddressBookBytes || piece.state != BookPiece::State::Parsed) {
       fs::path path = fs::path(location);
       if (!files[i].folder.empty()) path /= files[i].folder;
       skipped.push_back((path / files[i].name).string());
       continue;
     }
-    total += reading.bytes;
-    cards.insert(cards.end(), std::make_move_iterator(reading.cards.begin()), std::make_move_iterator(reading.cards.end()));
-    reading.cards = {};
+    total += piece.bytes;
+    pieces.push_back(std::move(piece));
   }
   ::close(top);
 }
 
-ContactAddressParts PartsOf(const VCard& card) {
-  ContactAddressParts parts;
-  parts.home = card.home;
-  parts.business = card.business;
-  parts.other = {card.other[0], card.other[2]};  // street and city
-  return parts;
+// Whether a card begins at `at`, the start of a line: a line of exactly
+// "BEGIN:VCARD" (letters in any case) whose next line is no fold of it.
+// There the reader ends any open card and starts one, whatever came
+// before, so that the text on either side reads as it reads in the whole.
+bool CardBeginsAt(std::string_view text, size_t at) {
+  static constexpr std::string_view kBegin = "begin:vcard";
+  if (text.size() - at < kBegin.size()) return false;
+  for (size_t i = 0; i < kBegin.size(); ++i) {
+    const char c = text[at + i];
+    if (kBegin[i] == ':' ? c != ':' : (c | 0x20) != kBegin[i]) return false;
+  }
+  size_t end = at + kBegin.size();
+  if (end < text.size() && text[end] == '\r') ++end;
+  if (end >= text.size() || text[end] != '\n') return false;
+  ++end;
+  return end >= text.size() || (text[end] != ' ' && text[end] != '\t');
+}
+
+
+// Reads one exported file; a large one is parsed by a few threads side by
+// side, each a run of its cards.
+void ReadBookFile(const std::string& location, BookRead& how, std::vector<BookPiece>& pieces,
+                  std::vector<std::string>& skipped) {
+  std::vector<uint8_t> bytes;
+  if (ReadHostFile(location, bytes, kMaxVCardFileBytes) != FileResult::Ok) {
+    skipped.push_back(location);
+    return;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  constexpr size_t kBytesPerReader = 64u << 10;
+  const std::vector<std::string_view> runs = CardRuns(text, ReaderCount(text.size(), kBytesPerReader));
+  std::vector<BookPiece> parsed(runs.size());
+  ReadSideBySide(runs.size(), runs.size(), 1, how, [&](PieceReader& reader, size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) reader.Digest(runs[i], parsed[i]);
+  });
+  for (BookPiece& piece : parsed) pieces.push_back(std::move(piece));
+}
+
+bool BookExists(const std::string& location) {
+  std::error_code ec;
+  return !location.empty() && fs::exists(location, ec);
+}
+
+// The pieces of the address book at `location`, in order (nothing when it
+// is gone); the job alongside has run when it returns.
+void ReadBookPieces(const std::string& location, BookRead how, std::vector<BookPiece>& pieces,
+                    std::vector<std::string>& skipped) {
+  std::error_code ec;
+  if (fs::is_directory(location, ec))
+    ReadBookFolder(location, how, pieces, skipped);
+  else
+    ReadBookFile(location, how, pieces, skipped);
+  if (how.alongside) how.alongside();  // the book had nothing to read side by side
+}
+
+// The entries of the list of `dialog` and of the main list.
+std::vector<std::shared_ptr<ContactEntry>> ListedEntries(Dialog* dialog) {
+  std::vector<std::shared_ptr<ContactEntry>> entries;
+  for (Dialog* owner : {dialog, static_cast<Dialog*>(nullptr)}) {
+    ContactList list(owner);
+    for (int row = 0; row < list.Count(); ++row) entries.push_back(list.SharedEntry(row));
+    if (!owner) break;
+  }
+  return entries;
 }
 
 }  // namespace
+
+std::vector<std::string_view> CardRuns(std::string_view text, size_t parts) {
+  std::vector<std::string_view> runs;
+  size_t begin = 0;
+  for (size_t k = 1; k < parts; ++k) {
+    // The first line start past `begin` at or after the k-th share, then
+    // line after line until a card begins there.
+    size_t at = std::max(begin + 1, text.size() * k / parts);
+    auto nextLine = [&] {
+      at = text.find('\n', at);
+      if (at != std::string_view::npos) ++at;
+    };
+    if (text[at - 1] != '\n') nextLine();
+    while (at != std::string_view::npos && at < text.size() && !CardBeginsAt(text, at)) nextLine();
+    if (at == std::string_view::npos || at >= text.size()) break;
+    runs.push_back(text.substr(begin, at - begin));
+    begin = at;
+  }
+  runs.push_back(text.substr(begin));
+  return runs;
+}
 
 std::string AddressBookLocation() {
   if (const char* env = std::getenv("RUVEX_CONTACTS"); env && *env) return env;
@@ -204,48 +394,37 @@ std::string AddressBookLocation() {
 }
 
 bool ReadAddressBook(const std::string& location, std::vector<VCard>& cards, std::vector<std::string>& skipped) {
-  std::error_code ec;
-  if (location.empty() || !fs::exists(location, ec)) return false;
-  if (fs::is_directory(location, ec)) {
-    ReadBookFolder(location, cards, skipped);
-    return true;
-  }
-  std::vector<uint8_t> bytes;
-  if (ReadHostFile(location, bytes, kMaxVCardFileBytes) != FileResult::Ok) {
-    skipped.push_back(location);
-  } else {
-    ParseVCards(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), cards);
-  }
+  std::vector<BookPiece> pieces;
+  if (!BookExists(location)) return false;
+  ReadBookPieces(location, {true, nullptr}, pieces, skipped);
+  for (BookPiece& piece : pieces)
+    cards.insert(cards.end(), std::make_move_iterator(piece.cards.begin()), std::make_move_iterator(piece.cards.end()));
   return true;
 }
 
+// The rows are made, and their names' sort keys, where the cards are read;
+// the list is sorted after every contact, which PutSortedContactRows does
+// at once. The rows of the last load are let go on a thread of their own
+// while the book is read (freeing thousands of entries made on other
+// threads is slow).
 bool ReadAddressBookContacts(Dialog* dialog) {
-  std::vector<VCard> cards;
-  std::vector<std::string> skipped;
-  if (!ReadAddressBook(AddressBookLocation(), cards, skipped)) return false;
+  const std::string location = AddressBookLocation();
+  if (!BookExists(location)) return false;
+  auto old = std::make_shared<std::vector<std::shared_ptr<ContactEntry>>>(ListedEntries(dialog));
   ClearContactLists(dialog);
-  std::vector<std::shared_ptr<ContactEntry>> batch;
-  for (const VCard& card : cards) {
-    auto entry = std::make_shared<ContactEntry>();
-    entry->firstName = card.firstName;
-    entry->lastName = card.lastName;
-    // The company only when both names are empty; a card without N then
-    // still has its formatted name.
-    if (entry->firstName.empty() && entry->lastName.empty())
-      entry->lastName = !card.company.empty() ? card.company : !card.fullName.empty() ? card.fullName : u"No Name";
-    WideText businessText, otherText;
-    ParseStationTags(card.note, businessText, otherText, *entry);
-    AddContactRows(batch, std::move(entry), businessText, otherText, PartsOf(card));
+  std::vector<BookPiece> pieces;
+  std::vector<std::string> skipped;
+  ReadBookPieces(location, {false, [old] { old->clear(); }}, pieces, skipped);
+  size_t contacts = 0, rowCount = 0;
+  for (const BookPiece& piece : pieces) {
+    contacts += piece.cardCount;
+    rowCount += piece.rows.size();
   }
-  ContactList(dialog).InsertAtTop(batch);
-  // The list is sorted after every contact. Each sort orders the rows fully
-  // by last name, first name and kind, and rows equal in all three keep
-  // their order, so the only trace of the earlier sorts is the sign of the
-  // kind column: one sort after setting that sign gives the same rows.
-  if (!cards.empty()) {
-    if (cards.size() % 2 == 0) contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
-    SortContactList(dialog);
-  }
+  std::vector<KeyedContactRow> rows;
+  rows.reserve(rowCount);
+  for (BookPiece& piece : pieces)
+    rows.insert(rows.end(), std::make_move_iterator(piece.rows.begin()), std::make_move_iterator(piece.rows.end()));
+  PutSortedContactRows(dialog, rows, contacts);
   return true;
 }
 

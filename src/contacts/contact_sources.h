@@ -5,6 +5,7 @@
 // the contacts database (contacts/contact_records.h).
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "contacts/contact_records.h"
@@ -22,6 +23,12 @@ std::string AddressBookLocation();
 inline constexpr size_t kMaxVCardFileBytes = 16u << 20;
 inline constexpr size_t kMaxAddressBookBytes = 256u << 20;
 inline constexpr size_t kMaxAddressBookFiles = 100000;
+
+// Cuts a vCard text into at most `parts` runs, each cut at the start of a
+// line that begins a card (a line "BEGIN:VCARD", letters in any case, not
+// folded), so that the runs read one after the other give the cards of the
+// whole text.
+std::vector<std::string_view> CardRuns(std::string_view text, size_t parts);
 
 // Reads every card of the address book; false when there is none at the
 // location. Files that are not regular, unreadable or over the size bound

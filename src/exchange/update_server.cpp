@@ -1,12 +1,11 @@
 // The update server: the folder walk that picks the file to send, the
-// pages of the protocol and the HTTP server around them.
+// pages of the protocol and the HTTP server (platform/http_server.h) around
+// them.
 #include "exchange/update_server.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include "exchange/online_update.h"
 #include "network/network_file.h"
 #include "network/network_loader.h"
+#include "platform/http_server.h"
 
 namespace ruvex {
 namespace fs = std::filesystem;
@@ -140,7 +140,7 @@ UpdateAnswer AnswerUpdateQuery(const std::string& folder, const std::optional<st
 }
 
 struct UpdateServer::Impl {
-  httplib::Server server;
+  HttpServer server;
   std::thread thread;
   std::mutex mutex;  // one answer at a time: the network readers are not shared between threads
   std::atomic<bool> finished{false};
@@ -158,34 +158,36 @@ bool UpdateServer::Start(const UpdateServerOptions& options, std::string& error)
   }
   Impl& impl = *impl_;
   impl.options = options;
-  impl.server.set_payload_max_length(4096);
-  impl.server.set_read_timeout(10);
-  impl.server.set_write_timeout(30);
+  HttpServerSettings settings;
+  settings.host = options.host;
+  settings.port = options.port;
+  settings.path = "/downfile";
+  settings.payloadMaxLength = 4096;
+  settings.readTimeoutSeconds = 10;
+  settings.writeTimeoutSeconds = 30;
   // The head and the file go out in separate writes: without this the file
   // waits for the client's delayed acknowledgement (about 40 ms a request).
-  impl.server.set_tcp_nodelay(true);
-  impl.server.Get("/downfile", [&impl](const httplib::Request& request, httplib::Response& response) {
-    auto param = [&](const char* key) -> std::optional<std::string> {
-      if (!request.has_param(key)) return std::nullopt;
-      return request.get_param_value(key);
-    };
+  settings.tcpNoDelay = true;
+  settings.notFoundPage = kNotFoundPage;
+  settings.notFoundType = "text/html";
+  settings.handle = [&impl](const HttpQueryParam& param) {
     UpdateAnswer answer;
     {
       std::lock_guard<std::mutex> lock(impl.mutex);
       answer = AnswerUpdateQuery(impl.options.folder, param("dir"), param("type"), param("date"));
     }
-    response.status = answer.status;
-    response.set_content(answer.body, answer.contentType.c_str());
+    HttpServerAnswer reply;
+    reply.status = answer.status;
+    reply.body = std::move(answer.body);
+    reply.contentType = answer.contentType;
     if (!answer.servedFile.empty())
-      response.set_header("Content-Disposition", "attachment; filename=\"" + Printable(answer.servedFile) + "\"");
-  });
-  impl.server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-    if (response.status == 404 && response.body.empty()) response.set_content(kNotFoundPage, "text/html");
-  });
-  impl.server.set_logger([&impl](const httplib::Request& request, const httplib::Response& response) {
-    std::string line = request.remote_addr + " \"" + Printable(request.method) + " " + Printable(request.target) +
-                       "\" " + std::to_string(response.status) + " " + std::to_string(response.body.size());
-    std::string served = response.get_header_value("Content-Disposition");
+      reply.disposition = "attachment; filename=\"" + Printable(answer.servedFile) + "\"";
+    return reply;
+  };
+  settings.log = [&impl](const HttpServerLogEntry& entry) {
+    std::string line = entry.remoteAddr + " \"" + Printable(entry.method) + " " + Printable(entry.target) + "\" " +
+                       std::to_string(entry.status) + " " + std::to_string(entry.bodySize);
+    const std::string& served = entry.disposition;
     if (size_t at = served.find("filename=\""); at != std::string::npos)
       line += " " + served.substr(at + 10, served.size() - at - 11);
     std::lock_guard<std::mutex> lock(impl.mutex);
@@ -195,22 +197,11 @@ bool UpdateServer::Start(const UpdateServerOptions& options, std::string& error)
       std::fprintf(stderr, "%s\n", line.c_str());
       std::fflush(stderr);
     }
-  });
-  if (options.port == 0) {
-    port_ = impl.server.bind_to_any_port(options.host);
-    if (port_ <= 0) {
-      error = "cannot listen on " + options.host;
-      return false;
-    }
-  } else {
-    if (!impl.server.bind_to_port(options.host, options.port)) {
-      error = "cannot listen on " + options.host + " port " + std::to_string(options.port);
-      return false;
-    }
-    port_ = options.port;
-  }
+  };
+  if (!impl.server.Bind(settings, error)) return false;
+  port_ = impl.server.port();
   impl.thread = std::thread([&impl] {
-    impl.server.listen_after_bind();
+    impl.server.Listen();
     impl.finished = true;
   });
   return true;
@@ -222,8 +213,8 @@ void UpdateServer::Stop() {
   // that comes before the thread entered its loop would be lost.
   bool stopped = false;
   while (!impl_->finished) {
-    if (!stopped && impl_->server.is_running()) {
-      impl_->server.stop();
+    if (!stopped && impl_->server.running()) {
+      impl_->server.Stop();
       stopped = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,7 +1,8 @@
 // The update server: answers "/downfile?dir=&type=&date=" over a folder of
-// network files, on cpp-httplib. The folder is read at every request, so a
-// file replaced in it by a rename is served at once; only regular files
-// directly inside the folder that pass the loader's checks are served.
+// network files, on the device layer's HTTP server. The folder is read at
+// every request, so a file replaced in it by a rename is served at once;
+// only regular files directly inside the folder that pass the loader's
+// checks are served.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -12,6 +12,7 @@ Network net;
 void ResetNetwork() { net = Network{}; }
 
 void StationNameTable::push_back(WideView name) {
+  Own();
   if (starts_.empty()) starts_.push_back(0);
   units_.insert(units_.end(), name.begin(), name.end());
   units_.push_back(u'\0');

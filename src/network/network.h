@@ -5,6 +5,7 @@
 // ValidateNetwork is the one check of a set of tables: whatever passes it
 // can be indexed without further checks.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "network/ids.h"
@@ -97,9 +99,11 @@ struct NetworkProperties {
 // The station names of a network in one block of UTF-16 units, each name
 // followed by a 0 unit: name i is units starts[i] .. starts[i + 1] - 2. A
 // load fills the block in one piece (one allocation, reused by the next
-// load) instead of one string per station. It reads like a vector of
-// names; the few writers (tests, networks built in memory) use Set, Assign
-// and push_back.
+// load) instead of one string per station, or, when the file's names are
+// already laid out so, points into the file buffer the loader keeps with
+// the network. A copy always holds its own units. It reads like a vector
+// of names; the few writers (tests, networks built in memory) use Set,
+// Assign and push_back.
 class StationNameTable {
  public:
   class iterator {
@@ -121,29 +125,80 @@ class StationNameTable {
     size_t at_ = 0;
   };
 
+  StationNameTable() = default;
+  StationNameTable(const StationNameTable& o) : units_(o.Data(), o.Data() + o.UnitCount()), starts_(o.starts_) {}
+  StationNameTable(StationNameTable&&) = default;
+  StationNameTable& operator=(const StationNameTable& o) {
+    if (this != &o) *this = StationNameTable(o);
+    return *this;
+  }
+  StationNameTable& operator=(StationNameTable&&) = default;
+
   size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
   bool empty() const { return size() == 0; }
   WideView operator[](size_t i) const {
-    return WideView(units_.data() + starts_[i], size_t(starts_[i + 1] - starts_[i] - 1));
+    return WideView(Data() + starts_[i], size_t(starts_[i + 1] - starts_[i] - 1));
   }
   iterator begin() const { return iterator(this, 0); }
   iterator end() const { return iterator(this, size()); }
-  bool operator==(const StationNameTable& o) const { return units_ == o.units_ && starts_ == o.starts_; }
+  bool operator==(const StationNameTable& o) const {
+    return starts_ == o.starts_ && std::equal(Data(), Data() + UnitCount(), o.Data());
+  }
 
-  void clear() { units_.clear(); starts_.clear(); }
+  void clear() { units_.clear(); starts_.clear(); external_ = nullptr; }
   void push_back(WideView name);
   void Assign(const std::vector<WideText>& names);
   void Set(size_t i, WideView name);  // rebuilds the block; for tests and builders
   // `count` names of `name(i)`; the others keep their storage for reuse.
   void resize(size_t count, WideView name = {});
 
-  // The loader's access: it sizes and fills both in place.
-  std::vector<char16_t>& Units() { return units_; }
+  // The loader's access: it sizes and fills the starts and either the
+  // table's own units or points the table at units that outlive it.
   std::vector<uint32_t>& Starts() { return starts_; }
+  std::vector<char16_t>& OwnUnits() {
+    external_ = nullptr;
+    return units_;
+  }
+  void ViewUnits(const char16_t* units) {
+    units_.clear();
+    external_ = units;
+  }
+  bool ViewsUnits() const { return external_ != nullptr; }
 
  private:
+  const char16_t* Data() const { return external_ ? external_ : units_.data(); }
+  size_t UnitCount() const { return starts_.empty() ? 0 : starts_.back(); }
+  // Makes the units the table's own before it changes them.
+  void Own() {
+    if (external_) units_.assign(external_, external_ + UnitCount());
+    external_ = nullptr;
+  }
+
   std::vector<char16_t> units_;
-  std::vector<uint32_t> starts_;  // size() + 1 entries when not empty
+  const char16_t* external_ = nullptr;  // the units when read in place
+  std::vector<uint32_t> starts_;        // size() + 1 entries when not empty
+};
+
+// An allocator whose new elements start as whatever the memory holds, for
+// a table that a load fills whole right after sizing it: a first load then
+// pays for no clearing pass over it. Only for types whose objects the
+// allocation itself brings into being (aggregates of plain numbers, such as
+// Connection).
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <class U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
 };
 
 // The counts (lineCount, stationCount, connectionCount, siteCount,
@@ -161,7 +216,7 @@ struct Network {
   std::vector<intptr_t> stationTreeItem;
 
   int connectionCount = 0;
-  std::vector<Connection> connections;
+  std::vector<Connection, UnclearedAllocator<Connection>> connections;  // resize leaves new entries uncleared
 
   int siteCount = 0;
   std::vector<int16_t> siteStations;          // ascending
@@ -201,7 +256,8 @@ extern Network net;
 void ResetNetwork();
 
 // The connections of a network file as stored: `count` entries of part A
-// (5 bytes) and of part B (two big-endian i16), both inside the file.
+// (5 bytes) and of part B (two big-endian i16), both inside the file, so
+// that at least the file buffer's spare bytes follow each of them.
 struct StoredConnections {
   const uint8_t* partA = nullptr;
   const uint8_t* partB = nullptr;
@@ -216,6 +272,10 @@ struct StoredConnections {
 // from the file's bytes into `connections` in the same single pass that
 // checks them. False with `problem` saying what is wrong.
 bool ValidateNetwork(Network& n, std::string& problem, const StoredConnections* stored = nullptr);
+// The widest instructions ValidateNetwork may convert connections with, so
+// that tests reach every path: 0 plain integers, 1 AVX2, 2 AVX-512 byte
+// permutes (the default; each only where the processor has it).
+extern int connectionCheckLevel;
 
 // Line states
 inline constexpr uint8_t kLineClosed = 0;

@@ -57,8 +57,9 @@ std::optional<NetworkFile> ReadNetworkFile(WideView path, LoadStatus& status) {
 std::optional<NetworkFile> NetworkFileFromBytes(const uint8_t* data, size_t size) {
   if (!HasMagic(data, int64_t(size))) return std::nullopt;
   NetworkFile file;
-  file.bytes.assign(size + kPropertiesSize, 0);
+  file.bytes.resize(size + kPropertiesSize);
   std::memcpy(file.bytes.data(), data, size);
+  std::memset(file.bytes.data() + size, 0, kPropertiesSize);
   file.fileSize = int64_t(size);
   return file;
 }

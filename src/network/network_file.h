@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "network/network.h"
+#include "platform/file_store.h"
 #include "platform/wide_text.h"
 
 namespace ruvex {
@@ -36,9 +37,10 @@ inline constexpr uint64_t kMaxNetworkFileBytes =
     (2 + uint64_t(kMaxStations) * kMaxNetworkNameBytes) +            // record 5: station names
     (2 + 4ull * 32767 + 65536 + kMaxNetworkNameBytes);               // record 6: places, names
 
-// The whole file, with kPropertiesSize zero bytes after its end.
+// The whole file, with kPropertiesSize zero bytes after its end. The
+// buffer is not cleared before a read fills it.
 struct NetworkFile {
-  std::vector<uint8_t> bytes;  // size() == fileSize + kPropertiesSize
+  ReadBuffer bytes;  // size() == fileSize + kPropertiesSize
   int64_t fileSize = -1;
   const uint8_t* data() const { return bytes.data(); }
 };

@@ -22,10 +22,13 @@ LoadPhaseTimes loadPhaseTimes;
 
 namespace {
 
-// The loader's own state: the reused read buffer, the network whose storage
-// the next load fills, and the last refusal.
+// The loader's own state: two read buffers, the one the loaded network's
+// station names may point into and the one the next read fills (so a
+// refused file leaves the loaded network's names as they were); the
+// network whose storage the next load fills; and the last refusal.
 struct LoaderState {
-  NetworkFile file;
+  NetworkFile files[2];
+  int loadedFile = 0;  // the buffer that belongs to `net`
   Network spare;
   std::string lastProblem;
 };
@@ -66,6 +69,7 @@ struct RecordReader {
   uint64_t size;
   const NetworkHeaderInfo& info;
   Network& n;
+  bool bufferStays;  // the file's buffer lives as long as `n`: tables may point into it
   std::string problem;
 
   bool Fits(uint64_t at, uint64_t length) const { return at <= size && length <= size - at; }
@@ -167,8 +171,10 @@ bool ReadLines(RecordReader& r) {
 }
 
 // Record 5: the station names, measured, then decoded into the names'
-// one block. UTF-16 names are copied whole (their terminators become the
-// block's separators); narrow names are decoded one by one.
+// one block. UTF-16 names are the block already (their terminators are its
+// separators): the table points at them when the buffer stays with the
+// network and they lie at an even address, else they are copied whole.
+// Narrow names are decoded one by one.
 bool ReadStations(RecordReader& r) {
   const uint32_t r5 = r.info.records[5];
   if (!r.Fits(r5, 2)) return r.Refuse("record 5 (stations) is cut short");
@@ -181,12 +187,10 @@ bool ReadStations(RecordReader& r) {
   const uint8_t* p = r.d + r5 + 2;
   const size_t measured = MeasureNetworkTexts(p, r.d + r.size, enc, size_t(count), n.stationNameBytes.data());
   if (measured < size_t(count)) return r.Refuse("the name of station %d has no end", int(measured));
-  std::vector<char16_t>& units = n.stationNames.Units();
   std::vector<uint32_t>& starts = n.stationNames.Starts();
-  units.clear();
   starts.resize(size_t(count) + 1);
   if (count == 0) {
-    starts.clear();
+    n.stationNames.clear();
     return true;
   }
   uint32_t at = 0;
@@ -196,6 +200,13 @@ bool ReadStations(RecordReader& r) {
       at += uint32_t(n.stationNameBytes[size_t(s)]) / 2;
     }
     starts[size_t(count)] = at;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (r.bufferStays && reinterpret_cast<uintptr_t>(p) % alignof(char16_t) == 0) {
+        n.stationNames.ViewUnits(reinterpret_cast<const char16_t*>(p));
+        return true;
+      }
+    }
+    std::vector<char16_t>& units = n.stationNames.OwnUnits();
     units.resize(at);
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(units.data(), p, size_t(at) * 2);
@@ -204,6 +215,8 @@ bool ReadStations(RecordReader& r) {
     }
     return true;
   }
+  std::vector<char16_t>& units = n.stationNames.OwnUnits();
+  units.clear();
   for (int s = 0; s < count; ++s) {
     const size_t length = size_t(n.stationNameBytes[size_t(s)]);
     starts[size_t(s)] = uint32_t(units.size());
@@ -240,8 +253,8 @@ bool ReadSites(RecordReader& r) {
 // `stored` for ValidateNetwork; empty when they could all be read, else what
 // is wrong.
 std::string ReadRecords(const NetworkFile& file, const NetworkHeaderInfo& info, Network& n,
-                        StoredConnections& stored) {
-  RecordReader r{file.data(), uint64_t(file.fileSize), info, n, {}};
+                        StoredConnections& stored, bool bufferStays) {
+  RecordReader r{file.data(), uint64_t(file.fileSize), info, n, bufferStays, {}};
   ReadProperties(r);
   ReadTextPool(r);
   if (ReadConnections(r, stored) && ReadLines(r) && ReadStations(r)) ReadSites(r);
@@ -265,12 +278,16 @@ std::string CheckNetworkFile(const NetworkFile& file) {
   if (status != kAccepted) return info.problem.empty() ? "not a network file" : info.problem;
   Network scratch;
   StoredConnections stored;
-  std::string problem = ReadRecords(file, info, scratch, stored);
+  std::string problem = ReadRecords(file, info, scratch, stored, true);
   if (problem.empty()) ValidateNetwork(scratch, problem, &stored);
   return problem;
 }
 
-LoadStatus LoadNetworkBytes(const NetworkFile& file, WideView path) {
+namespace {
+
+// The load proper; `bufferStays` when `file` is the loader's own buffer,
+// which then stays with the network.
+LoadStatus LoadFrom(const NetworkFile& file, WideView path, bool bufferStays) {
   ++loadPhaseTimes.loads;
   loader.lastProblem.clear();
   NetworkHeaderInfo info;
@@ -290,7 +307,7 @@ LoadStatus LoadNetworkBytes(const NetworkFile& file, WideView path) {
     {
       LoadPhaseTimer timer(loadPhaseTimes.records);
       PrepareForReuse(fresh);
-      problem = ReadRecords(file, info, fresh, stored);
+      problem = ReadRecords(file, info, fresh, stored, bufferStays);
     }
     if (problem.empty()) {
       LoadPhaseTimer timer(loadPhaseTimes.validate);
@@ -319,18 +336,24 @@ LoadStatus LoadNetworkBytes(const NetworkFile& file, WideView path) {
   return {};
 }
 
+}  // namespace
+
+LoadStatus LoadNetworkBytes(const NetworkFile& file, WideView path) { return LoadFrom(file, path, false); }
+
 LoadStatus LoadNetworkFile(WideView path) {
   LoadStatus status;
   bool read;
   {
     LoadPhaseTimer timer(loadPhaseTimes.read);
-    read = ReadNetworkFileInto(path, loader.file, status);
+    read = ReadNetworkFileInto(path, loader.files[1 - loader.loadedFile], status);
   }
   if (!read) {
     loader.lastProblem = status.problem;
     return status;
   }
-  return LoadNetworkBytes(loader.file, path);
+  status = LoadFrom(loader.files[1 - loader.loadedFile], path, true);
+  if (status.ok()) loader.loadedFile = 1 - loader.loadedFile;
+  return status;
 }
 
 void BuildDerivedTables() {
@@ -388,7 +411,8 @@ void CloseNetwork() {
   ResetNetwork();
   net.currentNetworkPath = path;
   loader.spare = Network{};
-  loader.file = NetworkFile{};
+  loader.files[0] = NetworkFile{};
+  loader.files[1] = NetworkFile{};
 }
 
 void FillStationTree(StationTreeSink& tree) {

@@ -8,10 +8,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/text_services.h"
 
 namespace ruvex {
+
+bool measureTextsWide = true;
 
 TextEncoding EncodingFromMarker(uint8_t marker) {
   TextEncoding enc;
@@ -72,39 +77,90 @@ bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, 
   return false;
 }
 
+namespace {
+
+// The number of set bits, in plain arithmetic (a popcount instruction is
+// not part of the baseline instruction set).
+inline unsigned BitCount(uint64_t m) {
+  m = m - (m >> 1 & 0x5555555555555555ull);
+  m = (m & 0x3333333333333333ull) + (m >> 2 & 0x3333333333333333ull);
+  m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return unsigned((m * 0x0101010101010101ull) >> 56);
+}
+
+#if defined(__SSE2__)
+// Bit i set when 16-bit unit i of the 128 bytes at q is 0.
+inline uint64_t ZeroUnits(const uint8_t* q) {
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t m = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32 * i + 16));
+    const __m128i packed = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+    m |= uint64_t(unsigned(_mm_movemask_epi8(packed))) << (16 * i);
+  }
+  return m;
+}
+#endif
+
+// Stores where each 0 unit marked in `m` ends a text (base + 2 × its unit)
+// at out: the first four without a branch, what lies past the real ends
+// being overwritten later. Returns how many it found.
+template <unsigned (*Count)(uint64_t)>
+inline unsigned StoreEnds(uint64_t m, int32_t base, int32_t* out) {
+  const unsigned found = Count(m);
+  for (int i = 0; i < 4; ++i) {
+    out[i] = base + 2 * __builtin_ctzll(m | 1ull << 63);
+    m &= m - 1;
+  }
+  for (int i = 4; m != 0; ++i, m &= m - 1) out[i] = base + 2 * __builtin_ctzll(m);
+  return found;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) inline unsigned PopCount(uint64_t m) { return unsigned(__builtin_popcountll(m)); }
+
+// The 64-unit blocks of MeasureNetworkTexts with AVX-512: one compare per
+// 32 units gives their mask directly. Returns how far it got in texts and
+// bytes.
+__attribute__((target("avx512f,avx512bw,popcnt,bmi"))) size_t MeasureBlocksWide(const uint8_t* p, const uint8_t* end,
+                                                                                size_t count, int32_t* lengths,
+                                                                                const uint8_t*& q) {
+  size_t measured = 0;
+  const __m512i zero = _mm512_setzero_si512();
+  while (measured + 64 <= count && end - q >= 128) {
+    const uint64_t m = uint64_t(_mm512_cmpeq_epi16_mask(_mm512_loadu_si512(q), zero)) |
+                       uint64_t(_mm512_cmpeq_epi16_mask(_mm512_loadu_si512(q + 64), zero)) << 32;
+    measured += StoreEnds<PopCount>(m, int32_t(q - p) + 2, lengths + measured);
+    q += 128;
+  }
+  return measured;
+}
+#endif
+
+}  // namespace
+
 size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t count, int32_t* lengths) {
   size_t measured = 0;
   if (enc.utf16) {
     // Every text is a whole number of units, so every 0 unit from p on ends
-    // one: the record is scanned eight units at a time and each 0 unit
-    // found closes the text that began after the previous one. `lengths`
-    // first receives where each text ends (counted from p), then the
-    // differences. The first two ends of a block are stored without a
-    // branch (what is stored past the block's real ends is overwritten
-    // later), so the scan does not stall on every name's end.
+    // one: the record is scanned 64 units at a time into a mask of its 0
+    // units, and each 0 unit closes the text that began after the previous
+    // one. `lengths` first receives where each text ends (counted from p),
+    // then the differences. The first four ends of a block are stored
+    // without a branch (what is stored past the block's real ends is
+    // overwritten later), so the scan does not stall on every name's end;
+    // the number of ends is the only chain from block to block.
     const uint8_t* q = p;
+    // Room for all 64 ends a block may hold, so that no store is clamped.
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+    if (wide && measureTextsWide) measured = MeasureBlocksWide(p, end, count, lengths, q);
+#endif
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    // Room for all eight ends a block may hold, so that no count is clamped
-    // inside the loop (the count is its only chain from block to block).
-    while (measured + 8 <= count && end - q >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-      unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero))) & 0x5555u;  // bit 2i: unit i is 0
-      const int32_t base = int32_t(q - p) + 2;
-      // The number of ends, in plain arithmetic (a popcount instruction is
-      // not part of the baseline instruction set): pairs, then nibbles.
-      unsigned found = (m & 0x3333u) + (m >> 2 & 0x3333u);
-      found = (found + (found >> 4)) & 0x0F0Fu;
-      found = (found & 0xFFu) + (found >> 8);
-      lengths[measured] = base + __builtin_ctz(m | 0x10000u);
-      m &= m - 1;
-      lengths[measured + 1] = base + __builtin_ctz(m | 0x10000u);
-      if (found > 2) {
-        m &= m - 1;
-        for (size_t k = measured + 2; m != 0; ++k, m &= m - 1) lengths[k] = base + __builtin_ctz(m);
-      }
-      measured += found;
-      q += 16;
+    while (measured + 64 <= count && end - q >= 128) {
+      measured += StoreEnds<BitCount>(ZeroUnits(q), int32_t(q - p) + 2, lengths + measured);
+      q += 128;
     }
 #endif
     using Units = uint16_t __attribute__((vector_size(16)));

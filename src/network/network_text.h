@@ -27,6 +27,9 @@ bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, 
 // of record 5): lengths[i] receives the byte length of text i as
 // MeasureNetworkText gives it. Returns how many texts ended before `end`.
 size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t count, int32_t* lengths);
+// Whether MeasureNetworkTexts may use AVX-512 where the processor has it
+// (the default); tests clear it to reach the narrower code as well.
+extern bool measureTextsWide;
 
 // Decodes the text at p, reading no further than `end`. Texts are decoded up
 // to their terminator; a text that reaches `end` first is cut there.

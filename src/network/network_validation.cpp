@@ -4,6 +4,7 @@
 // check it again.
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,9 @@
 #endif
 
 namespace ruvex {
+
+int connectionCheckLevel = 2;
+
 namespace {
 
 // Formats a refusal into `problem`; always false.
@@ -87,6 +91,11 @@ bool CheckLine(const Network& n, const PoolEnds& ends, int k, std::string& probl
   const int connections = int(n.connections.size());
   if (line.connFirst < 0 || line.connFirst > line.connEnd || line.connEnd > connections)
     return Refuse(problem, "line %d names connections %d to %d of %d", k, line.connFirst, line.connEnd, connections);
+  // The common case in one test; the walk below names the fault.
+  auto holds = [&](uint16_t offset) { return offset == 0 || ends.Ends(offset); };
+  if (ends.Ends(line.nameOffset) && holds(line.lowerDirectionOffset) && holds(line.higherDirectionOffset) &&
+      holds(line.noteOffset) && (line.groupNameOffset == 0 || PoolTextOk(ends, line.groupNameOffset, true)))
+    return true;
   struct NamedOffset {
     uint16_t offset;
     const char* what;
@@ -109,11 +118,11 @@ bool CheckLine(const Network& n, const PoolEnds& ends, int k, std::string& probl
 bool DeriveGroups(Network& n, std::string& problem) {
   n.groupCount = 0;
   n.groupNameOffsets.fill(0);
+  std::bitset<65536> seen;  // the offsets met so far
   for (const Line& line : n.lines) {
     const uint16_t g = line.groupNameOffset;
-    if (g == 0) continue;
-    auto end = n.groupNameOffsets.begin() + n.groupCount;
-    if (std::find(n.groupNameOffsets.begin(), end, g) != end) continue;
+    if (g == 0 || seen[g]) continue;
+    seen[g] = true;
     if (n.groupCount == kMaxGroups) return Refuse(problem, "more than %d line groups", kMaxGroups);
     n.groupNameOffsets[size_t(n.groupCount++)] = g;
   }
@@ -124,7 +133,8 @@ struct ConnectionCheck {
   Network& n;
   const StoredConnections* stored;
   std::array<uint16_t, kMaxLines> positions{};
-  std::array<uint16_t, kMaxLines> reach{};  // 256 - positions[k]: see ConvertAndCheckWide
+  std::array<int32_t, kMaxLines> wide{};  // positions as 32-bit words, for ConvertAndCheckWide's gather
+  std::array<uint8_t, kMaxLines> bytePositions{};  // and as bytes, for ConvertAndCheckVbmi
   uint16_t stations = 0;
 
   // A stored connection in host order and in Connection's layout: bytes 1
@@ -163,46 +173,109 @@ struct ConnectionCheck {
   // AVX2: part A's words picked out of two overlapping loads per four
   // connections by one shuffle each (its 5-byte stride suits no plain load),
   // part B swapped by another, the two interleaved into Connections. The
-  // arrival position is checked in plain integers through `reach`:
-  // toIndex + 256 - the line's station count stays below 256 exactly when
-  // the position exists (gathers are slow on many processors). Sets `done`
-  // to how many it converted; non-zero when any of them fails.
-  __attribute__((target("avx2"))) static unsigned ConvertAndCheckWide(const uint8_t* a, const uint8_t* b, int count,
-                                                                       const uint16_t* reach, unsigned fromBound,
-                                                                       uint16_t stations, Connection* c, int& done) {
-    // Within each 16 bytes loaded at 5j + 1: connections j .. j + 2 at 0, 5
-    // and 10; within those at 5j + 5: connection j + 3 at 11.
+  // arrival line's station count is gathered by toLine (every byte value
+  // is an entry of `positions`, 0 past the last line). Sets `done` to how
+  // many it converted; non-zero when any of them fails.
+  // Part A's words (toLine, fromIndex, toIndex, walkTime) of the eight
+  // connections at p: within each 16 bytes loaded at 5j + 1, connections
+  // j .. j + 2 lie at 0, 5 and 10; within those at 5j + 5, j + 3 at 11.
+  // Reads one byte past the eighth connection.
+  __attribute__((target("avx2"), always_inline)) static inline __m256i PartAWords(const uint8_t* p) {
     const __m256i pickFirst = _mm256_setr_epi8(0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, -1, -1, -1, -1,  //
                                                0, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, -1, -1, -1, -1);
     const __m256i pickLast = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 11, 12, 13, 14,  //
                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 11, 12, 13, 14);
+    const __m256i x = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 21), reinterpret_cast<const __m128i*>(p + 1));
+    const __m256i y = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 25), reinterpret_cast<const __m128i*>(p + 5));
+    return _mm256_or_si256(_mm256_shuffle_epi8(x, pickFirst), _mm256_shuffle_epi8(y, pickLast));
+  }
+  // Checks eight connections whose part A words are `low` and whose arrival
+  // lines have `toPositions` positions against part B at b; `first` and
+  // `second` receive them as Connections, four each. All ones where a
+  // connection holds.
+  __attribute__((target("avx2"), always_inline)) static inline __m256i CheckEight(
+      __m256i low, __m256i toPositions, const uint8_t* b, __m256i fromLimit, __m256i last, __m256i& first,
+      __m256i& second) {
     const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
                                           1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i fromIndex = _mm256_and_si256(_mm256_srli_epi32(low, 8), byte);
+    const __m256i toIndex = _mm256_and_si256(_mm256_srli_epi32(low, 16), byte);
+    __m256i ok = _mm256_cmpgt_epi32(_mm256_and_si256(toPositions, byte), toIndex);
+    const __m256i ends = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)), swap);
+    ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(fromLimit, fromIndex));
+    ok = _mm256_and_si256(ok, _mm256_cmpeq_epi16(_mm256_max_epu16(ends, last), last));
+    const __m256i lo = _mm256_unpacklo_epi32(low, ends), hi = _mm256_unpackhi_epi32(low, ends);
+    first = _mm256_permute2x128_si256(lo, hi, 0x20);
+    second = _mm256_permute2x128_si256(lo, hi, 0x31);
+    return ok;
+  }
+  // The same for all but the last few connections, eight at a time with
+  // AVX2: part A's words picked out of two overlapping loads per four
+  // connections by one shuffle each (its 5-byte stride suits no plain load),
+  // part B swapped by another, the two interleaved into Connections. The
+  // arrival line's station count is gathered by toLine from `positions`
+  // (every byte value is an entry, 0 past the last line). Sets `done` to
+  // how many it converted; non-zero when any of them fails. The loops stop
+  // while a further connection is there, as PartAWords reads one byte on.
+  __attribute__((target("avx2"))) static unsigned ConvertAndCheckWide(const uint8_t* a, const uint8_t* b, int count,
+                                                                       const int32_t* positions, unsigned fromBound,
+                                                                       uint16_t stations, Connection* c, int& done) {
     const __m256i fromLimit = _mm256_set1_epi32(int(fromBound));
     const __m256i last = _mm256_set1_epi16(int16_t(stations - 1));
+    const __m256i byte = _mm256_set1_epi32(0xFF);
     __m256i ok = _mm256_set1_epi32(-1);
-    unsigned reached = 0;
     int j = 0;
-    // The second load reads one byte past connection j + 7: the loop stops
-    // while a further connection is there.
     for (; j + 9 <= count; j += 8) {
-      const uint8_t* p = a + 5 * j;
-      const __m256i x = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 21), reinterpret_cast<const __m128i*>(p + 1));
-      const __m256i y = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 25), reinterpret_cast<const __m128i*>(p + 5));
-      const __m256i low = _mm256_or_si256(_mm256_shuffle_epi8(x, pickFirst), _mm256_shuffle_epi8(y, pickLast));
-      for (int i = 0; i < 8; ++i) reached |= unsigned(reach[p[5 * i + 1]]) + p[5 * i + 3];
-      const __m256i fromIndex = _mm256_and_si256(_mm256_srli_epi32(low, 8), byte);
-      __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * j));
-      ends = _mm256_shuffle_epi8(ends, swap);
-      ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(fromLimit, fromIndex));
-      ok = _mm256_and_si256(ok, _mm256_cmpeq_epi16(_mm256_max_epu16(ends, last), last));
-      const __m256i lo = _mm256_unpacklo_epi32(low, ends), hi = _mm256_unpackhi_epi32(low, ends);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j), _mm256_permute2x128_si256(lo, hi, 0x20));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j + 4), _mm256_permute2x128_si256(lo, hi, 0x31));
+      const __m256i low = PartAWords(a + 5 * j);
+      const __m256i toPositions = _mm256_i32gather_epi32(positions, _mm256_and_si256(low, byte), 4);
+      __m256i first, second;
+      ok = _mm256_and_si256(ok, CheckEight(low, toPositions, b + 4 * j, fromLimit, last, first, second));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j), first);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j + 4), second);
     }
     done = j;
-    return unsigned(_mm256_movemask_epi8(ok) != -1) | (reached >> 8 & 1);
+    return unsigned(_mm256_movemask_epi8(ok) != -1);
+  }
+  // The same where AVX-512 byte permutes are at hand (gathers are slow on
+  // many processors): the station counts of all 256 possible lines, one
+  // byte each, sit in four registers, and two two-register permutes look up
+  // every toLine byte (its low seven bits) in the lower and the upper half
+  // of the table, its top bit choosing between them. The last block of
+  // fewer than eight is done the same way, with masked stores and its
+  // missing connections counted as holding: its loads reach at most 40
+  // bytes past the stored connections, into the file buffer's spare bytes.
+  __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) static unsigned ConvertAndCheckVbmi(
+      const uint8_t* a, const uint8_t* b, int count, const uint8_t* positions, unsigned fromBound,
+      uint16_t stations, Connection* c, int& done) {
+    const __m256i fromLimit = _mm256_set1_epi32(int(fromBound));
+    const __m256i last = _mm256_set1_epi16(int16_t(stations - 1));
+    const __m512i t0 = _mm512_loadu_si512(positions), t1 = _mm512_loadu_si512(positions + 64);
+    const __m512i t2 = _mm512_loadu_si512(positions + 128), t3 = _mm512_loadu_si512(positions + 192);
+    __m256i ok = _mm256_set1_epi32(-1);
+    int j = 0;
+    for (; j < count; j += 8) {
+      const __m256i low = PartAWords(a + 5 * j);
+      const __m512i lines = _mm512_castsi256_si512(low);
+      const __m512i lower = _mm512_permutex2var_epi8(t0, lines, t1), upper = _mm512_permutex2var_epi8(t2, lines, t3);
+      const __m512i found = _mm512_mask_blend_epi8(_mm512_movepi8_mask(lines), lower, upper);
+      __m256i first, second;
+      const __m256i holds = CheckEight(low, _mm512_castsi512_si256(found), b + 4 * j, fromLimit, last, first, second);
+      const int rest = count - j;
+      if (rest >= 8) {
+        ok = _mm256_and_si256(ok, holds);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j + 4), second);
+      } else {
+        const __mmask8 present = __mmask8((1u << rest) - 1);
+        ok = _mm256_and_si256(ok, _mm256_mask_blend_epi32(present, _mm256_set1_epi32(-1), holds));
+        _mm256_mask_storeu_epi64(c + j, __mmask8(present & 0x0F), first);
+        _mm256_mask_storeu_epi64(c + j + 4, __mmask8(present >> 4), second);
+      }
+    }
+    j = count;
+    done = j;
+    return unsigned(_mm256_movemask_epi8(ok) != -1);
   }
 #endif
 
@@ -213,13 +286,20 @@ struct ConnectionCheck {
     if (stations == 0) return 1;
     unsigned wideFails = 0;
 #if defined(__x86_64__)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (hasAvx2) {
-      int done = 0;
+    static const int level = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") &&
+                                     __builtin_cpu_supports("avx512vl")
+                                 ? 2
+                                 : __builtin_cpu_supports("avx2") ? 1 : 0;
+    const int use = std::min(level, connectionCheckLevel);
+    int done = 0;
+    if (use == 2) {
+      wideFails = ConvertAndCheckVbmi(stored->partA + 5 * first, stored->partB + 4 * first, end - first,
+                                      bytePositions.data(), fromBound, stations, c + first, done);
+    } else if (use == 1) {
       wideFails = ConvertAndCheckWide(stored->partA + 5 * first, stored->partB + 4 * first, end - first,
-                                      reach.data(), fromBound, stations, c + first, done);
-      first += done;
+                                      wide.data(), fromBound, stations, c + first, done);
     }
+    first += done;
 #endif
     const uint16_t last = uint16_t(stations - 1);
     const Lanes limit = {last, last, last, last, last, last, last, last};
@@ -308,7 +388,10 @@ bool CheckConnections(Network& n, const StoredConnections* stored, std::string& 
   ConnectionCheck check{n, stored};
   check.stations = uint16_t(n.stationNames.size());
   for (size_t k = 0; k < n.lines.size(); ++k) check.positions[k] = n.lines[k].stationCount;
-  for (size_t k = 0; k < check.positions.size(); ++k) check.reach[k] = uint16_t(256 - check.positions[k]);
+  for (size_t k = 0; k < check.positions.size(); ++k) {
+    check.wide[k] = check.positions[k];
+    check.bytePositions[k] = uint8_t(check.positions[k]);
+  }
   int covered = 0;  // every connection below has been checked
   for (size_t k = 0; k < n.lines.size(); ++k) {
     const Line& line = n.lines[k];

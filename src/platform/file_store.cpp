@@ -160,7 +160,8 @@ FileResult OpenRegular(const std::string& host, int& fd, uint64_t& size, uint64_
 // Reads up to `size` bytes into `bytes` (which then holds what was read
 // and `spare` zeros). The caller may hand in the buffer of an earlier read:
 // it is reused, and only the spare bytes are cleared.
-FileResult ReadOpen(int fd, uint64_t size, std::vector<uint8_t>& bytes, size_t spare) {
+template <class Bytes>
+FileResult ReadOpen(int fd, uint64_t size, Bytes& bytes, size_t spare) {
   bytes.resize(size_t(size) + spare);
   size_t done = 0;
   while (done < size) {
@@ -175,7 +176,7 @@ FileResult ReadOpen(int fd, uint64_t size, std::vector<uint8_t>& bytes, size_t s
   }
   ::close(fd);
   bytes.resize(done + spare);
-  std::fill(bytes.begin() + std::ptrdiff_t(done), bytes.end(), uint8_t(0));
+  std::fill(bytes.data() + done, bytes.data() + bytes.size(), uint8_t(0));
   return FileResult::Ok;
 }
 
@@ -221,10 +222,35 @@ FileResult ReadHostFileAt(int folderFd, const char* name, std::vector<uint8_t>& 
   return ReadOpen(fd, size, bytes, 0);
 }
 
+FileResult ReadListedFileAt(int folderFd, const char* name, bool followLink, std::vector<uint8_t>& bytes,
+                            uint64_t maxBytes) {
+  // Non-blocking and no controlling terminal, in case the name was swapped
+  // for a pipe or a device since it was listed.
+  const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) return FileResult::CannotOpen;
+  struct stat st {};
+  const FileResult kind = ::fstat(fd, &st) != 0 ? FileResult::CannotRead : Classify(st, maxBytes);
+  if (kind != FileResult::Ok) {
+    ::close(fd);
+    return kind;
+  }
+  return ReadOpen(fd, uint64_t(st.st_size), bytes, 0);
+}
+
 FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size_t spare, uint64_t maxBytes) {
   std::string host = HostPath(devicePath);
   if (IsDevicePath(devicePath) && !InsideStore(host)) return FileResult::CannotOpen;
   return ReadHostFile(host, bytes, maxBytes, spare);
+}
+
+FileResult ReadDeviceFile(WideView devicePath, ReadBuffer& bytes, size_t spare, uint64_t maxBytes) {
+  std::string host = HostPath(devicePath);
+  if (IsDevicePath(devicePath) && !InsideStore(host)) return FileResult::CannotOpen;
+  int fd = -1;
+  uint64_t size = 0;
+  FileResult opened = OpenRegular(host, fd, size, maxBytes);
+  if (opened != FileResult::Ok) return opened;
+  return ReadOpen(fd, size, bytes, spare);
 }
 
 FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes, size_t limit) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,30 @@ inline constexpr uint64_t kNoSizeLimit = std::numeric_limits<uint64_t>::max();
 // Reads a whole device file. `spare` zero bytes are appended after the data.
 FileResult ReadDeviceFile(WideView devicePath, std::vector<uint8_t>& bytes, size_t spare = 0,
                           uint64_t maxBytes = kNoSizeLimit);
+// A growable byte block whose new bytes are not cleared: a reader that
+// overwrites them anyway does not pay for clearing a fresh block first. It
+// keeps its storage when it shrinks, for the next read into it.
+class ReadBuffer {
+ public:
+  uint8_t* data() { return data_.get(); }
+  const uint8_t* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+  // New bytes beyond the old size are left as they are.
+  void resize(size_t size) {
+    if (size > capacity_) {
+      data_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+      capacity_ = size;
+    }
+    size_ = size;
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+};
+// The same as ReadDeviceFile into a ReadBuffer: the data, then `spare` zero
+// bytes.
+FileResult ReadDeviceFile(WideView devicePath, ReadBuffer& bytes, size_t spare, uint64_t maxBytes);
 // Reads at most `limit` bytes from the start of a device file.
 FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes, size_t limit);
 // Reads a whole host file, with the same checks.
@@ -54,6 +79,12 @@ FileResult ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, ui
 // The same for `name` inside the open folder `folderFd` (no walk of the
 // whole path for each file of a folder).
 FileResult ReadHostFileAt(int folderFd, const char* name, std::vector<uint8_t>& bytes, uint64_t maxBytes);
+// The same for a name that a folder listing has just typed as a regular
+// file (`followLink` false: opened with O_NOFOLLOW) or as a link to one: no
+// stat before the open, since the listing told; the open file is still
+// checked to be regular and within `maxBytes` before it is read.
+FileResult ReadListedFileAt(int folderFd, const char* name, bool followLink, std::vector<uint8_t>& bytes,
+                            uint64_t maxBytes);
 
 // The one writer of the program. A regular file (or a missing one) is
 // replaced through a temporary file created exclusively in the same folder,

@@ -3,6 +3,9 @@
 // size and gives advances, kerning, line metrics and glyph coverage. A face
 // is loaded once per (file, face index, pixel size) and shared by the fonts
 // that use it. Without any usable font file, sizes are estimated.
+// fontconfig's answers are kept in the font cache (font_cache.h): a start
+// that finds all its answers there does not load fontconfig at all. The
+// advances of printable ASCII in each face and size are kept there too.
 #include "platform/fonts.h"
 
 #include <fontconfig/fontconfig.h>
@@ -16,7 +19,10 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <set>
 #include <unordered_map>
+
+#include "platform/font_cache.h"
 
 namespace ruvex {
 namespace {
@@ -69,8 +75,20 @@ struct FontState {
   FontHandle nextHandle = kSystemFont + 1;
   int dpiY = 96;
   bool estimateNoted = false;
+  int configLoads = 0;
+  // The font cache: its file (chosen once), and its answers once read.
+  bool cacheFileChosen = false;
+  std::string cacheFile;
+  bool cacheTried = false;
+  FontCacheContents cache;
+  bool cacheFresh = false;  // `cache` holds the stamp of now (no answers of an old file)
+  bool cacheUnwritable = false;  // a write failed: nothing more is kept this run
   ~FontState() { Clear(); }
   void Clear() {
+    cacheTried = false;
+    cache = FontCacheContents{};
+    cacheFresh = false;
+    cacheUnwritable = false;
     fonts.clear();
     faces.clear();
     if (library) FT_Done_FreeType(library);
@@ -94,6 +112,7 @@ FcConfig* Config() {
   if (!s.configTried) {
     s.configTried = true;
     s.config = FcInitLoadConfigAndFonts();
+    ++s.configLoads;
   }
   return s.config;
 }
@@ -153,7 +172,8 @@ struct Match {
   bool named = false;  // the file belongs to the family asked for
 };
 
-Match MatchFamily(const std::string& family, int weight) {
+// fontconfig's own answer.
+Match AskFontconfig(const std::string& family, int weight) {
   Match match;
   FcConfig* config = Config();
   if (!config) return match;
@@ -188,6 +208,141 @@ Match MatchFamily(const std::string& family, int weight) {
     match.family = FromUtf8(match.named ? named : first);
   }
   FcPatternDestroy(found);
+  return match;
+}
+
+
+// The paths fontconfig's answers depend on: its configuration files and
+// their folders, the font folders (each one below them too), its cache
+// folders, and the places a user's configuration or fonts would go.
+std::vector<std::string> WatchedPaths(FcConfig* config) {
+  std::set<std::string> paths;
+  auto add = [&paths](const std::string& path) {
+    if (!path.empty() && path[0] == '/') paths.insert(path);
+  };
+  auto addList = [&add](FcStrList* list, bool withFolder) {
+    if (!list) return;
+    while (FcChar8* item = FcStrListNext(list)) {
+      std::string path = reinterpret_cast<const char*>(item);
+      add(path);
+      if (withFolder && path.rfind('/') != std::string::npos && path.rfind('/') > 0)
+        add(path.substr(0, path.rfind('/')));
+    }
+    FcStrListDone(list);
+  };
+  addList(FcConfigGetConfigFiles(config), true);
+  addList(FcConfigGetFontDirs(config), false);
+  addList(FcConfigGetCacheDirs(config), false);
+  add("/etc/fonts");
+  add("/etc/fonts/conf.d");
+  const char* home = std::getenv("HOME");
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::string h = home && home[0] == '/' ? home : "";
+  const std::string userConfig = configHome && configHome[0] == '/' ? configHome : h.empty() ? "" : h + "/.config";
+  const std::string userData = dataHome && dataHome[0] == '/' ? dataHome : h.empty() ? "" : h + "/.local/share";
+  if (!userConfig.empty()) {
+    for (const char* tail : {"/fontconfig", "/fontconfig/conf.d", "/fontconfig/fonts.conf"}) add(userConfig + tail);
+  }
+  if (!userData.empty()) add(userData + "/fonts");
+  if (!h.empty()) {
+    for (const char* tail : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts"}) add(h + tail);
+  }
+  return std::vector<std::string>(paths.begin(), paths.end());
+}
+
+// What the kept advances depend on besides the font file: FreeType's
+// version and the glyph load flags.
+const std::string& AdvancesBuild() {
+  static const std::string build = "freetype-" + std::to_string(FREETYPE_MAJOR) + "." +
+                                   std::to_string(FREETYPE_MINOR) + "." + std::to_string(FREETYPE_PATCH) +
+                                   "-load-" + std::to_string(FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
+  return build;
+}
+
+// The cache's answers, read once per process (none when the file is not
+// usable).
+FontCacheContents& Cache() {
+  FontState& s = State();
+  if (!s.cacheFileChosen) {
+    s.cacheFileChosen = true;
+    s.cacheFile = DefaultFontCacheFile();
+  }
+  if (!s.cacheTried) {
+    s.cacheTried = true;
+    s.cacheFresh = ReadFontCache(s.cacheFile, s.cache);
+    // Advances made by another FreeType, or with other load flags, are not used.
+    if (s.cache.build != AdvancesBuild()) {
+      s.cache.advances.clear();
+      s.cache.build = AdvancesBuild();
+    }
+  }
+  return s.cache;
+}
+
+// Forgets the cache's answers (one of them proved wrong); the next answers
+// come from fontconfig and replace the file.
+void DropCache() {
+  FontState& s = State();
+  Cache();
+  s.cache = FontCacheContents{};
+  s.cacheFresh = false;
+}
+
+// Writes the cache file; one that cannot be written only costs time, and
+// is not tried again in this run.
+void Store() {
+  FontState& s = State();
+  std::string error;
+  if (!WriteFontCache(s.cacheFile, s.cache, error)) s.cacheUnwritable = true;
+}
+
+// Keeps fontconfig's answer in the cache file.
+void Remember(const std::string& family, int weight, const Match& match) {
+  FontState& s = State();
+  FontCacheContents& cache = Cache();
+  if (s.cacheFile.empty() || s.cacheUnwritable || !s.config) return;
+  if (!s.cacheFresh) {
+    // A new stamp, of now; the answers of an unusable file are not kept.
+    cache = FontCacheContents{};
+    cache.build = AdvancesBuild();
+    cache.env = CurrentFontCacheEnv();
+    for (const std::string& path : WatchedPaths(s.config)) cache.paths.push_back(CurrentFontCachePath(path));
+    s.cacheFresh = true;
+  }
+  FontCacheAnswer answer;
+  answer.family = family;
+  answer.weight = weight;
+  answer.file = match.file;
+  answer.index = match.index;
+  answer.fileWeight = match.weight;
+  answer.matchedFamily = ToUtf8(match.family);
+  answer.named = match.named;
+  cache.answers.push_back(answer);
+  if (!match.file.empty()) {
+    bool watched = false;
+    for (const FontCachePath& path : cache.paths) watched = watched || path.path == match.file;
+    if (!watched) cache.paths.push_back(CurrentFontCachePath(match.file));
+  }
+  Store();
+}
+
+// fontconfig's best file for a family and weight, from the cache when it
+// has the answer. `cached` tells where it came from.
+Match MatchFamily(const std::string& family, int weight, bool& cached) {
+  for (const FontCacheAnswer& answer : Cache().answers) {
+    if (answer.family != family || answer.weight != weight) continue;
+    cached = true;
+    Match match;
+    match.file = answer.file;
+    match.index = answer.index;
+    match.weight = answer.fileWeight;
+    match.family = FromUtf8(answer.matchedFamily);
+    match.named = answer.named;
+    return match;
+  }
+  Match match = AskFontconfig(family, weight);
+  Remember(family, weight, match);
   return match;
 }
 
@@ -239,14 +394,42 @@ int PixelsFor(int height, const std::string& file, int index) {
   return int(std::clamp<int64_t>((h * 5 + 3) / 6, 1, kMaxPixels));
 }
 
-Font MakeFont(const FontDescription& description) {
+std::pair<FT_UInt, FT_Pos> Advance(const Font& font, uint32_t c);
+
+// The advances of printable ASCII in the font's face and size: taken from
+// the cache when it has them, else measured now and kept there.
+void KeepAdvances(const Font& font, const std::string& file, int index) {
+  FontState& s = State();
+  if (!font.face || s.cacheFile.empty()) return;
+  FontCacheContents& cache = Cache();
+  auto& advances = font.face->advances;
+  const uint32_t boldBit = font.embolden ? 0x80000000u : 0;
+  for (const FontCacheAdvances& record : cache.advances) {
+    if (record.file != file || record.index != index || record.pixels != font.pixels || record.bold != font.embolden)
+      continue;
+    for (const FontCacheGlyph& g : record.glyphs)
+      advances.emplace((g.codePoint & 0x7FFFFFFF) | boldBit, std::make_pair(FT_UInt(g.glyph), FT_Pos(g.advance)));
+    return;
+  }
+  if (!s.cacheFresh || s.cacheUnwritable) return;  // no stamp of now to keep them under, or no file
+  FontCacheAdvances record{file, index, font.pixels, font.embolden, {}};
+  for (uint32_t c = 0x20; c < 0x7F; ++c) {
+    auto [glyph, advance] = Advance(font, c);
+    record.glyphs.push_back(FontCacheGlyph{c, glyph, advance});
+  }
+  cache.advances.push_back(std::move(record));
+  Store();
+}
+
+Font MakeFont(const FontDescription& description, bool retried = false) {
   Font font;
   font.description = description;
   std::string family = ToUtf8(description.faceName);
   int weight = description.weight <= 0 ? 400 : std::min(description.weight, 1000);
-  Match match = family.empty() ? Match{} : MatchFamily(family, weight);
+  bool cached = false;
+  Match match = family.empty() ? Match{} : MatchFamily(family, weight, cached);
   if (!match.named) {
-    Match fallback = MatchFamily(kFallbackFamily, weight);
+    Match fallback = MatchFamily(kFallbackFamily, weight, cached);
     if (!fallback.file.empty()) match = fallback;
   }
   font.faceName = match.file.empty() ? description.faceName : match.family;
@@ -255,8 +438,15 @@ Font MakeFont(const FontDescription& description) {
     font.face = LoadFace(match.file, match.index, font.pixels);
     if (font.face) font.file = match.file;
   }
+  // A cached answer whose file FreeType cannot load is a wrong answer:
+  // fontconfig is asked again.
+  if (cached && !retried && !match.file.empty() && !font.face) {
+    DropCache();
+    return MakeFont(description, true);
+  }
   font.embolden = weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD;
   if (!font.face) NoteEstimate();
+  KeepAdvances(font, match.file, match.index);
   return font;
 }
 
@@ -516,6 +706,18 @@ TextMask RenderTextMask(FontHandle handle, WideView text) {
 }
 
 bool FontFilesAvailable() { return SystemFontRecord().face != nullptr; }
+
+void SetFontCacheFile(const std::string& file) {
+  FontState& s = State();
+  s.cacheFileChosen = true;
+  s.cacheFile = file;
+  s.cacheTried = false;
+  s.cache = FontCacheContents{};
+  s.cacheFresh = false;
+  s.cacheUnwritable = false;
+}
+
+int FontconfigLoadCount() { return State().configLoads; }
 
 void ResetFonts() {
   State().Clear();

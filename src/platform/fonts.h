@@ -62,9 +62,15 @@ TextMask RenderTextMask(FontHandle font, WideView text);
 bool FontFilesAvailable();
 
 // Deletes every font (the system font too), forgets the font configuration
-// (the next use reads it again) and sets the dots per inch back to 96. For
-// shut-down and tests.
+// and the font cache's answers (the next use reads them again) and sets the
+// dots per inch back to 96. For shut-down and tests.
 void ResetFonts();
+
+// The font cache file (platform/font_cache.h) that keeps fontconfig's
+// answers between runs; by default DefaultFontCacheFile(). Empty: no cache.
+void SetFontCacheFile(const std::string& file);
+// How many times fontconfig's configuration has been loaded in this process.
+int FontconfigLoadCount();
 
 // Vertical dots per inch of the screen (a device setting; default 96).
 int ScreenDpiY();

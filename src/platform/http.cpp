@@ -1,14 +1,74 @@
 // HttpGet on libcurl: the body is collected up to the size limit, and
 // libcurl's result is sorted into the stage of the exchange that failed.
+// libcurl (with its TLS, HTTP/2, IDN, LDAP ... libraries) is opened on the
+// first request, not at every start of the program.
 #include "platform/http.h"
 
 #include <curl/curl.h>
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+
+#include "platform/shared_library.h"
 
 namespace ruvex {
 namespace {
+
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// The libcurl functions HttpGet calls, found in the opened library.
+struct CurlApi {
+  CURLcode (*global_init)(long flags) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL*) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  const char* (*easy_strerror)(CURLcode) = nullptr;
+  curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+  void (*slist_free_all)(curl_slist*) = nullptr;
+};
+
+struct CurlState {
+  std::mutex mutex;
+  std::string file = kCurlLibrary;
+  bool tried = false;
+  bool ready = false;
+  std::string error;
+  SharedLibrary library;
+  CurlApi api;
+};
+
+CurlState& Curl() {
+  static CurlState state;
+  return state;
+}
+
+// The loaded library, once per process (and again after SetHttpLibraryFile);
+// null with the reason in `error` when it cannot be used.
+const CurlApi* LoadCurl(std::string& error) {
+  CurlState& s = Curl();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.tried) {
+    s.tried = true;
+    CurlApi& a = s.api;
+    SharedLibrary& l = s.library;
+    s.ready = l.Open(s.file) && l.Bind("curl_global_init", a.global_init) && l.Bind("curl_easy_init", a.easy_init) &&
+              l.Bind("curl_easy_cleanup", a.easy_cleanup) && l.Bind("curl_easy_setopt", a.easy_setopt) &&
+              l.Bind("curl_easy_perform", a.easy_perform) && l.Bind("curl_easy_getinfo", a.easy_getinfo) &&
+              l.Bind("curl_easy_strerror", a.easy_strerror) && l.Bind("curl_slist_append", a.slist_append) &&
+              l.Bind("curl_slist_free_all", a.slist_free_all);
+    if (s.ready && a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      s.ready = false;
+      s.error = "the HTTP library " + s.file + " could not be initialised";
+    } else if (!s.ready) {
+      s.error = "the HTTP library is missing: " + l.error();
+    }
+  }
+  error = s.error;
+  return s.ready ? &s.api : nullptr;
+}
 
 struct Collector {
   std::vector<uint8_t>* body;
@@ -63,7 +123,7 @@ bool ValidTarget(const std::string& target) {
   return true;
 }
 
-HttpStage StageOf(CURLcode code, CURL* curl) {
+HttpStage StageOf(const CurlApi& api, CURLcode code, CURL* curl) {
   switch (code) {
     case CURLE_OK: return HttpStage::Ok;
     case CURLE_URL_MALFORMAT: return HttpStage::BadUrl;
@@ -74,16 +134,11 @@ HttpStage StageOf(CURLcode code, CURL* curl) {
     case CURLE_FILESIZE_EXCEEDED: return HttpStage::TooLarge;
     case CURLE_OPERATION_TIMEDOUT: {
       curl_off_t connected = 0;
-      curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+      api.easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
       return connected == 0 ? HttpStage::Connect : HttpStage::Receive;
     }
     default: return HttpStage::Receive;
   }
-}
-
-void InitOnce() {
-  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
-  (void)done;
 }
 
 }  // namespace
@@ -113,8 +168,16 @@ HttpReply HttpGet(const HttpGetRequest& request) {
     reply.error = "the host or the request target cannot form a URL";
     return reply;
   }
-  InitOnce();
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+  std::string loadError;
+  const CurlApi* loaded = LoadCurl(loadError);
+  if (!loaded) {
+    reply.stage = HttpStage::Setup;
+    reply.code = CURLE_FAILED_INIT;
+    reply.error = loadError;
+    return reply;
+  }
+  const CurlApi& api = *loaded;
+  std::unique_ptr<CURL, void (*)(CURL*)> curl(api.easy_init(), api.easy_cleanup);
   if (!curl) {
     reply.stage = HttpStage::Setup;
     reply.code = CURLE_FAILED_INIT;
@@ -124,10 +187,10 @@ HttpReply HttpGet(const HttpGetRequest& request) {
   const bool ipv6 = request.host.find(':') != std::string::npos;
   const std::string url = "http://" + (ipv6 ? "[" + request.host + "]" : request.host) + ":" +
                           std::to_string(request.port) + request.target;
-  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, curl_slist_free_all);
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, api.slist_free_all);
   // Nothing may come from a cache on the way.
   for (const char* header : {"Accept: */*", "Pragma: no-cache", "Cache-Control: no-cache"})
-    headers.reset(curl_slist_append(headers.release(), header));
+    headers.reset(api.slist_append(headers.release(), header));
 
   const long timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : 30;
   Collector collector{&reply.body, request.sizeLimit};
@@ -135,41 +198,52 @@ HttpReply HttpGet(const HttpGetRequest& request) {
   collector.stallLimit = std::chrono::seconds(timeout);
   char errorText[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(c, CURLOPT_USERAGENT, request.userAgent.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
+  api.easy_setopt(c, CURLOPT_URL, url.c_str());
+  api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
+  api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  api.easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
+  api.easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+  api.easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  api.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  api.easy_setopt(c, CURLOPT_USERAGENT, request.userAgent.c_str());
+  api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
   // An exchange that receives nothing for `timeout` seconds has stalled; a
   // whole exchange never takes longer than ten timeouts.
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, WatchStall);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &collector);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout * 10);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.sizeLimit));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &collector);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+  api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, WatchStall);
+  api.easy_setopt(c, CURLOPT_XFERINFODATA, &collector);
+  api.easy_setopt(c, CURLOPT_TIMEOUT, timeout * 10);
+  api.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.sizeLimit));
+  api.easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
+  api.easy_setopt(c, CURLOPT_WRITEDATA, &collector);
+  api.easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
-  const CURLcode code = curl_easy_perform(c);
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+  const CURLcode code = api.easy_perform(c);
+  api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
   reply.code = int(code);
-  reply.stage = collector.tooLarge ? HttpStage::TooLarge : StageOf(code, c);
+  reply.stage = collector.tooLarge ? HttpStage::TooLarge : StageOf(api, code, c);
   if (collector.stalled) {
     curl_off_t connected = 0;
-    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+    api.easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
     reply.stage = connected == 0 ? HttpStage::Connect : HttpStage::Receive;
     reply.error = "nothing received for " + std::to_string(timeout) + " s";
   } else if (code != CURLE_OK) {
-    reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
+    reply.error = errorText[0] ? errorText : api.easy_strerror(code);
   }
   if (reply.stage != HttpStage::Ok) reply.body.clear();
   return reply;
+}
+
+void SetHttpLibraryFile(const std::string& file) {
+  CurlState& s = Curl();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.file = file.empty() ? kCurlLibrary : file;
+  s.tried = false;
+  s.ready = false;
+  s.error.clear();
+  s.library.Close();
+  s.api = CurlApi{};
 }
 
 }  // namespace ruvex

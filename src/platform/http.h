@@ -1,7 +1,8 @@
 // A thin HTTP client over libcurl for the online update: one GET, HTTP/1.0,
 // plain http only, no redirects, no compression, a size limit on the reply
 // and timeouts, so no server can make a request cost unbounded time or
-// memory.
+// memory. libcurl is loaded on the first request; without it a request
+// fails at the Setup stage and says so.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,10 @@ struct HttpReply {
 };
 
 HttpReply HttpGet(const HttpGetRequest& request);
+
+// The file the HTTP library is loaded from on the next request (empty: the
+// default, libcurl.so.4). For tests of a missing library.
+void SetHttpLibraryFile(const std::string& file);
 
 // Every byte outside A-Z a-z 0-9 - . _ ~ as %XX, so a value can change
 // neither the request line nor the headers.

@@ -1,4 +1,5 @@
-// One collator at tertiary strength (accents and case count), made on first use.
+// One collator at tertiary strength (accents and case count), made on first
+// use, and a clone of it for each key maker.
 #include "platform/string_compare.h"
 
 #include <unicode/ucol.h>
@@ -31,9 +32,12 @@ int CompareStrings(WideView a, WideView b) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
-std::string StringSortKey(WideView text) {
+namespace {
+
+// The sort key of `text` on collator `c`, or of the code units without one.
+std::string SortKeyOn(const UCollator* c, WideView text) {
   std::string key;
-  if (UCollator* c = Collator()) {
+  if (c) {
     key.resize(text.size() * 4 + 16);
     for (;;) {
       const int32_t length = ucol_getSortKey(c, text.data(), int32_t(text.size()),
@@ -55,6 +59,35 @@ std::string StringSortKey(WideView text) {
     key.push_back(char(u & 0xFF));
   }
   return key;
+}
+
+}  // namespace
+
+std::string StringSortKey(WideView text) { return SortKeyOn(Collator(), text); }
+
+SortKeyMaker::SortKeyMaker() {
+  if (const UCollator* shared = Collator()) {
+    UErrorCode status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+    collator_ = ucol_clone(shared, &status);
+#else
+    collator_ = ucol_safeClone(shared, nullptr, nullptr, &status);
+#endif
+    if (U_FAILURE(status) && collator_) {
+      ucol_close(collator_);
+      collator_ = nullptr;
+    }
+  }
+}
+
+SortKeyMaker::~SortKeyMaker() {
+  if (collator_) ucol_close(collator_);
+}
+
+std::string SortKeyMaker::Key(WideView text) const {
+  // Without a clone (no collator at all, or out of memory) the keys of the
+  // shared path, which read the collator without changing it.
+  return collator_ ? SortKeyOn(collator_, text) : StringSortKey(text);
 }
 
 }  // namespace ruvex

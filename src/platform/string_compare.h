@@ -5,6 +5,8 @@
 
 #include "platform/wide_text.h"
 
+struct UCollator;  // ICU's
+
 namespace ruvex {
 
 // -1, 0 or 1.
@@ -14,5 +16,20 @@ int CompareStrings(WideView a, WideView b);
 // comparison) as CompareStrings compares their texts. For sorting many
 // texts, where each text's key is made once instead of per comparison.
 std::string StringSortKey(WideView text);
+
+// Makes StringSortKey's keys on a collator of its own (a clone of the
+// shared one), so that several threads can make keys side by side, each
+// with its own maker.
+class SortKeyMaker {
+ public:
+  SortKeyMaker();
+  ~SortKeyMaker();
+  SortKeyMaker(const SortKeyMaker&) = delete;
+  SortKeyMaker& operator=(const SortKeyMaker&) = delete;
+  std::string Key(WideView text) const;
+
+ private:
+  UCollator* collator_ = nullptr;
+};
 
 }  // namespace ruvex

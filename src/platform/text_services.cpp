@@ -109,6 +109,10 @@ struct DateFormatter {
   bool made = false;
   std::unique_ptr<icu::DateFormat> format;
   std::unique_ptr<icu::GregorianCalendar> calendar;
+  // The last date formatted and its text: a network is reopened far more
+  // often than its date changes.
+  int lastYear = 0, lastMonth = 0, lastDay = 0;
+  WideText lastText;
 };
 
 DateFormatter& FormatterFor(const std::string& localeName) {
@@ -141,6 +145,8 @@ WideText ShortDateText(int year, int month, int day) {
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
     return FromUtf8(buffer);
   }
+  if (year == formatter.lastYear && month == formatter.lastMonth && day == formatter.lastDay)
+    return formatter.lastText;
   UErrorCode status = U_ZERO_ERROR;
   icu::GregorianCalendar& calendar = *formatter.calendar;
   calendar.clear();
@@ -150,6 +156,10 @@ WideText ShortDateText(int year, int month, int day) {
   formatter.format->format(when, out);
   WideText text(out.getBuffer(), size_t(out.length()));
   if (text.size() > 79) text.resize(79);
+  formatter.lastYear = year;
+  formatter.lastMonth = month;
+  formatter.lastDay = day;
+  formatter.lastText = text;
   return text;
 }
 

@@ -1,7 +1,10 @@
 // The worker pool: one thread per job slot, each waiting for its next job.
 #include "platform/worker_pool.h"
 
+#include <sched.h>
+
 #include <condition_variable>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -75,6 +78,13 @@ class WorkerPool {
 void RunSideBySide(const std::vector<std::function<void()>>& jobs) {
   static WorkerPool pool;
   pool.Run(jobs);
+}
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace ruvex

@@ -12,4 +12,9 @@ namespace ruvex {
 // may call it; jobs must not call it themselves.
 void RunSideBySide(const std::vector<std::function<void()>>& jobs);
 
+// How many cores the program may run on (its CPU affinity, which a
+// container or taskset narrows), at least 1: the most jobs worth running
+// side by side.
+unsigned UsableCores();
+
 }  // namespace ruvex

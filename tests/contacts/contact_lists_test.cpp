@@ -14,6 +14,7 @@
 #include "contacts/contact_records.h"
 #include "contacts/contact_sources.h"
 #include "contacts/contacts_dialog.h"
+#include "contacts/station_tags.h"
 #include "main/main_dialog.h"
 #include "platform/controls.h"
 #include "platform/device.h"
@@ -264,6 +265,128 @@ TEST_F(ContactListsTest, TheSortEqualsStableSortsByEachColumn) {
     }
     EXPECT_EQ(contactsState.headlessRows, expected) << "signs " << signs;
   }
+}
+
+// A large address book is read in runs side by side (an export cut at
+// lines where a card begins) and its rows sorted in runs that are merged.
+// Whatever the cuts, the cards are those of one reading of the whole text,
+// and the rows those of filling the list card by card and sorting once per
+// contact. The export puts lines that look like a card's start, but are
+// not one, all through the text.
+class LargeBookTest : public ContactListsTest {
+ protected:
+  static std::string TrickyCard(int i) {
+    static const char* const kLast[] = {"Berg", "berg", "Bérg", "Öl", "Ol", "Berg-Lund", "Lund"};
+    static const char* const kFirst[] = {"Anna", "anna", "", "Åsa", "Bo"};
+    const std::string n = std::to_string(i);
+    const std::string last = kLast[i % 7], first = kFirst[(i / 7) % 5];
+    const std::string eol = i % 5 == 1 ? "\n" : "\r\n";
+    std::string begin = "BEGIN:VCARD";
+    if (i % 11 == 3) begin = "begin:vcard";
+    if (i % 13 == 4) begin = "item1.BEGIN:VCARD";
+    std::string text = begin + eol + "VERSION:3.0" + eol;
+    if (i % 17 == 5) text = "BEGIN:VCARD" + eol + " folded, so no card begins here" + eol + "VERSION:4.0" + eol;
+    // Most of the text before a line that would begin a card but for its fold.
+    if (i % 2 == 0) text += "X-PAD:" + std::string(300, 'p') + eol + "BEGIN:VCARD" + eol + " =folded" + eol;
+    if (i % 19 != 6 || first.empty()) text += "N:" + last + ";" + first + eol;
+    text += "NOTE:" + std::string(size_t(i % 23) * 9, 'x') + "<ruvex>S" + n + "</ruvex>";
+    if (i % 3 == 0) text += "\\nBEGIN:VCARD\\n<ruvex type=\"business\">W" + n + "</ruvex>";
+    if (i % 4 == 0) text += "<ruvex type=\"other\">O" + eol + " " + n + "</ruvex>";
+    if (i % 2 == 1) text += " and a line ending in BEGIN:VCARD";
+    text += eol + "ADR;TYPE=home:;;" + n + " Elm Rd;Leeds;;;" + eol;
+    if (i % 29 != 7) text += "END:VCARD" + eol;  // now and then a card never ended
+    return text;
+  }
+  // The rows as the list shows them: label, stations and address.
+  static std::vector<std::string> ShownRows() {
+    std::vector<std::string> rows;
+    ContactList list(nullptr);
+    for (int r = 0; r < list.Count(); ++r)
+      rows.push_back(ToUtf8(ContactLabel(*list.Entry(r))) + "=" + ToUtf8(list.Entry(r)->stationText) + "@" +
+                     ToUtf8(list.Entry(r)->address));
+    return rows;
+  }
+  // The cards' rows put into the list in card order, then sorted as a list
+  // filled one contact at a time is.
+  static std::vector<std::string> RowsCardByCard(const std::vector<VCard>& cards) {
+    ClearContactLists(nullptr);
+    std::vector<std::shared_ptr<ContactEntry>> batch;
+    for (const VCard& card : cards) {
+      auto entry = std::make_shared<ContactEntry>();
+      entry->firstName = card.firstName;
+      entry->lastName = card.lastName;
+      if (entry->firstName.empty() && entry->lastName.empty())
+        entry->lastName = !card.company.empty() ? card.company : !card.fullName.empty() ? card.fullName : u"No Name";
+      WideText business, other;
+      ParseStationTags(card.note, business, other, *entry);
+      ContactAddressParts parts;
+      parts.home = card.home;
+      parts.business = card.business;
+      parts.other = {card.other[0], card.other[2]};
+      AddContactRows(batch, entry, business, other, parts);
+    }
+    ContactList(nullptr).InsertAtTop(batch);
+    // Each sort orders the rows fully and keeps equal ones in their order:
+    // stable sorts by each column, with the kind column's sign after one
+    // flip per contact, order them as the sorts after every contact do.
+    contactsState.contactSortSign[0] = cards.size() % 2 ? -1 : 1;
+    for (int column : {0, 2, 1}) {
+      std::stable_sort(contactsState.headlessRows.begin(), contactsState.headlessRows.end(),
+                       [column](const auto& a, const auto& b) { return CompareContactEntries(*a, *b, column) < 0; });
+    }
+    std::vector<std::string> rows = ShownRows();
+    ClearContactLists(nullptr);
+    return rows;
+  }
+};
+
+TEST_F(LargeBookTest, AnExportReadInRunsReadsAsAWhole) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += TrickyCard(i);
+  ASSERT_GT(text.size(), 600000u);
+  WriteCard("export.vcf", text);
+  std::vector<VCard> whole;
+  ParseVCards(text, whole);
+  std::vector<VCard> cards;
+  std::vector<std::string> skipped;
+  ASSERT_TRUE(ReadAddressBook((book_ / "export.vcf").string(), cards, skipped));
+  ASSERT_EQ(cards.size(), whole.size());
+  for (size_t i = 0; i < cards.size(); ++i) {
+    EXPECT_EQ(cards[i].lastName + u"|" + cards[i].firstName + u"|" + cards[i].note + u"|" + cards[i].home[0],
+              whole[i].lastName + u"|" + whole[i].firstName + u"|" + whole[i].note + u"|" + whole[i].home[0])
+        << "card " << i;
+  }
+
+  setenv("RUVEX_CONTACTS", (book_ / "export.vcf").c_str(), 1);
+  const std::vector<std::string> expected = RowsCardByCard(whole);
+  ASSERT_GT(expected.size(), 4000u);
+  LoadContacts(nullptr);
+  EXPECT_EQ(ShownRows(), expected);
+  EXPECT_EQ(contactsState.contactSortSign[0], whole.size() % 2 ? -1 : 1);
+}
+
+TEST_F(LargeBookTest, AFolderOfOneCardFilesGivesTheRowsOfItsCards) {
+  std::vector<VCard> cards;
+  for (int i = 0; i < 2500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "c%05d.vcf", i);
+    // Whole, well-formed cards: each file reads alone as it would in one text.
+    const std::string card = Card(std::string(i % 2 ? "Berg" : "berg") + ";" + std::to_string(i % 3), "",
+                                  "<ruvex>S" + std::to_string(i) + "</ruvex><ruvex type=\"business\">W</ruvex>");
+    WriteCard(name, card);
+    ParseVCards(card, cards);
+  }
+  // An odd number of contacts in all: one more without a tag.
+  WriteCard("d.vcf", Card("Zed;", "", "none"));
+  ParseVCards(Card("Zed;", "", "none"), cards);
+  const std::vector<std::string> expected = RowsCardByCard(cards);
+  ASSERT_EQ(expected.size(), 5000u);
+  LoadContacts(nullptr);
+  EXPECT_EQ(ShownRows(), expected);
+
+  // A second load lets the first load's rows go and gives the same list.
+  LoadContacts(nullptr);
+  EXPECT_EQ(ShownRows(), expected);
 }
 
 TEST_F(ContactListsTest, TheImportFillsTheDatabaseInEitherLayout) {

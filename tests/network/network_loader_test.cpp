@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+
+#include <unistd.h>
 
 #include "network/network_file.h"
 #include "network/network_source.h"
@@ -396,7 +400,22 @@ NetworkSource ManyConnections() {
   return s;
 }
 
-TEST_F(LoaderTest, ManyConnectionsAreConvertedAndEachFaultIsFound) {
+// Run at every width of the conversion (plain, AVX2, AVX-512) the
+// processor has, as each has its own code.
+class ConnectionWidthTest : public LoaderTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    LoaderTest::SetUp();
+    connectionCheckLevel = GetParam();
+  }
+  void TearDown() override {
+    connectionCheckLevel = 2;
+    LoaderTest::TearDown();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Widths, ConnectionWidthTest, ::testing::Values(0, 1, 2));
+
+TEST_P(ConnectionWidthTest, ManyConnectionsAreConvertedAndEachFaultIsFound) {
   const std::vector<uint8_t> good = Write(ManyConnections());
   ASSERT_EQ(Load(good, u"\\good.pdb"), 0);
   const uint32_t a = Record(good, 2) + 2, b = Record(good, 3);
@@ -420,6 +439,8 @@ TEST_F(LoaderTest, ManyConnectionsAreConvertedAndEachFaultIsFound) {
     const char* says;
   } faults[] = {
       {"missing line", [](std::vector<uint8_t>& x, uint32_t a, uint32_t, int i) { x[a + 5 * i + 1] = 3; },
+       "which does not exist"},
+      {"missing line above 127", [](std::vector<uint8_t>& x, uint32_t a, uint32_t, int i) { x[a + 5 * i + 1] = 200; },
        "which does not exist"},
       {"missing target position", [](std::vector<uint8_t>& x, uint32_t a, uint32_t, int i) { x[a + 5 * i + 3] = 20; },
        "arrives at position"},
@@ -445,6 +466,47 @@ TEST_F(LoaderTest, ManyConnectionsAreConvertedAndEachFaultIsFound) {
         EXPECT_NE(problem.find(f.says), std::string::npos) << problem;
       }
     }
+  }
+}
+
+// All 256 lines, of 1 to 7 positions, each owning connections that arrive
+// at the last position of lines all over the table: every arrival is
+// looked up by its line, and one position more is refused wherever it is.
+TEST_P(ConnectionWidthTest, ArrivalsAreCheckedAgainstEachOfTheLinesTheyReach) {
+  NetworkSource s;
+  s.title = u"Every line";
+  s.shortName = "Every";
+  for (int i = 0; i < 8; ++i) s.stations.push_back(FromUtf8("Stop " + std::to_string(i)));
+  auto positions = [](int k) { return k % 7 + 1; };
+  for (int k = 0; k < 256; ++k) {
+    SourceLine line;
+    line.name = FromUtf8(std::to_string(k));
+    line.lineNumber = uint8_t(k);
+    for (int j = 0; j < positions(k); ++j) line.stations.push_back(int16_t(j));
+    s.lines.push_back(line);
+  }
+  s.generateConnections = false;
+  for (int k = 0; k < 256; ++k)
+    for (int i = 0; i < 12; ++i) {
+      const int to = (k * 37 + i * 101) % 256;
+      s.connections.push_back(SourceConnection{k, 0, to, positions(to) - 1, 3});
+    }
+  const std::vector<uint8_t> good = Write(s);
+  ASSERT_EQ(Load(good), 0);
+  ASSERT_EQ(net.connectionCount, 256 * 12);
+  const uint32_t a = Record(good, 2) + 2;
+  for (int i = 0; i < net.connectionCount; ++i) {
+    const Connection& c = net.connections[size_t(i)];
+    ASSERT_EQ(c.toLine.value, good[a + 5 * i + 1]) << i;
+    ASSERT_EQ(c.toIndex, positions(c.toLine.value) - 1) << i;
+  }
+  for (int i = 0; i < net.connectionCount; i += 7) {
+    std::vector<uint8_t> bytes = good;
+    ++bytes[a + 5 * i + 3];
+    auto file = NetworkFileFromBytes(bytes.data(), bytes.size());
+    ASSERT_TRUE(file);
+    const std::string problem = CheckNetworkFile(*file);
+    EXPECT_NE(problem.find("connection " + std::to_string(i) + " arrives"), std::string::npos) << i << ": " << problem;
   }
 }
 
@@ -590,6 +652,72 @@ TEST_F(LoaderTest, AReloadIntoEarlierStorageGivesTheSameTablesAsAFirstLoad) {
   EXPECT_EQ(Load(damaged), 1);
   ASSERT_EQ(Load(Write(small)), 0);
   ExpectSameTables(net, firstLoad);
+}
+
+// Files loaded from disk: the loader keeps their buffer and the station
+// names may point into it. A refused file is read into the other buffer, so
+// the loaded names stay; a copy of the network holds its own names; names
+// at an odd address are copied.
+TEST_F(LoaderTest, NamesReadFromTheFileBufferOutliveRefusedFilesAndCopies) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / ("ruvex-in-place-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  auto put = [&](const char* name, const std::vector<uint8_t>& bytes) {
+    const fs::path path = folder / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return FromUtf8(path.string());
+  };
+  auto names = [] { return std::vector<WideText>(net.stationNames.begin(), net.stationNames.end()); };
+  const std::vector<WideText> firstNames = {u"Harbour", u"Opéra", u"North", u"St-Anne", u"Market*", u"Quay", u"Park"};
+  const std::vector<WideText> secondNames = {u"Alpha", u"Béta", u"Gamma", u"Delta", u"Epsilon", u"Zeta", u"Eta"};
+
+  std::vector<uint8_t> first = Write(SmallCity(u"First"));
+  if (Record(first, 5) % 2 != 0) {  // names at an even address, so that they are read in place
+    first.insert(first.begin() + Record(first, 5), 0);
+    for (int i = 5; i < 8; ++i) PutU32(first, 78 + 8 * i, Record(first, i) + 1);
+  }
+  NetworkSource second = SmallCity(u"Second");
+  second.stations = secondNames;
+  std::vector<uint8_t> secondBytes = Write(second);
+  if (Record(secondBytes, 5) % 2 == 0) {  // names at an odd address: copied
+    secondBytes.insert(secondBytes.begin() + Record(secondBytes, 5), 0);
+    for (int i = 5; i < 8; ++i) PutU32(secondBytes, 78 + 8 * i, Record(secondBytes, i) + 1);
+  }
+  std::vector<uint8_t> damaged = first;
+  PutU16(damaged, Record(damaged, 3), 7);  // a connection from a missing station
+  for (size_t at = Record(damaged, 5) + 2; at + 1 < Record(damaged, 6); at += 2)
+    if (damaged[at] != 0) damaged[at] = 'x';  // and other names where the loaded ones were
+  std::vector<uint8_t> tooNew = damaged;
+  PutU16(tooNew, 34, 0x5000);
+  const WideText firstPath = put("first.pdb", first), secondPath = put("second.pdb", secondBytes);
+  const WideText damagedPath = put("damaged.pdb", damaged), tooNewPath = put("new.pdb", tooNew);
+
+  CloseNetwork();
+  ASSERT_TRUE(LoadNetworkFile(firstPath).ok());
+  EXPECT_TRUE(net.stationNames.ViewsUnits());
+  EXPECT_EQ(names(), firstNames);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(LoadNetworkFile(damagedPath).ok());
+    EXPECT_FALSE(LoadNetworkFile(tooNewPath).ok());
+    EXPECT_EQ(net.networkTitle, u"First");
+    EXPECT_EQ(names(), firstNames) << "round " << round;
+  }
+  ASSERT_TRUE(LoadNetworkFile(secondPath).ok());
+  EXPECT_FALSE(net.stationNames.ViewsUnits());
+  EXPECT_EQ(names(), secondNames);
+  EXPECT_FALSE(LoadNetworkFile(damagedPath).ok());
+  EXPECT_EQ(names(), secondNames);
+  for (int round = 0; round < 3; ++round) {  // each buffer in turn
+    ASSERT_TRUE(LoadNetworkFile(firstPath).ok());
+    EXPECT_EQ(names(), firstNames) << "round " << round;
+    EXPECT_FALSE(LoadNetworkFile(damagedPath).ok());
+    EXPECT_EQ(StationName(StationId{1}), u"Opéra") << "round " << round;
+  }
+  const Network copy = net;
+  CloseNetwork();
+  ASSERT_TRUE(LoadNetworkFile(secondPath).ok());
+  EXPECT_EQ(std::vector<WideText>(copy.stationNames.begin(), copy.stationNames.end()), firstNames);
+  fs::remove_all(folder);
 }
 
 // The in-memory check that builders use as well as the loader.

@@ -51,44 +51,50 @@ TEST(NetworkText, Utf16AtOddOffset) {
 
 // The record-wide measure of many names must agree with measuring them one
 // by one: names of 0 to 40 characters (several ends in one block, none in
-// many), data with further 0 units after the names, buffers that end
+// many, a block of nothing but ends), lists long enough for the widest
+// blocks, data with further 0 units after the names, buffers that end
 // inside a name, and names that start at an odd address.
 TEST(NetworkText, MeasuringManyTextsAgreesWithMeasuringEach) {
-  std::mt19937 random(11);
-  for (const uint8_t marker : {uint8_t('U'), uint8_t('K'), uint8_t('0')}) {
-    const TextEncoding enc = EncodingFromMarker(marker);
-    for (int round = 0; round < 300; ++round) {
-      std::vector<uint8_t> bytes(1 + random() % 2, 0x20);  // an odd or even start
-      const size_t start = bytes.size();
-      const int names = int(random() % 60);
-      const int longest = round % 3 == 0 ? 3 : 40;
-      for (int i = 0; i < names; ++i) {
-        const int characters = int(random() % (longest + 1));
-        for (int c = 0; c < characters; ++c) {
-          bytes.push_back(uint8_t('a' + random() % 26));
-          if (enc.utf16) bytes.push_back(uint8_t(random() % 3));
+  for (const bool wide : {true, false}) {
+    measureTextsWide = wide;
+    std::mt19937 random(11);
+    for (const uint8_t marker : {uint8_t('U'), uint8_t('K'), uint8_t('0')}) {
+      const TextEncoding enc = EncodingFromMarker(marker);
+      for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes(1 + random() % 2, 0x20);  // an odd or even start
+        const size_t start = bytes.size();
+        const int names = int(random() % (round % 4 == 1 ? 600 : 60));
+        const int longest = round % 5 == 0 ? 0 : round % 3 == 0 ? 3 : 40;
+        for (int i = 0; i < names; ++i) {
+          const int characters = int(random() % (longest + 1));
+          for (int c = 0; c < characters; ++c) {
+            bytes.push_back(uint8_t('a' + random() % 26));
+            if (enc.utf16) bytes.push_back(uint8_t(random() % 3));
+          }
+          bytes.push_back(0);
+          if (enc.utf16 || enc.padded) bytes.push_back(enc.utf16 ? 0 : 0x7F);
         }
-        bytes.push_back(0);
-        if (enc.utf16 || enc.padded) bytes.push_back(enc.utf16 ? 0 : 0x7F);
+        for (int i = int(random() % 40); i > 0; --i) bytes.push_back(uint8_t(random() % 2 ? 0 : 'z'));
+        const size_t size = start + size_t(random() % (bytes.size() - start + 1));  // maybe cut short
+        const size_t count = size_t(random() % (names + 10));
+        std::vector<int32_t> lengths(count + 1, -1);
+        const uint8_t* p = bytes.data() + start;
+        const uint8_t* end = bytes.data() + size;
+        const size_t measured = MeasureNetworkTexts(p, end, enc, count, lengths.data());
+        size_t expected = 0;
+        for (const uint8_t* q = p; expected < count; ++expected) {
+          size_t length = 0;
+          if (!MeasureNetworkText(q, end, enc, length)) break;
+          ASSERT_EQ(lengths[expected], int32_t(length)) << "wide " << wide << " marker " << marker << " round " << round
+                                              << " text " << expected;
+          q += length;
+        }
+        ASSERT_EQ(measured, expected) << "wide " << wide << " marker " << marker << " round " << round;
+        EXPECT_EQ(lengths[count], -1) << "written past the count";
       }
-      for (int i = int(random() % 40); i > 0; --i) bytes.push_back(uint8_t(random() % 2 ? 0 : 'z'));
-      const size_t size = start + size_t(random() % (bytes.size() - start + 1));  // maybe cut short
-      const size_t count = size_t(random() % (names + 10));
-      std::vector<int32_t> lengths(count + 1, -1);
-      const uint8_t* p = bytes.data() + start;
-      const uint8_t* end = bytes.data() + size;
-      const size_t measured = MeasureNetworkTexts(p, end, enc, count, lengths.data());
-      size_t expected = 0;
-      for (const uint8_t* q = p; expected < count; ++expected) {
-        size_t length = 0;
-        if (!MeasureNetworkText(q, end, enc, length)) break;
-        ASSERT_EQ(lengths[expected], int32_t(length)) << "marker " << marker << " round " << round << " text " << expected;
-        q += length;
-      }
-      ASSERT_EQ(measured, expected) << "marker " << marker << " round " << round;
-      EXPECT_EQ(lengths[count], -1) << "written past the count";
     }
   }
+  measureTextsWide = true;
 }
 
 TEST(NetworkText, EncodingNames) {

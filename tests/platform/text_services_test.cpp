@@ -32,6 +32,11 @@ TEST(TextServices, DecompositionAndShortDate) {
   EXPECT_EQ(ShortDateText(1972, 2, 29), u"2/29/72");
   SetDateLocale("de_DE");
   EXPECT_EQ(ShortDateText(1970, 3, 1), u"01.03.70");
+  // The text kept for the last date is that date's alone, in its locale.
+  EXPECT_EQ(ShortDateText(1970, 3, 2), u"02.03.70");
+  EXPECT_EQ(ShortDateText(1970, 3, 1), u"01.03.70");
+  SetDateLocale("en_US");
+  EXPECT_EQ(ShortDateText(1970, 3, 1), u"3/1/70");
   SetDateLocale("");
 }
 
