@@ -1,8 +1,10 @@
 // Importing a transit feed against a plain read of the same feed: every
 // file read and split into records and fields by the CSV reader, nothing
-// more. Each round times both on the same feed, one after the other; the
+// more (the fields as views into the file's bytes, as the import reads
+// them). Each round times both on the same feed, one after the other; the
 // counters give the ratio import / read at the first round, the median, the
-// 99th percentile and the maximum, and both times at the median.
+// 99th percentile and the maximum, both times at the median, and the
+// import's 99th percentile and maximum.
 //
 // Feeds: the slice of the Long Island Rail Road feed in tests/data, a
 // generated feed of about a million stop times, and the feed folder named by
@@ -37,7 +39,7 @@ size_t PlainCsvRead(const std::string& path) {
   std::string error, bytes;
   if (!files.Open(path, error)) return 0;
   size_t fields = 0;
-  std::vector<std::string> row;
+  std::vector<std::string_view> row;
   for (const char* name : kFeedFiles) {
     if (!files.Has(name) || !files.Read(name, bytes, error)) continue;
     CsvReader reader(name, bytes);
@@ -154,6 +156,8 @@ void ImportAgainstRead(benchmark::State& state, const std::string& feed) {
   state.counters["ratio_max"] = Percentile(ratios, 1.0);
   state.counters["read_ms"] = Percentile(reads, 0.5) * 1000;
   state.counters["import_ms"] = Percentile(imports, 0.5) * 1000;
+  state.counters["import_p99_ms"] = Percentile(imports, 0.99) * 1000;
+  state.counters["import_max_ms"] = Percentile(imports, 1.0) * 1000;
   state.counters["rides"] = double(stopTimes);
 }
 

@@ -18,12 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.empty()) std::abort();  // a refusal always says why
     return 0;
   }
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   int64_t previous = 1;
   while (reader.Next(fields, error)) {
     if (reader.line() <= previous || fields.size() < reader.header().size()) std::abort();
     previous = reader.line();
-    for (const std::string& f : fields) {
+    for (std::string_view f : fields) {
+      // A view into the bytes ends within them.
+      const char* begin = bytes.data();
+      if (f.data() >= begin && f.data() <= begin + size && f.data() + f.size() > begin + size) std::abort();
       int day;
       int32_t seconds;
       ParseFeedDate(f, day);

@@ -2,6 +2,7 @@
 #include "exchange/gtfs_feed.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -60,10 +61,12 @@ bool ParseInt(std::string_view text, int64_t& value) {
 bool ParseDouble(std::string_view text, double& value) {
   text = TrimAscii(text);
   if (text.empty() || text.size() > 40) return false;
-  std::string copy(text);
+  char copy[48];  // strtod needs the end of the text marked
+  text.copy(copy, text.size());
+  copy[text.size()] = '\0';
   char* end = nullptr;
-  value = std::strtod(copy.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(value);
+  value = std::strtod(copy, &end);
+  return end == copy + text.size() && std::isfinite(value);
 }
 
 }  // namespace
@@ -94,6 +97,15 @@ std::string FeedDateText(int dayNumber) {
 }
 
 bool ParseFeedTime(std::string_view text, int32_t& seconds) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':' && digit(text[0]) && digit(text[1]) && digit(text[3]) &&
+      digit(text[4]) && digit(text[6]) && digit(text[7])) {
+    // HH:MM:SS, as nearly every time is written.
+    const int minutes = (text[3] - '0') * 10 + (text[4] - '0'), secs = (text[6] - '0') * 10 + (text[7] - '0');
+    if (minutes > 59 || secs > 59) return false;
+    seconds = ((text[0] - '0') * 10 + (text[1] - '0')) * 3600 + minutes * 60 + secs;
+    return true;
+  }
   text = TrimAscii(text);
   size_t first = text.find(':');
   if (first == std::string_view::npos) return false;
@@ -127,11 +139,66 @@ RouteTypeGroup GroupOfRouteType(int t) {
 
 namespace {
 
+// Ids of a table to their index, looked up by the views the reader gives:
+// open addressing over a power-of-two table of entry numbers, kept at most
+// half full. Its interface is the part of a map's that the tables use.
+class IdIndex {
+ public:
+  struct Entry {
+    std::string first;
+    int second;
+  };
+  const Entry* find(std::string_view id) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t at = Slot(id);; at = (at + 1) & (slots_.size() - 1)) {
+      const int32_t e = slots_[at];
+      if (e < 0) return nullptr;
+      if (entries_[size_t(e)].first == id) return &entries_[size_t(e)];
+    }
+  }
+  const Entry* end() const { return nullptr; }
+  size_t count(std::string_view id) const { return find(id) ? 1 : 0; }
+  // The id's value, added as 0 when the id is new.
+  int& operator[](std::string_view id) { return emplace(id, 0).first->second; }
+  std::pair<Entry*, bool> emplace(std::string_view id, int value) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    size_t at = Slot(id);
+    for (; slots_[at] >= 0; at = (at + 1) & (slots_.size() - 1)) {
+      Entry& e = entries_[size_t(slots_[at])];
+      if (e.first == id) return {&e, false};
+    }
+    slots_[at] = int32_t(entries_.size());
+    entries_.push_back({std::string(id), value});
+    return {&entries_.back(), true};
+  }
+
+ private:
+  size_t Slot(std::string_view id) const {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a, then spread over the high bits
+    for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return size_t((h * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void Grow() {
+    const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+    shift_ = 64 - std::countr_zero(size);
+    slots_.assign(size, -1);
+    for (size_t e = 0; e < entries_.size(); ++e) {
+      size_t at = Slot(entries_[e].first);
+      while (slots_[at] >= 0) at = (at + 1) & (size - 1);
+      slots_[at] = int32_t(e);
+    }
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<int32_t> slots_;  // entry number, -1 when free
+  int shift_ = 64;
+};
+
 // One table being read: its bytes, reader and current record.
 struct Table {
   std::string bytes;
   CsvReader reader{"", ""};
-  std::vector<std::string> row;
+  std::vector<std::string_view> row;
   bool present = false;
 
   bool Open(const FeedFiles& files, const std::string& name, bool required, std::string& error) {
@@ -160,8 +227,17 @@ struct Table {
   std::string Where(const std::string& field) const { return reader.Where(field); }
 };
 
+// Plain ASCII, as ids and numbers nearly always are, is UTF-8 as it stands.
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool CheckText(const Table& t, int column, const std::string& field, std::string& error) {
-  if (!IsValidUtf8(t.Get(column))) {
+  std::string_view text = t.Get(column);
+  if (!IsAscii(text) && !IsValidUtf8(text)) {
     error = t.Where(field) + "the text is not UTF-8";
     return false;
   }
@@ -321,7 +397,7 @@ bool EverySelectionItemUsed(const GtfsSelection& selection, const SelectionUse& 
 }
 
 bool ReadRoutes(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed& feed,
-                std::unordered_map<std::string, int>& routeIndex, std::string& error) {
+                IdIndex& routeIndex, std::string& error) {
   Table t;
   if (!t.Open(files, "routes.txt", true, error)) return false;
   int id = t.Need("route_id", error);
@@ -385,13 +461,15 @@ bool ReadRoutes(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed
   return true;
 }
 
-int ServiceIndex(GtfsFeed& feed, std::unordered_map<std::string, int>& index, const std::string& id) {
-  auto [it, added] = index.emplace(id, int(feed.serviceIds.size()));
-  if (added) feed.serviceIds.push_back(id);
-  return it->second;
+int ServiceIndex(GtfsFeed& feed, IdIndex& index, std::string_view id) {
+  auto known = index.find(id);
+  if (known != index.end()) return known->second;
+  index.emplace(std::string(id), int(feed.serviceIds.size()));
+  feed.serviceIds.emplace_back(id);
+  return int(feed.serviceIds.size()) - 1;
 }
 
-bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<std::string, int>& serviceIndex,
+bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, IdIndex& serviceIndex,
                    std::string& error) {
   if (!files.Has("calendar.txt") && !files.Has("calendar_dates.txt")) {
     error = "calendar.txt: the feed has neither calendar.txt nor calendar_dates.txt, so no trip has service days";
@@ -457,7 +535,7 @@ bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<st
     while (d.Next(error)) {
       if (!RequireValue(d, id, "service_id", error)) return false;
       GtfsCalendarDate c;
-      c.service = ServiceIndex(feed, serviceIndex, std::string(TrimAscii(d.Get(id))));
+      c.service = ServiceIndex(feed, serviceIndex, TrimAscii(d.Get(id)));
       if (!ParseFeedDate(d.Get(date), c.day)) {
         error = d.Where("date") + Quoted(d.Get(date)) + " is not a date (YYYYMMDD)";
         return false;
@@ -475,9 +553,9 @@ bool ReadCalendars(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<st
   return true;
 }
 
-bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& routeIndex,
-               const std::unordered_map<std::string, int>& serviceIndex,
-               std::unordered_map<std::string, int>& tripIndex, std::string& error) {
+bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex,
+               const IdIndex& serviceIndex,
+               IdIndex& tripIndex, std::string& error) {
   Table t;
   if (!t.Open(files, "trips.txt", true, error)) return false;
   int route = t.Need("route_id", error);
@@ -496,12 +574,12 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<
       error = t.Where("trip_id") + "the trip " + Quoted(tripId) + " is given twice";
       return false;
     }
-    auto r = routeIndex.find(std::string(TrimAscii(t.Get(route))));
+    auto r = routeIndex.find(TrimAscii(t.Get(route)));
     if (r == routeIndex.end()) {
       error = t.Where("route_id") + "routes.txt has no route " + Quoted(TrimAscii(t.Get(route)));
       return false;
     }
-    auto s = serviceIndex.find(std::string(TrimAscii(t.Get(service))));
+    auto s = serviceIndex.find(TrimAscii(t.Get(service)));
     if (s == serviceIndex.end()) {
       error = t.Where("service_id") + "neither calendar.txt nor calendar_dates.txt has the service " +
               Quoted(TrimAscii(t.Get(service)));
@@ -531,7 +609,7 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<
   return error.empty();
 }
 
-bool ReadFrequencies(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& tripIndex,
+bool ReadFrequencies(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIndex,
                      std::vector<std::string>& warnings, std::string& error) {
   Table t;
   if (!t.Open(files, "frequencies.txt", false, error)) return false;
@@ -542,7 +620,7 @@ bool ReadFrequencies(const FeedFiles& files, GtfsFeed& feed, const std::unordere
     return true;
   }
   while (t.Next(error)) {
-    auto trip = tripIndex.find(std::string(TrimAscii(t.Get(id))));
+    auto trip = tripIndex.find(TrimAscii(t.Get(id)));
     if (trip == tripIndex.end()) {
       warnings.push_back(t.Where("trip_id") + "trips.txt has no trip " + Quoted(TrimAscii(t.Get(id))) +
                          "; the row is left out");
@@ -563,7 +641,7 @@ bool ReadFrequencies(const FeedFiles& files, GtfsFeed& feed, const std::unordere
   return error.empty();
 }
 
-bool ReadStops(const FeedFiles& files, GtfsFeed& feed, std::unordered_map<std::string, int>& stopIndex,
+bool ReadStops(const FeedFiles& files, GtfsFeed& feed, IdIndex& stopIndex,
                std::string& error) {
   Table t;
   if (!t.Open(files, "stops.txt", true, error)) return false;
@@ -684,8 +762,8 @@ bool IndexStopTimes(GtfsFeed& feed, std::string& error) {
   return true;
 }
 
-bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& tripIndex,
-                   const std::unordered_map<std::string, int>& stopIndex, std::string& error) {
+bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIndex,
+                   const IdIndex& stopIndex, std::string& error) {
   Table t;
   if (!t.Open(files, "stop_times.txt", true, error)) return false;
   int trip = t.Need("trip_id", error);
@@ -705,9 +783,10 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
   std::string tripId;
   int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
-    if (!RequireValue(t, trip, "trip_id", error)) return false;
     std::string_view id = TrimAscii(t.Get(trip));
     if (tripOfId == -1 || id != tripId) {
+      // The id of the row before was checked already.
+      if (!RequireValue(t, trip, "trip_id", error)) return false;
       tripId.assign(id);
       auto tr = tripIndex.find(tripId);
       if (tr == tripIndex.end()) {
@@ -721,7 +800,7 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     st.trip = tripOfId;
     st.line = t.reader.line();
     if (!RequireValue(t, stop, "stop_id", error)) return false;
-    auto s = stopIndex.find(std::string(TrimAscii(t.Get(stop))));
+    auto s = stopIndex.find(TrimAscii(t.Get(stop)));
     if (s == stopIndex.end()) {
       error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(TrimAscii(t.Get(stop)));
       return false;
@@ -776,8 +855,8 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
   return IndexStopTimes(feed, error);
 }
 
-bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const std::unordered_map<std::string, int>& stopIndex,
-                   const std::unordered_map<std::string, int>& tripIndex, std::vector<std::string>& warnings,
+bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const IdIndex& stopIndex,
+                   const IdIndex& tripIndex, std::vector<std::string>& warnings,
                    std::string& error) {
   Table t;
   if (!t.Open(files, "transfers.txt", false, error)) return false;
@@ -790,8 +869,8 @@ bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
     return true;
   }
   while (t.Next(error)) {
-    auto f = stopIndex.find(std::string(TrimAscii(t.Get(from))));
-    auto g = stopIndex.find(std::string(TrimAscii(t.Get(to))));
+    auto f = stopIndex.find(TrimAscii(t.Get(from)));
+    auto g = stopIndex.find(TrimAscii(t.Get(to)));
     if (f == stopIndex.end() || g == stopIndex.end()) {
       warnings.push_back(t.Where(f == stopIndex.end() ? "from_stop_id" : "to_stop_id") + "stops.txt has no stop " +
                          Quoted(TrimAscii(t.Get(f == stopIndex.end() ? from : to))) + "; the row is left out");
@@ -816,7 +895,7 @@ bool ReadTransfers(const FeedFiles& files, GtfsFeed& feed, const std::unordered_
       x.minTime = int32_t(v);
     }
     auto tripOf = [&](int column) {
-      auto it = tripIndex.find(std::string(TrimAscii(t.Get(column))));
+      auto it = tripIndex.find(TrimAscii(t.Get(column)));
       return it == tripIndex.end() ? -1 : it->second;
     };
     x.restricted = !TrimAscii(t.Get(fromTrip)).empty() || !TrimAscii(t.Get(toTrip)).empty() ||
@@ -855,7 +934,7 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
                   std::vector<std::string>& warnings, std::string& error) {
   feed = GtfsFeed{};
   error.clear();
-  std::unordered_map<std::string, int> routeIndex, serviceIndex, tripIndex, stopIndex;
+  IdIndex routeIndex, serviceIndex, tripIndex, stopIndex;
   return ReadAgencies(files, feed, warnings, error) && ReadRoutes(files, selection, feed, routeIndex, error) &&
          ReadCalendars(files, feed, serviceIndex, error) &&
          ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error) &&

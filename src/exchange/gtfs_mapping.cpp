@@ -28,12 +28,12 @@
 #include <bit>
 #include <climits>
 #include <cmath>
-#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
 #include <unordered_map>
 
+#include "exchange/gtfs_median.h"
 #include "exchange/gtfs_service.h"
 #include "exchange/gtfs_stations.h"
 #include "network/network.h"
@@ -124,14 +124,12 @@ bool AlignPath(const std::vector<int>& record, const std::vector<int>& path, boo
   return true;
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  size_t mid = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + long(mid), values.end());
-  double upper = values[mid];
-  if (values.size() % 2) return upper;
-  double lower = *std::max_element(values.begin(), values.begin() + long(mid));
-  return (lower + upper) / 2;
+// std::lround without the library call for the values positions come from:
+// the fraction x - trunc(x) is exact below 2^53.
+long RoundHalfAway(double x) {
+  if (!(x >= 0 && x < 0x1p52)) return std::lround(x);
+  const long whole = long(x);
+  return whole + (x - double(whole) >= 0.5 ? 1 : 0);
 }
 
 // Stop positions and riding time for hops of the given seconds: each stop
@@ -145,18 +143,59 @@ bool ChoosePositions(const std::vector<double>& hops, uint8_t& rideTime, std::ve
   for (size_t i = 1; i < n; ++i) cum[i] = cum[i - 1] + hops[i - 1];
   std::vector<double> error(256, -1);
   double best = -1;
-  for (int r = 1; r <= 255; ++r) {
-    double step = double(r) * kSecondsPerUnit, sum = 0;
-    int at = 0;
-    bool fits = true;
-    for (size_t i = 1; i < n && fits; ++i) {
-      at = std::max(at + 1, int(std::lround(cum[i] / step)));
-      fits = at < kMaxPositions;
-      sum += std::fabs(at * step - cum[i]);
+  // No stop comes before the position nearest to its time, so a riding
+  // time that puts the latest stop past the last position fits none.
+  const double latest = *std::max_element(cum.begin(), cum.end());
+  const bool forward = *std::min_element(cum.begin(), cum.end()) >= 0;
+  if (forward) {
+    // All riding times side by side, stop after stop: each keeps its own
+    // sum in stop order, and the times it divides lie in [0, 255), where
+    // rounding is plain.
+    std::array<double, 256> step{}, sum{};
+    std::array<int, 256> at{};
+    std::array<uint8_t, 256> fits{};
+    int tried = 0;
+    std::array<int, 256> riding{};
+    for (int r = 1; r <= 255; ++r) {
+      const double s = double(r) * kSecondsPerUnit;
+      if (RoundHalfAway(latest / s) >= kMaxPositions) continue;
+      riding[size_t(tried)] = r;
+      step[size_t(tried)] = s;
+      fits[size_t(tried)] = 1;
+      ++tried;
     }
-    if (!fits) continue;
-    error[size_t(r)] = sum;
-    if (best < 0 || sum < best) best = sum;
+    for (size_t i = 1; i < n; ++i) {
+      const double c = cum[i];
+      for (int k = 0; k < tried; ++k) {
+        const double q = c / step[size_t(k)];
+        const int whole = int(q);
+        const int nearest = whole + (q - double(whole) >= 0.5 ? 1 : 0);
+        const int next = std::max(at[size_t(k)] + 1, nearest);
+        at[size_t(k)] = next;
+        fits[size_t(k)] &= uint8_t(next < kMaxPositions);
+        sum[size_t(k)] += std::fabs(next * step[size_t(k)] - c);
+      }
+    }
+    for (int k = 0; k < tried; ++k) {
+      if (!fits[size_t(k)]) continue;
+      error[size_t(riding[size_t(k)])] = sum[size_t(k)];
+      if (best < 0 || sum[size_t(k)] < best) best = sum[size_t(k)];
+    }
+  } else {
+    for (int r = 1; r <= 255; ++r) {
+      double step = double(r) * kSecondsPerUnit, sum = 0;
+      if (RoundHalfAway(latest / step) >= kMaxPositions) continue;
+      int at = 0;
+      bool fits = true;
+      for (size_t i = 1; i < n && fits; ++i) {
+        at = std::max(at + 1, int(RoundHalfAway(cum[i] / step)));
+        fits = at < kMaxPositions;
+        sum += std::fabs(at * step - cum[i]);
+      }
+      if (!fits) continue;
+      error[size_t(r)] = sum;
+      if (best < 0 || sum < best) best = sum;
+    }
   }
   if (best < 0) return false;
   int chosen = 1;
@@ -205,7 +244,7 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   double known = 0;
   int knownCount = 0;
   for (size_t i = 0; i + 1 < n; ++i) {
-    hops[i] = Median(samples[i]);
+    hops[i] = MedianOfFew(samples[i]);
     if (hops[i] >= 0) {
       known += hops[i];
       ++knownCount;
@@ -267,7 +306,7 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
     if (hour & 0x7F) hour |= 0x80;
   }
   line.serviceMask = mask;
-  double headway = Median(gaps);
+  double headway = MedianOfFew(gaps);
   line.waitTime = headway < 0 ? 255 : UnitsOf(headway / 2, 0);
 
   out.info.route = plan.route;
@@ -288,9 +327,6 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
 struct StationVisits {
   struct Visit {
     int sequence, index, path;
-    bool operator<(const Visit& o) const {
-      return std::tie(sequence, index, path) < std::tie(o.sequence, o.index, o.path);
-    }
   };
   std::vector<std::vector<Visit>> atStation;
   std::vector<const std::vector<int>*> sequences;  // stations of each sequence
@@ -300,15 +336,38 @@ struct StationVisits {
 StationVisits CollectVisits(const std::vector<TripPath>& paths, const std::vector<bool>& ridden, int stationCount) {
   StationVisits v;
   v.atStation.resize(size_t(stationCount));
+  // The sequence of each path, numbered as they first appear; then the
+  // paths of each sequence, in order.
+  std::vector<int> sequenceOf(paths.size(), -1);
   for (size_t i = 0; i < paths.size(); ++i) {
     if (!ridden[i]) continue;
-    auto [it, added] = v.sequenceIds.emplace(paths[i].stations, int(v.sequences.size()));
-    if (added) v.sequences.push_back(&it->first);
-    for (size_t k = 0; k < paths[i].stations.size(); ++k) {
-      if (paths[i].stations[k] >= 0) v.atStation[size_t(paths[i].stations[k])].push_back({it->second, int(k), int(i)});
+    auto it = v.sequenceIds.find(paths[i].stations);
+    if (it == v.sequenceIds.end()) {
+      it = v.sequenceIds.emplace(paths[i].stations, int(v.sequences.size())).first;
+      v.sequences.push_back(&it->first);
+    }
+    sequenceOf[i] = it->second;
+  }
+  std::vector<size_t> first(v.sequences.size() + 1, 0);
+  for (int q : sequenceOf) {
+    if (q >= 0) ++first[size_t(q) + 1];
+  }
+  for (size_t q = 0; q < v.sequences.size(); ++q) first[q + 1] += first[q];
+  std::vector<int> bySequence(first.back());
+  std::vector<size_t> next(first.begin(), first.end() - 1);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (sequenceOf[i] >= 0) bySequence[next[size_t(sequenceOf[i])]++] = int(i);
+  }
+  // Visits made in the order (sequence, index, path), so that each
+  // station's list comes out sorted.
+  for (size_t q = 0; q < v.sequences.size(); ++q) {
+    const std::vector<int>& stations = *v.sequences[q];
+    for (size_t k = 0; k < stations.size(); ++k) {
+      if (stations[k] < 0) continue;
+      auto& list = v.atStation[size_t(stations[k])];
+      for (size_t p = first[q]; p < first[q + 1]; ++p) list.push_back({int(q), int(k), bySequence[p]});
     }
   }
-  for (auto& list : v.atStation) std::sort(list.begin(), list.end());
   return v;
 }
 
@@ -337,30 +396,34 @@ class PairHeadways {
   double Get(int from, int to) {
     Boarding& b = boarding_[size_t(from)];
     if (!b.listed) List(from, b);
-    auto known = b.headways.find(to);
-    if (known != b.headways.end()) return known->second;
-    auto [first, end] = std::equal_range(b.reaches.begin(), b.reaches.end(), std::make_pair(to, -1),
-                                         [](const std::pair<int, int>& x, const std::pair<int, int>& y) {
-                                           return x.first < y.first;
-                                         });
-    groups_.clear();
-    for (auto r = first; r != end; ++r) groups_.push_back(r->second);
-    double headway = -1;
-    if (!groups_.empty()) {
-      auto shared = b.ofGroups.find(groups_);
-      headway = shared != b.ofGroups.end() ? shared->second : b.ofGroups.emplace(groups_, MedianGap(from, b)).first->second;
-    }
-    b.headways.emplace(to, headway);
-    return headway;
+    auto target = std::lower_bound(b.targets.begin(), b.targets.end(), to,
+                                   [](const Target& t, int station) { return t.station < station; });
+    if (target == b.targets.end() || target->station != to) return -1;  // no group reaches it
+    if (target->known) return target->headway;
+    groups_.assign(b.reachingGroups.begin() + target->first, b.reachingGroups.begin() + target->end);
+    auto shared = b.ofGroups.find(groups_);
+    target->headway =
+        shared != b.ofGroups.end() ? shared->second : b.ofGroups.emplace(groups_, MedianGap(from, b)).first->second;
+    target->known = true;
+    return target->headway;
   }
 
  private:
+  // A station reached from the boarding station: the groups that reach it
+  // (a range of reachingGroups) and, once asked, its headway.
+  struct Target {
+    int station, first, end;
+    bool known;
+    double headway;
+  };
   struct Boarding {
     bool listed = false;
-    std::vector<std::pair<int, int>> reaches;  // (station reached, group by its first visit), sorted
-    std::unordered_map<int, double> headways;  // by station reached
+    std::vector<Target> targets;      // by station
+    std::vector<int> reachingGroups;  // the groups (by their first visit) of each target, in order
     std::map<std::vector<int>, double> ofGroups;
-    std::vector<std::pair<int64_t, int>> departures;  // (time, group), sorted; made when first needed
+    // Every departure of the week, in time order, as time << 32 | group;
+    // made when first needed.
+    std::vector<uint64_t> departures;
     std::vector<int> groupDepartures;  // per group (by its first visit): its departures in the week
     size_t allDepartures = 0;
   };
@@ -368,7 +431,7 @@ class PairHeadways {
   // The stations that each group of visits at `from` reaches.
   void List(int from, Boarding& b) {
     const auto& at = visits_.atStation[size_t(from)];
-    std::vector<int> reached;
+    if (mark_.empty()) mark_.assign(visits_.atStation.size(), 0);
     b.groupDepartures.assign(at.size(), 0);
     for (size_t v = 0; v < at.size();) {
       size_t end = v;
@@ -378,16 +441,28 @@ class PairHeadways {
         b.groupDepartures[v] += std::popcount(unsigned(t.days)) * int(t.shifts.size());
       }
       b.allDepartures += size_t(b.groupDepartures[v]);
+      // Each station reached once per group.
       const std::vector<int>& seq = *visits_.sequences[size_t(at[v].sequence)];
-      reached.assign(seq.begin() + at[v].index + 1, seq.end());
-      std::sort(reached.begin(), reached.end());
-      reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
-      for (int x : reached) {
-        if (x >= 0 && x != from) b.reaches.push_back({x, int(v)});
+      ++stamp_;
+      for (size_t k = size_t(at[v].index) + 1; k < seq.size(); ++k) {
+        const int x = seq[k];
+        if (x < 0 || x == from || mark_[size_t(x)] == stamp_) continue;
+        mark_[size_t(x)] = stamp_;
+        reaches_.push_back(uint64_t(x) << 32 | uint64_t(v));
       }
       v = end;
     }
-    std::sort(b.reaches.begin(), b.reaches.end());
+    // By station, then group.
+    std::sort(reaches_.begin(), reaches_.end());
+    b.reachingGroups.resize(reaches_.size());
+    for (size_t r = 0; r < reaches_.size(); ++r) {
+      const int station = int(reaches_[r] >> 32);
+      if (b.targets.empty() || b.targets.back().station != station)
+        b.targets.push_back({station, int(r), int(r), false, -1});
+      b.reachingGroups[r] = int(reaches_[r] & 0xFFFFFFFFu);
+      b.targets.back().end = int(r) + 1;
+    }
+    reaches_.clear();
     b.listed = true;
   }
 
@@ -407,20 +482,33 @@ class PairHeadways {
           AddDepartures(paths_[size_t(at[w].path)], index, times_);
       }
       std::sort(times_.begin(), times_.end());
-    } else {
-      if (b.departures.empty()) SortDepartures(from, b);
-      times_.clear();
-      taken_.assign(at.size(), false);
-      for (int g : groups_) taken_[size_t(g)] = true;
-      for (auto [time, group] : b.departures) {
-        if (taken_[size_t(group)]) times_.push_back(time);
-      }
+      times_.erase(std::unique(times_.begin(), times_.end()), times_.end());
+      if (times_.size() < 2) return -1;
+      gaps_.clear();
+      for (size_t g = 1; g < times_.size(); ++g) gaps_.push_back(double(times_[g] - times_[g - 1]));
+      return MedianOfFew(gaps_);
     }
-    times_.erase(std::unique(times_.begin(), times_.end()), times_.end());
-    if (times_.size() < 2) return -1;
-    gaps_.clear();
-    for (size_t g = 1; g < times_.size(); ++g) gaps_.push_back(double(times_[g] - times_[g - 1]));
-    return Median(gaps_);
+    if (b.departures.empty()) SortDepartures(from, b);
+    taken_.assign(at.size(), 0);
+    for (int g : groups_) taken_[size_t(g)] = 1;
+    // The times of the groups taken, then the gaps between the distinct
+    // ones; without branches, since which departures are taken follows no
+    // pattern.
+    times_.resize(b.departures.size());
+    size_t kept = 0;
+    for (uint64_t d : b.departures) {
+      times_[kept] = int64_t(d >> 32);
+      kept += taken_[d & 0xFFFFFFFFu];
+    }
+    gaps_.resize(kept);
+    size_t gaps = 0;
+    for (size_t i = 1; i < kept; ++i) {
+      const int64_t gap = times_[i] - times_[i - 1];
+      gaps_[gaps] = double(gap);
+      gaps += gap != 0;
+    }
+    gaps_.resize(gaps);
+    return gaps_.empty() ? -1 : MedianOfFew(gaps_);
   }
 
   static void AddDepartures(const TripPath& t, int index, std::vector<int64_t>& out) {
@@ -431,25 +519,59 @@ class PairHeadways {
   }
 
   // Every departure of the week from `from`, with its group, in time order.
+  // Times lie within a week and its trips' hours past midnight, so that
+  // they fit in 32 bits and sort by their bytes.
   void SortDepartures(int from, Boarding& b) {
     const auto& at = visits_.atStation[size_t(from)];
-    int group = 0;
+    uint32_t group = 0;
+    uint64_t latest = 0;
+    b.departures.reserve(b.allDepartures);
     for (size_t w = 0; w < at.size(); ++w) {
-      if (w == 0 || at[w].sequence != at[w - 1].sequence || at[w].index != at[w - 1].index) group = int(w);
+      if (w == 0 || at[w].sequence != at[w - 1].sequence || at[w].index != at[w - 1].index) group = uint32_t(w);
       times_.clear();
       AddDepartures(paths_[size_t(at[w].path)], at[w].index, times_);
-      for (int64_t time : times_) b.departures.push_back({time, group});
+      for (int64_t time : times_) {
+        // Never below 0 (a run starts at or after 0:00 of its day) nor near 2^32 (hours have three digits).
+        const uint64_t t = uint64_t(std::clamp<int64_t>(time, 0, INT32_MAX));
+        latest = std::max(latest, t);
+        b.departures.push_back(t << 32 | group);
+      }
     }
-    std::sort(b.departures.begin(), b.departures.end());
+    int bytes = 0;
+    while (bytes < 4 && latest >> (8 * bytes)) ++bytes;
+    SortByHighBytes(b.departures, bytes, sortScratch_);
+  }
+
+  // Sorts the values by their bits from 32 up to 32 + 8 * bytes, one byte
+  // at a time from the lowest (each pass keeps the order of the one
+  // before); the bits above are 0.
+  static void SortByHighBytes(std::vector<uint64_t>& values, int bytes, std::vector<uint64_t>& scratch) {
+    if (values.size() < 64) {
+      std::sort(values.begin(), values.end(), [](uint64_t x, uint64_t y) { return x >> 32 < y >> 32; });
+      return;
+    }
+    scratch.resize(values.size());
+    for (int pass = 0; pass < bytes; ++pass) {
+      const int shift = 32 + 8 * pass;
+      size_t count[257] = {};
+      for (uint64_t v : values) ++count[((v >> shift) & 0xFF) + 1];
+      for (int i = 0; i < 256; ++i) count[i + 1] += count[i];
+      for (uint64_t v : values) scratch[count[(v >> shift) & 0xFF]++] = v;
+      values.swap(scratch);
+    }
   }
 
   const std::vector<TripPath>& paths_;
   const StationVisits& visits_;
   std::vector<Boarding> boarding_;
   std::vector<int> groups_;
-  std::vector<bool> taken_;
+  std::vector<uint8_t> taken_;  // per group of the boarding station: taken for the pair asked
   std::vector<int64_t> times_;
   std::vector<double> gaps_;
+  std::vector<uint64_t> sortScratch_;
+  std::vector<uint64_t> reaches_;  // station << 32 | group, while a station is listed
+  std::vector<int64_t> mark_;  // per station: the group that last reached it (stamp_)
+  int64_t stamp_ = 0;
 };
 
 // `seen` has an entry per station, none of them `stamp` or above; it is
@@ -473,7 +595,7 @@ double SharedHeadway(const RecordPlan& plan, PairHeadways& pairs, std::vector<in
       }
     }
   }
-  return Median(std::move(pairHeadways));
+  return MedianOfFew(pairHeadways);
 }
 
 // Typical seconds from the first stop to each stop of a pattern, over the
@@ -487,7 +609,7 @@ std::vector<double> PatternOffsets(const Pattern& p, const std::vector<TripPath>
       const TripPath& t = paths[size_t(i)];
       values.push_back((t.arrive[k] + t.depart[k]) / 2.0 - (t.arrive[0] + t.depart[0]) / 2.0);
     }
-    offsets[k] = Median(values);
+    offsets[k] = MedianOfFew(values);
   }
   return offsets;
 }
@@ -703,6 +825,9 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
       if (++skipped <= 20) b.warnings.push_back(problem + "; the trip is left out");
       continue;
     }
+    p.stations.reserve(end - begin);
+    p.arrive.reserve(end - begin);
+    p.depart.reserve(end - begin);
     for (size_t i = begin; i < end; ++i) {
       const GtfsStopTime& st = feed.stopTimes[i];
       if (st.passThrough) continue;
@@ -740,6 +865,9 @@ BuildStatus MapTripsToStations(BuildState& b) {
     q.trip = p.trip;
     q.days = p.days;
     q.shifts = std::move(p.shifts);
+    q.stations.reserve(p.stations.size());
+    q.arrive.reserve(p.stations.size());
+    q.depart.reserve(p.stations.size());
     for (size_t i = 0; i < p.stations.size(); ++i) {
       int g = b.groups.stopGroup[size_t(p.stations[i])];
       if (!q.stations.empty() && q.stations.back() == g) {
@@ -782,7 +910,10 @@ BuildStatus PlanRecords(BuildState& b) {
   for (size_t i = 0; i < b.paths.size(); ++i) {
     const GtfsTrip& trip = feed.trips[size_t(b.paths[i].trip)];
     auto key = std::make_pair(trip.direction, b.paths[i].stations);
-    auto [it, added] = patternIndex[size_t(trip.route)].emplace(key, routePatterns[size_t(trip.route)].size());
+    auto& index = patternIndex[size_t(trip.route)];
+    auto it = index.find(key);
+    const bool added = it == index.end();
+    if (added) it = index.emplace(std::move(key), routePatterns[size_t(trip.route)].size()).first;
     if (added) {
       Pattern p;
       p.route = trip.route;
@@ -1124,32 +1255,51 @@ BuildStatus MakeConnections(BuildState& b) {
 }
 
 // 7. The change limit: the changes the hardest journey needs, at least 3.
-// Shortest changes between records (0-1 breadth-first search: a change
-// with a walk counts one, a run in the same vehicle none), then the
-// hardest journey between the sets of records that serve the stations.
+// Shortest changes between records (breadth-first by levels over sets of
+// records: a change with a walk counts one, a run in the same vehicle
+// none), then the hardest journey between the sets of records that serve
+// the stations.
 void SetChangeLimit(BuildState& b) {
   const int L = int(b.source.lines.size());
-  std::vector<std::vector<std::pair<int, int>>> edges(static_cast<size_t>(L));
-  for (const SourceConnection& c : b.source.connections)
-    edges[size_t(c.fromLine)].push_back({c.toLine, c.walkTime > 0 ? 1 : 0});
+  // Sets of records as bits; the records were counted against kMaxLines.
+  static_assert(kMaxLines <= 256);
+  using Records = std::array<uint64_t, 4>;
+  auto has = [](const Records& r) { return (r[0] | r[1] | r[2] | r[3]) != 0; };
+  auto take = [](Records& r) {  // removes and returns the lowest record of a set that has one
+    int w = r[0] ? 0 : r[1] ? 1 : r[2] ? 2 : 3;
+    int x = std::countr_zero(r[size_t(w)]);
+    r[size_t(w)] &= r[size_t(w)] - 1;
+    return w * 64 + x;
+  };
+  std::vector<Records> byChange(size_t(L), Records{}), inSeat(size_t(L), Records{});
+  for (const SourceConnection& c : b.source.connections) {
+    Records& to = (c.walkTime > 0 ? byChange : inSeat)[size_t(c.fromLine)];
+    to[size_t(c.toLine) / 64] |= uint64_t(1) << (c.toLine % 64);
+  }
+  // Level by level: the records first reached with k changes, then those
+  // the same vehicle runs on to from them.
   std::vector<std::vector<int>> dist(size_t(L), std::vector<int>(size_t(L), INT_MAX));
   for (int a = 0; a < L; ++a) {
-    std::deque<int> queue{a};
-    dist[size_t(a)][size_t(a)] = 0;
-    while (!queue.empty()) {
-      int x = queue.front();
-      queue.pop_front();
-      for (auto [y, w] : edges[size_t(x)]) {
-        int d = dist[size_t(a)][size_t(x)] + w;
-        if (d < dist[size_t(a)][size_t(y)]) {
-          dist[size_t(a)][size_t(y)] = d;
-          if (w) {
-            queue.push_back(y);
-          } else {
-            queue.push_front(y);
-          }
+    Records reached{}, level{};
+    level[size_t(a) / 64] |= uint64_t(1) << (a % 64);
+    for (int k = 0; has(level); ++k) {
+      for (int w = 0; w < 4; ++w) reached[size_t(w)] |= level[size_t(w)];
+      for (Records todo = level; has(todo);) {
+        const Records& next = inSeat[size_t(take(todo))];
+        for (int w = 0; w < 4; ++w) {
+          uint64_t added = next[size_t(w)] & ~reached[size_t(w)];
+          reached[size_t(w)] |= added;
+          level[size_t(w)] |= added;
+          todo[size_t(w)] |= added;
         }
       }
+      Records following{};
+      for (Records todo = level; has(todo);) {
+        int x = take(todo);
+        dist[size_t(a)][size_t(x)] = k;
+        for (int w = 0; w < 4; ++w) following[size_t(w)] |= byChange[size_t(x)][size_t(w)];
+      }
+      for (int w = 0; w < 4; ++w) level[size_t(w)] = following[size_t(w)] & ~reached[size_t(w)];
     }
   }
   std::set<std::vector<int>> lineSets;  // the records serving a station

@@ -247,9 +247,20 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
                       std::vector<int>& lineEnd, std::string& error) {
   out.clear();
   const int lineCount = int(source.lines.size());
-  // Connections of each line, keyed by (fromIndex, toLine, toIndex).
-  using Key = std::tuple<int, int, int>;
-  std::vector<std::map<Key, WrittenConnection>> perLine(source.lines.size());
+  // Connections keyed by (line, fromIndex, toLine, toIndex), each with its
+  // place in the order given: of two with one key the later is kept.
+  struct Keyed {
+    uint64_t key;
+    size_t order;
+    WrittenConnection c;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(source.connections.size());
+  auto add = [&](int a, int i, int b, int j, const WrittenConnection& c) {
+    // Lines and positions are checked, so that each fits in 16 bits.
+    uint64_t key = uint64_t(a) << 48 | uint64_t(i) << 32 | uint64_t(b) << 16 | uint64_t(j);
+    keyed.push_back({key, keyed.size(), c});
+  };
 
   if (source.generateConnections) {
     // Where each station is served: (line, position).
@@ -273,25 +284,36 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
             keep = !rule.suppress;
             walk = rule.walkTime;
           }
-          if (keep) perLine[size_t(a)][Key{i, b, j}] = MakeConnection(source, a, i, b, j, walk);
+          if (keep) add(a, i, b, j, MakeConnection(source, a, i, b, j, walk));
         }
       }
     }
   }
   for (size_t n = 0; n < source.connections.size(); ++n) {
     const SourceConnection& c = source.connections[n];
-    std::string what = "connection " + std::to_string(n);
-    if (!CheckPosition(source, c.fromLine, c.fromIndex, what, error)) return false;
-    if (!CheckPosition(source, c.toLine, c.toIndex, what, error)) return false;
-    perLine[size_t(c.fromLine)][Key{c.fromIndex, c.toLine, c.toIndex}] =
-        MakeConnection(source, c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime);
+    auto fits = [&](int line, int index) {
+      return line >= 0 && line < lineCount && index >= 0 && index < int(source.lines[size_t(line)].stations.size());
+    };
+    if (!fits(c.fromLine, c.fromIndex) || !fits(c.toLine, c.toIndex)) {
+      std::string what = "connection " + std::to_string(n);
+      if (!CheckPosition(source, c.fromLine, c.fromIndex, what, error)) return false;
+      if (!CheckPosition(source, c.toLine, c.toIndex, what, error)) return false;
+    }
+    add(c.fromLine, c.fromIndex, c.toLine, c.toIndex,
+        MakeConnection(source, c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime));
   }
+  std::sort(keyed.begin(), keyed.end(),
+            [](const Keyed& x, const Keyed& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
 
   lineFirst.assign(size_t(lineCount), 0);
   lineEnd.assign(size_t(lineCount), 0);
+  size_t next = 0;
   for (int k = 0; k < lineCount; ++k) {
     lineFirst[size_t(k)] = int(out.size());
-    for (auto& [key, c] : perLine[size_t(k)]) out.push_back(c);
+    for (; next < keyed.size() && keyed[next].key >> 48 == uint64_t(k); ++next) {
+      if (next + 1 < keyed.size() && keyed[next + 1].key == keyed[next].key) continue;  // a later one replaces it
+      out.push_back(keyed[next].c);
+    }
     lineEnd[size_t(k)] = int(out.size());
   }
 

@@ -23,10 +23,92 @@ Parsed Parse(std::string_view bytes) {
   CsvReader reader("t.txt", bytes);
   if (!reader.ReadHeader(p.error)) return p;
   p.header = reader.header();
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   while (reader.Next(fields, p.error)) {
-    p.rows.push_back(fields);
+    p.rows.emplace_back(fields.begin(), fields.end());
     p.lines.push_back(reader.line());
+  }
+  return p;
+}
+
+// The same tables read one byte at a time, the plain way: the reader's
+// fields, line numbers and messages must be these, whatever the bytes.
+Parsed ReferenceParse(std::string_view bytes) {
+  Parsed p;
+  size_t pos = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  int64_t line = 1;
+  auto fail = [&](std::string message) {
+    p.error = "t.txt line " + message;
+    return false;
+  };
+  auto record = [&](std::vector<std::string>& fields, int64_t& start) {
+    fields.clear();
+    while (pos < bytes.size() && (bytes[pos] == '\n' || bytes[pos] == '\r')) {
+      if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ++pos;
+      ++pos;
+      ++line;
+    }
+    if (pos >= bytes.size()) return false;
+    start = line;
+    std::string field;
+    bool quoted = false;
+    auto push = [&] { fields.push_back(quoted ? field : std::string(TrimAscii(field))); };
+    while (true) {
+      if (pos >= bytes.size()) return push(), true;
+      char c = bytes[pos];
+      if (c == '"' && !quoted && TrimAscii(field).empty()) {
+        field.clear();
+        quoted = true;
+        const int64_t quoteLine = line;
+        for (++pos;; ++pos) {
+          if (pos >= bytes.size()) return fail(std::to_string(start) + ": a quoted field is not closed");
+          if (bytes[pos] == '"' && pos + 1 < bytes.size() && bytes[pos + 1] == '"') {
+            field.push_back('"');
+            ++pos;
+            continue;
+          }
+          if (bytes[pos] == '"') break;
+          if (bytes[pos] == '\n' || (bytes[pos] == '\r' && !(pos + 1 < bytes.size() && bytes[pos + 1] == '\n'))) ++line;
+          field.push_back(bytes[pos]);
+        }
+        ++pos;
+        size_t at = pos;
+        while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t')) ++at;
+        if (line != quoteLine && at < bytes.size() && bytes[at] != ',' && bytes[at] != '\n' && bytes[at] != '\r')
+          return fail(std::to_string(quoteLine) + ": a quoted field is not closed (its quote runs on to line " +
+                      std::to_string(line) + ")");
+        continue;
+      }
+      ++pos;
+      if (c == ',') {
+        push();
+        field.clear();
+        quoted = false;
+      } else if (c == '\n' || c == '\r') {
+        push();
+        if (c == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+        ++line;
+        return true;
+      } else {
+        field.push_back(c);
+      }
+    }
+  };
+  std::vector<std::string> fields;
+  int64_t start = 0;
+  if (!record(fields, start)) {
+    if (p.error.empty()) p.error = "t.txt: the file is empty; it needs a header line";
+    return p;
+  }
+  for (std::string& name : fields) {
+    std::string trimmed(TrimAscii(name));
+    if (trimmed.rfind("\xEF\xBB\xBF", 0) == 0) trimmed.erase(0, 3);
+    p.header.push_back(trimmed);
+  }
+  while (record(fields, start)) {
+    if (fields.size() < p.header.size()) fields.resize(p.header.size());
+    p.rows.push_back(fields);
+    p.lines.push_back(start);
   }
   return p;
 }
@@ -51,6 +133,8 @@ TEST(GtfsCsv, ReadsQuotingLineEndsAndByteOrderMark) {
       {"blanks around values trimmed, kept inside quotes", "a,b\n 1 , \" 2 \"\n", {{"1", " 2 "}}, {2}},
       {"short rows filled, empty fields kept", "a,b,c\n1\n,,\n", {{"1", "", ""}, {"", "", ""}}, {2, 3}},
       {"text after a closing quote kept", "a\n\"ab\"c\n", {{"abc"}}, {2}},
+      {"several put-together fields in one record", "a,b,c,d\n\"x\"\"1\",\"y\"z ,plain,\"p\"\"q\"\n",
+       {{"x\"1", "yz ", "plain", "p\"q"}}, {2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,17 +164,19 @@ TEST(GtfsCsv, BrokenTablesNameFileAndLine) {
 
   CsvReader reader("stops.txt", "stop_id\nX\n");
   std::string error;
-  std::vector<std::string> fields;
+  std::vector<std::string_view> fields;
   ASSERT_TRUE(reader.ReadHeader(error));
   ASSERT_TRUE(reader.Next(fields, error));
   EXPECT_EQ("stops.txt line 2, field stop_id: ", reader.Where("stop_id"));
 }
 
-// Whatever the bytes, the reader ends, never reads outside them and keeps
-// its line numbers in order.
-TEST(GtfsCsv, SurvivesOddBytes) {
+// Whatever the bytes, the reader ends, never reads outside them, keeps its
+// line numbers in order, and reads what the plain byte-at-a-time reader
+// reads: the same fields (views into the bytes or into its own storage,
+// several such in one record), lines and messages.
+TEST(GtfsCsv, SurvivesOddBytesAndReadsAsThePlainReader) {
   std::mt19937 random(7);
-  static const char kAlphabet[] = "\",\r\n\xEF\xBB\xBF a\x00\xFF";
+  static const char kAlphabet[] = "\",\r\n\xEF\xBB\xBF a\x00\xFF\t\v";
   const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
   for (int round = 0; round < 3000; ++round) {
     std::string bytes(random() % 200, ' ');
@@ -100,9 +186,10 @@ TEST(GtfsCsv, SurvivesOddBytes) {
     std::string error;
     if (!reader.ReadHeader(error)) {
       EXPECT_FALSE(error.empty());
+      EXPECT_EQ(ReferenceParse(bytes).error, error);
       continue;
     }
-    std::vector<std::string> fields;
+    std::vector<std::string_view> fields;
     int64_t previous = 1;  // the header's line
     size_t records = 0;
     while (reader.Next(fields, error)) {
@@ -111,6 +198,11 @@ TEST(GtfsCsv, SurvivesOddBytes) {
       previous = reader.line();
       ASSERT_LT(++records, bytes.size() + 2);
     }
+    Parsed fast = Parse(bytes), plain = ReferenceParse(bytes);
+    ASSERT_EQ(plain.header, fast.header) << round;
+    ASSERT_EQ(plain.rows, fast.rows) << round;
+    ASSERT_EQ(plain.lines, fast.lines) << round;
+    ASSERT_EQ(plain.error, fast.error) << round;
   }
 }
 

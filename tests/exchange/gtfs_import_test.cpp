@@ -761,6 +761,18 @@ TEST(GtfsImport, ChangeLimitFollowsTheJourneysTheFeedNeeds) {
   EXPECT_EQ(7, report.neededChanges);
   EXPECT_EQ(5, net.properties.changeLimit());  // a search at limit 5 finds routes of up to 7 changes
 
+  // The same chain where the vehicle runs on at two of the junctions (in
+  // seat): those count no change.
+  TempFolder inSeat;
+  feed.Write(inSeat.path);
+  WriteText(inSeat.path / "transfers.txt",
+            "from_stop_id,to_stop_id,transfer_type,from_trip_id,to_trip_id\n"
+            "x3,x3,4,t3,t4\n"
+            "x6,x6,4,t6,t7\n");
+  ASSERT_EQ("", ImportAndLoad(inSeat.path.string(), {}, &report));
+  EXPECT_EQ(5, report.neededChanges);
+  EXPECT_EQ(3, net.properties.changeLimit());
+
   TempFolder small;
   MadeFeed two;
   for (int r = 0; r < 2; ++r) two.AddTrip(Id("r", r), {Id("x", r), Id("x", r + 1)});

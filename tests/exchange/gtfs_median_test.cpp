@@ -1,0 +1,56 @@
+// Medians of timetable values: the counting median agrees with the plain
+// one bit for bit, on both sides of its bound on distinct values.
+#include "exchange/gtfs_median.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <random>
+
+namespace ruvex {
+namespace {
+
+TEST(GtfsMedian, MiddleValueOrMeanOfTheTwo) {
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    double median;
+  };
+  const Case cases[] = {
+      {"none", {}, -1},
+      {"one", {300}, 300},
+      {"odd count, unordered", {900, 300, 600}, 600},
+      {"even count: the mean of the middle two", {600, 300, 900, 1200}, 750},
+      {"repeated values", {300, 300, 300, 600, 300, 600}, 300},
+      {"middle pair spans two values", {300, 300, 600, 600}, 450},
+      {"halves and zero", {0, 0.5, 0.5, 90.5, 0}, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> plain = c.values, few = c.values;
+    EXPECT_EQ(c.median, Median(plain));
+    EXPECT_EQ(c.median, MedianOfFew(few));
+  }
+}
+
+TEST(GtfsMedian, CountingAgreesWithThePlainMedian) {
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 20000; ++round) {
+    // Up to 90 distinct values: the counting median gives up past 64.
+    const int distinct = 1 + int(random() % 90);
+    std::vector<double> values(random() % 300);
+    for (double& v : values) {
+      const int k = int(random() % unsigned(distinct));
+      v = random() % 8 ? k * 60.0 : k * 0.5;
+      if (random() % 40 == 0) v = -v;
+    }
+    std::vector<double> plain = values, few = values;
+    const double expected = Median(plain), got = MedianOfFew(few);
+    ASSERT_TRUE(std::bit_cast<uint64_t>(expected) == std::bit_cast<uint64_t>(got) || (expected == 0 && got == 0))
+        << "round " << round << ": " << expected << " against " << got;
+  }
+}
+
+}  // namespace
+}  // namespace ruvex
