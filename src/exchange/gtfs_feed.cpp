@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <random>
 #include <cmath>
 #include <set>
 #include <unordered_map>
@@ -173,9 +174,21 @@ class IdIndex {
   }
 
  private:
+  // FNV-1a from a basis drawn once per process, then mixed and spread over
+  // the high bits: ids crafted to collide under a fixed hash do not collide
+  // here, so a hostile feed cannot make the lookups quadratic. The entries
+  // keep their insertion order, so nothing written depends on the seed.
+  static uint64_t Seed() {
+    static const uint64_t seed = [] {
+      std::random_device device;
+      return (uint64_t(device()) << 32) ^ uint64_t(device()) ^ 0xcbf29ce484222325ull;
+    }();
+    return seed;
+  }
   size_t Slot(std::string_view id) const {
-    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a, then spread over the high bits
+    uint64_t h = seed_;
     for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    h ^= h >> 29;
     return size_t((h * 0x9E3779B97F4A7C15ull) >> shift_);
   }
   void Grow() {
@@ -192,6 +205,7 @@ class IdIndex {
   std::vector<Entry> entries_;
   std::vector<int32_t> slots_;  // entry number, -1 when free
   int shift_ = 64;
+  uint64_t seed_ = Seed();
 };
 
 // One table being read: its bytes, reader and current record.
