@@ -272,29 +272,30 @@ struct ConnectionCheck {
     // Bytes 1 (fromIndex) and 2 (toIndex) and 16-bit units 2 and 3 (the
     // stations) of each Connection; fromIndex only when the range has an
     // owner whose positions bound it.
-    const __mmask64 fromLanes = fromBound < 256 ? 0x0202020202020202ull : 0;
-    constexpr __mmask64 toLanes = 0x0404040404040404ull;
+    const __mmask64 indexLanes = fromBound < 256 ? 0x0606060606060606ull : 0x0404040404040404ull;
     constexpr __mmask32 stationLanes = 0xCCCCCCCCu;
     __mmask64 byteFails = 0;
     __mmask32 stationFails = 0;
-    int j = 0;
-    for (; j < count; j += 8) {
+    // One block of eight, of which the lanes in `bytes` and `units` are
+    // present; the Connections as built.
+    auto block = [&](int j, __mmask64 bytes, __mmask32 units) __attribute__((target("avx512f,avx512bw,avx512vbmi"))) {
       const __m512i x = _mm512_permutex2var_epi8(_mm512_loadu_si512(a + 5 * j + 1), build,
                                                  _mm512_loadu_si512(b + 4 * j));
       const __m512i lower = _mm512_permutex2var_epi8(t0, x, t1), upper = _mm512_permutex2var_epi8(t2, x, t3);
       const __m512i found = _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), lower, upper);
-      // The arrival line's count moved from byte 0 under toIndex in byte 2.
-      const __m512i bound = _mm512_slli_epi64(found, 16);
+      // The arrival line's count moved from byte 0 under toIndex in byte 2,
+      // and the departure bound under fromIndex in byte 1.
+      const __m512i bounds = _mm512_mask_blend_epi8(0x0202020202020202ull, _mm512_slli_epi64(found, 16), fromLimit);
+      byteFails = _kor_mask64(byteFails, _mm512_mask_cmpge_epu8_mask(indexLanes & bytes, x, bounds));
+      stationFails = _kor_mask32(stationFails, _mm512_mask_cmpgt_epu16_mask(stationLanes & units, x, last));
+      return x;
+    };
+    int j = 0;
+    for (; j + 8 <= count; j += 8) _mm512_storeu_si512(c + j, block(j, ~0ull, ~0u));
+    if (j < count) {
       const int rest = count - j;
-      const __mmask64 bytesPresent = rest >= 8 ? ~0ull : (1ull << (8 * rest)) - 1;
-      const __mmask32 unitsPresent = rest >= 8 ? ~0u : (1u << (4 * rest)) - 1;
-      byteFails |= _mm512_mask_cmpge_epu8_mask(toLanes & bytesPresent, x, bound);
-      byteFails |= _mm512_mask_cmpge_epu8_mask(fromLanes & bytesPresent, x, fromLimit);
-      stationFails |= _mm512_mask_cmpgt_epu16_mask(stationLanes & unitsPresent, x, last);
-      if (rest >= 8)
-        _mm512_storeu_si512(c + j, x);
-      else
-        _mm512_mask_storeu_epi64(c + j, __mmask8((1u << rest) - 1), x);
+      const __m512i x = block(j, (1ull << (8 * rest)) - 1, (1u << (4 * rest)) - 1);
+      _mm512_mask_storeu_epi64(c + j, __mmask8((1u << rest) - 1), x);
     }
     done = count;
     return unsigned(byteFails != 0 || stationFails != 0);
