@@ -1,7 +1,7 @@
 // Every test runs with the program's resources registered, as the program
-// has them once it has started, and with a cache folder of its own, so that
-// neither the tests nor the programs they start read or write the user's
-// font cache.
+// has them once it has started, and with cache, data and configuration
+// folders of its own, so that neither the tests nor the programs they start
+// read or write the user's font cache, address book or settings.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,7 +17,11 @@ struct ProgramResources : ::testing::Environment {
     std::string pattern = (std::filesystem::temp_directory_path() / "ruvex-test-cache-XXXXXX").string();
     if (mkdtemp(pattern.data())) {
       cacheFolder = pattern;
-      setenv("XDG_CACHE_HOME", cacheFolder.c_str(), 1);
+      for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        const std::string folder = cacheFolder + "/" + name;
+        std::filesystem::create_directory(folder);
+        setenv(name, folder.c_str(), 1);
+      }
     }
     ruvex::RegisterProgramResources();
   }
