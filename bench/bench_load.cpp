@@ -11,6 +11,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,18 @@ void BM_LoadNetworkFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadNetworkFile)->Unit(benchmark::kMicrosecond);
 
+// Page faults (minor and major) and involuntary context switches of this
+// thread so far, to tell what the slow iterations ran into.
+struct Disturbance {
+  long faults = 0, switches = 0;
+  static Disturbance Now() {
+    struct rusage u {};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return Disturbance{u.ru_minflt + u.ru_majflt, u.ru_nivcsw};
+  }
+  Disturbance operator-(const Disturbance& o) const { return Disturbance{faults - o.faults, switches - o.switches}; }
+};
+
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
@@ -137,6 +150,7 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
   CloseNetwork();
   loadPhaseTimes = {};
   std::vector<double> reads, loads;
+  std::vector<Disturbance> readCosts, loadCosts;
   using Clock = std::chrono::steady_clock;
   auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   for (auto _ : state) {
@@ -145,15 +159,42 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
       CloseNetwork();
       state.ResumeTiming();
     }
+    const Disturbance before = Disturbance::Now();
     const auto t0 = Clock::now();
     PlainRead(file, state);
     const auto t1 = Clock::now();
-    Load(path, state);
+    const Disturbance between = Disturbance::Now();
     const auto t2 = Clock::now();
+    Load(path, state);
+    const auto t3 = Clock::now();
+    const Disturbance after = Disturbance::Now();
     reads.push_back(micros(t1 - t0));
-    loads.push_back(micros(t2 - t1));
+    loads.push_back(micros(t3 - t2));
+    readCosts.push_back(between - before);
+    loadCosts.push_back(after - between);
   }
   if (reads.empty()) return;
+  // What the slowest iterations (at or above the 99th percentile) met
+  // against the others: page faults and involuntary context switches per
+  // read and per load, means of each group.
+  auto tail = [&](const std::vector<double>& times, const std::vector<Disturbance>& costs, const char* name) {
+    const double p99 = Percentile(times, 0.99);
+    Disturbance slow{}, rest{};
+    int slowCount = 0, restCount = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+      Disturbance& sum = times[i] >= p99 ? slow : rest;
+      (times[i] >= p99 ? slowCount : restCount)++;
+      sum.faults += costs[i].faults;
+      sum.switches += costs[i].switches;
+    }
+    const std::string n(name);
+    state.counters[n + "_faults_tail"] = double(slow.faults) / std::max(1, slowCount);
+    state.counters[n + "_faults_rest"] = double(rest.faults) / std::max(1, restCount);
+    state.counters[n + "_csw_tail"] = double(slow.switches) / std::max(1, slowCount);
+    state.counters[n + "_csw_rest"] = double(rest.switches) / std::max(1, restCount);
+  };
+  tail(reads, readCosts, "read");
+  tail(loads, loadCosts, "load");
   const double readMedian = Percentile(reads, 0.5), loadMedian = Percentile(loads, 0.5);
   state.counters["read_med_us"] = readMedian;
   state.counters["read_p99_us"] = Percentile(reads, 0.99);

@@ -1,7 +1,8 @@
 // libFuzzer target: any byte string handed to the network reader and
 // loader, from memory or from a file, must be refused cleanly or loaded
 // into tables that hold together, and a refused file must leave the loaded
-// network as it was, its station names included.
+// network as it was, its station names included; every width of the
+// connection check gives the same verdict.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) return 0;
   NetworkHeaderInfo info;
   ParseNetworkHeader(*file, info);
+  // The connections are converted and checked with plain integers, AVX2 or
+  // AVX-512 (where the processor has them): all must give the same verdict.
+  std::string verdicts[3];
+  for (int level = 0; level < 3; ++level) {
+    connectionCheckLevel = level;
+    verdicts[level] = CheckNetworkFile(*file);
+  }
+  connectionCheckLevel = 2;
+  if (verdicts[0] != verdicts[1] || verdicts[0] != verdicts[2]) {
+    std::fprintf(stderr, "plain: %s\nAVX2: %s\nAVX-512: %s\n", verdicts[0].c_str(), verdicts[1].c_str(),
+                 verdicts[2].c_str());
+    std::abort();
+  }
   const int before = net.lineCount;
   const WideText title = net.networkTitle;
   const StationNameTable names = net.stationNames;

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "network/network_summary.h"
 #include "network/network_text.h"
 #include "network/service.h"
@@ -117,6 +121,17 @@ bool ReadConnections(RecordReader& r, StoredConnections& stored) {
   return true;
 }
 
+#if defined(__x86_64__)
+// The big-endian station numbers at `from` into `to` in host order, 32 at a
+// time: `count` rounded up to 32 are read and written.
+__attribute__((target("avx512f,avx512bw"))) void SwapStationsWide(const uint8_t* from, int count, int16_t* to) {
+  for (int j = 0; j < count; j += 32) {
+    const __m512i v = _mm512_loadu_si512(from + 2 * j);
+    _mm512_storeu_si512(to + j, _mm512_or_si512(_mm512_slli_epi16(v, 8), _mm512_srli_epi16(v, 8)));
+  }
+}
+#endif
+
 // One line header and its station list at `h`; `h` is inside the file.
 void ReadLine(const uint8_t* h, Line& line) {
   line.nameOffset = ReadU16(h);
@@ -135,18 +150,27 @@ void ReadLine(const uint8_t* h, Line& line) {
   line.blue = h[41];
   line.connFirst = ReadI16(h + 42);
   line.connEnd = ReadI16(h + 44);
-  // Copied and swapped eight numbers at a time. The last step may read up
-  // to 14 bytes past the list: the file buffer's spare bytes cover that, and
-  // the block has room for the rounded-up count; the tail is then cleared.
-  static_assert(kLineStationCapacity >= 256 && kPropertiesSize >= 16);
+  // Copied and swapped 32 numbers at a time with AVX-512, else eight. The
+  // last step may read up to 62 bytes past the list: the file buffer's
+  // spare bytes cover that, and the block has room for the rounded-up
+  // count; the tail is then cleared.
+  static_assert(kLineStationCapacity >= 256 && kPropertiesSize >= 64);
   const int count = line.stationCount;
-  using Units = uint16_t __attribute__((vector_size(16)));
   const uint8_t* from = h + kLineHeaderSize;
-  for (int j = 0; j < count; j += 8) {
-    Units v;
-    std::memcpy(&v, from + 2 * j, 16);
-    if constexpr (std::endian::native == std::endian::little) v = (v << 8) | (v >> 8);
-    std::memcpy(line.stations.data() + j, &v, 16);
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx512bw");
+  if (wide) {
+    SwapStationsWide(from, count, line.stations.data());
+  } else
+#endif
+  {
+    using Units = uint16_t __attribute__((vector_size(16)));
+    for (int j = 0; j < count; j += 8) {
+      Units v;
+      std::memcpy(&v, from + 2 * j, 16);
+      if constexpr (std::endian::native == std::endian::little) v = (v << 8) | (v >> 8);
+      std::memcpy(line.stations.data() + j, &v, 16);
+    }
   }
   std::fill(line.stations.begin() + count, line.stations.end(), int16_t(0));
 }

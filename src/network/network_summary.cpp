@@ -1,17 +1,19 @@
 // Summary texts of a loaded network.
 #include "network/network_summary.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "network/network_text.h"
 
 namespace ruvex {
 namespace {
 
-WideText Number(long value, const char* format = "%ld") {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return FromUtf8(buffer);
+// Appends the number in decimal (or in hexadecimal, lowercase) to `out`;
+// digits need no conversion, so a load spends no time in a formatter here.
+void AppendNumber(WideText& out, long value, int base = 10) {
+  char buffer[24];
+  const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value, base);
+  out.append(buffer, written.ptr);
 }
 
 const char16_t* YesNo(bool yes) { return yes ? u"Yes" : u"No"; }
@@ -20,20 +22,29 @@ const char16_t* YesNo(bool yes) { return yes ? u"Yes" : u"No"; }
 
 WideText BuildNetworkInfo(const Network& n, bool hasGroups) {
   WideText info;
-  info += u"\r\n\r\nLines: " + Number(n.properties.announcedLines());
-  info += u"\r\nStations: " + Number(n.properties.announcedStations());
-  info += u"\r\nSites: " + Number(n.siteCount);
-  info += u"\r\nConnections: " + Number(n.connectionCount);
-  info += u"\r\nUpdated: " + n.dateText;
-  info += u"\r\nVersion: " + Number(uint16_t(n.version), "%lx");
-  info += u"\r\nType: " + n.encodingName;
+  info.reserve(160 + n.dateText.size() + n.encodingName.size() + n.shortName.size());
+  info += u"\r\n\r\nLines: ";
+  AppendNumber(info, n.properties.announcedLines());
+  info += u"\r\nStations: ";
+  AppendNumber(info, n.properties.announcedStations());
+  info += u"\r\nSites: ";
+  AppendNumber(info, n.siteCount);
+  info += u"\r\nConnections: ";
+  AppendNumber(info, n.connectionCount);
+  info += u"\r\nUpdated: ";
+  info += n.dateText;
+  info += u"\r\nVersion: ";
+  AppendNumber(info, uint16_t(n.version), 16);
+  info += u"\r\nType: ";
+  info += n.encodingName;
   info += u"\r\nColour: ";
   info += YesNo(n.properties.colours() == 1);
   info += u"\r\nGroups: ";
   info += YesNo(hasGroups);
   info += u"\r\nGps: ";
   info += YesNo(n.properties.gps() == 1);
-  info += u"\r\nName: " + n.shortName;
+  info += u"\r\nName: ";
+  info += n.shortName;
   return info;
 }
 

@@ -238,44 +238,67 @@ struct ConnectionCheck {
     return unsigned(_mm256_movemask_epi8(ok) != -1);
   }
   // The same where AVX-512 byte permutes are at hand (gathers are slow on
-  // many processors): the station counts of all 256 possible lines, one
-  // byte each, sit in four registers, and two two-register permutes look up
-  // every toLine byte (its low seven bits) in the lower and the upper half
-  // of the table, its top bit choosing between them. The last block of
-  // fewer than eight is done the same way, with masked stores and its
-  // missing connections counted as holding: its loads reach at most 40
-  // bytes past the stored connections, into the file buffer's spare bytes.
-  __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi"))) static unsigned ConvertAndCheckVbmi(
+  // many processors), eight connections a step: one two-register byte
+  // permute builds the eight Connections from 64 bytes of part A (from its
+  // second byte) and 64 of part B, swapping the station numbers to host
+  // order on the way, and the checks then run on the Connections as built,
+  // byte and 16-bit lanes compared under masks. The station counts of all
+  // 256 possible lines, one byte each, sit in four registers; two permutes
+  // look up every toLine byte (its low seven bits) in the lower and the
+  // upper half of the table, its top bit choosing between them. The last
+  // block of fewer than eight is stored under a mask, its missing
+  // connections counted as holding. The loads reach at most 60 bytes past
+  // the stored connections, into the file buffer's spare bytes.
+  struct PermuteIndex {
+    alignas(64) uint8_t bytes[64];
+    constexpr PermuteIndex() : bytes{} {
+      constexpr uint8_t swapped[4] = {1, 0, 3, 2};
+      for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 4; ++k) {
+          bytes[8 * i + k] = uint8_t(5 * i + k);                     // part A, first source
+          bytes[8 * i + 4 + k] = uint8_t(64 + 4 * i + swapped[k]);  // part B, second source
+        }
+    }
+  };
+  __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static unsigned ConvertAndCheckVbmi(
       const uint8_t* a, const uint8_t* b, int count, const uint8_t* positions, unsigned fromBound,
       uint16_t stations, Connection* c, int& done) {
-    const __m256i fromLimit = _mm256_set1_epi32(int(fromBound));
-    const __m256i last = _mm256_set1_epi16(int16_t(stations - 1));
+    static constexpr PermuteIndex kBuild;
+    const __m512i build = _mm512_load_si512(kBuild.bytes);
     const __m512i t0 = _mm512_loadu_si512(positions), t1 = _mm512_loadu_si512(positions + 64);
     const __m512i t2 = _mm512_loadu_si512(positions + 128), t3 = _mm512_loadu_si512(positions + 192);
-    __m256i ok = _mm256_set1_epi32(-1);
+    const __m512i last = _mm512_set1_epi16(int16_t(stations - 1));
+    const __m512i fromLimit = _mm512_set1_epi8(char(uint8_t(std::min(fromBound, 255u))));
+    // Bytes 1 (fromIndex) and 2 (toIndex) and 16-bit units 2 and 3 (the
+    // stations) of each Connection; fromIndex only when the range has an
+    // owner whose positions bound it.
+    const __mmask64 indexLanes = fromBound < 256 ? 0x0606060606060606ull : 0x0404040404040404ull;
+    constexpr __mmask32 stationLanes = 0xCCCCCCCCu;
+    __mmask64 byteFails = 0;
+    __mmask32 stationFails = 0;
+    // One block of eight, of which the lanes in `bytes` and `units` are
+    // present; the Connections as built.
+    auto block = [&](int j, __mmask64 bytes, __mmask32 units) __attribute__((target("avx512f,avx512bw,avx512vbmi"))) {
+      const __m512i x = _mm512_permutex2var_epi8(_mm512_loadu_si512(a + 5 * j + 1), build,
+                                                 _mm512_loadu_si512(b + 4 * j));
+      const __m512i lower = _mm512_permutex2var_epi8(t0, x, t1), upper = _mm512_permutex2var_epi8(t2, x, t3);
+      const __m512i found = _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), lower, upper);
+      // The arrival line's count moved from byte 0 under toIndex in byte 2,
+      // and the departure bound under fromIndex in byte 1.
+      const __m512i bounds = _mm512_mask_blend_epi8(0x0202020202020202ull, _mm512_slli_epi64(found, 16), fromLimit);
+      byteFails = _kor_mask64(byteFails, _mm512_mask_cmpge_epu8_mask(indexLanes & bytes, x, bounds));
+      stationFails = _kor_mask32(stationFails, _mm512_mask_cmpgt_epu16_mask(stationLanes & units, x, last));
+      return x;
+    };
     int j = 0;
-    for (; j < count; j += 8) {
-      const __m256i low = PartAWords(a + 5 * j);
-      const __m512i lines = _mm512_castsi256_si512(low);
-      const __m512i lower = _mm512_permutex2var_epi8(t0, lines, t1), upper = _mm512_permutex2var_epi8(t2, lines, t3);
-      const __m512i found = _mm512_mask_blend_epi8(_mm512_movepi8_mask(lines), lower, upper);
-      __m256i first, second;
-      const __m256i holds = CheckEight(low, _mm512_castsi512_si256(found), b + 4 * j, fromLimit, last, first, second);
+    for (; j + 8 <= count; j += 8) _mm512_storeu_si512(c + j, block(j, ~0ull, ~0u));
+    if (j < count) {
       const int rest = count - j;
-      if (rest >= 8) {
-        ok = _mm256_and_si256(ok, holds);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j), first);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + j + 4), second);
-      } else {
-        const __mmask8 present = __mmask8((1u << rest) - 1);
-        ok = _mm256_and_si256(ok, _mm256_mask_blend_epi32(present, _mm256_set1_epi32(-1), holds));
-        _mm256_mask_storeu_epi64(c + j, __mmask8(present & 0x0F), first);
-        _mm256_mask_storeu_epi64(c + j + 4, __mmask8(present >> 4), second);
-      }
+      const __m512i x = block(j, (1ull << (8 * rest)) - 1, (1u << (4 * rest)) - 1);
+      _mm512_mask_storeu_epi64(c + j, __mmask8((1u << rest) - 1), x);
     }
-    j = count;
-    done = j;
-    return unsigned(_mm256_movemask_epi8(ok) != -1);
+    done = count;
+    return unsigned(byteFails != 0 || stationFails != 0);
   }
 #endif
 
