@@ -66,27 +66,16 @@ std::vector<WideText> WrapLines(FontHandle font, WideView text, int width,
 std::vector<WideText> WrapLinesRightToLeft(FontHandle font, WideView text, int width,
                                            int (*measure)(FontHandle, WideView) = MeasureTextWidth) {
   std::vector<WideText> lines;
-  size_t start = 0;
-  while (true) {
-    size_t nl = text.find(u'\n', start);
-    WideView hard = text.substr(start, nl == WideView::npos ? WideView::npos : nl - start);
-    if (!hard.empty() && hard.back() == u'\r') hard.remove_suffix(1);
+  for (WideView hard : SplitLines(text))
     for (const WideText& line : WrapLines(font, ReversedWords(hard), width, measure))
       lines.push_back(ReversedWords(line));
-    if (nl == WideView::npos) break;
-    start = nl + 1;
-  }
   return lines;
 }
 
 std::vector<WideText> WrapLines(FontHandle font, WideView text, int width,
                                 int (*measure)(FontHandle, WideView)) {
   std::vector<WideText> lines;
-  size_t start = 0;
-  while (true) {
-    size_t nl = text.find(u'\n', start);
-    WideView hard = text.substr(start, nl == WideView::npos ? WideView::npos : nl - start);
-    if (!hard.empty() && hard.back() == u'\r') hard.remove_suffix(1);
+  for (WideView hard : SplitLines(text)) {
     if (width <= 0 || measure(font, hard) <= width) {
       lines.emplace_back(hard);
     } else {
@@ -116,8 +105,6 @@ std::vector<WideText> WrapLines(FontHandle font, WideView text, int width,
       }
       lines.push_back(line);
     }
-    if (nl == WideView::npos) break;
-    start = nl + 1;
   }
   return lines;
 }
@@ -326,13 +313,9 @@ int MeasureShownRightToLeft(FontHandle font, WideView logical) {
 void ComposeReadOnlyText(Composer& out, const Edit& edit, Rect box, FontHandle font) {
   const int lh = FontLineHeight(font);
   const bool rightToLeft = out.rightToLeft();
-  WideView text = edit.text();
   int y = box.top + 1, line = 0;
-  for (size_t start = 0;; ++line) {
-    size_t nl = text.find(u'\n', start);
-    WideView hard = text.substr(start, nl == WideView::npos ? WideView::npos : nl - start);
-    if (!hard.empty() && hard.back() == u'\r') hard.remove_suffix(1);
-    if (line >= edit.firstVisibleLine()) {
+  for (WideView hard : SplitLines(edit.text())) {
+    if (line++ >= edit.firstVisibleLine()) {
       const std::vector<WideText> wrapped = rightToLeft ? WrapLines(font, hard, box.width() - 2, MeasureShownRightToLeft)
                                                         : WrapLines(font, hard, box.width() - 2);
       for (const WideText& part : wrapped) {
@@ -343,8 +326,6 @@ void ComposeReadOnlyText(Composer& out, const Edit& edit, Rect box, FontHandle f
         y += lh;
       }
     }
-    if (nl == WideView::npos) return;
-    start = nl + 1;
   }
 }
 

@@ -25,4 +25,13 @@ bool OpenBrowseDialog(Dialog& dialog, int softKeyBar, std::span<const MenuText> 
   return true;
 }
 
+void AddListRow(std::vector<ListRow>& rows, WideText text, int image, int32_t value, bool bold) {
+  ListRow row;
+  row.cells = {std::move(text)};
+  row.image = image;
+  row.value = value;
+  row.state = bold ? item_state::kBold : 0;
+  rows.push_back(std::move(row));
+}
+
 }  // namespace ruvex

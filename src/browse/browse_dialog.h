@@ -1,9 +1,11 @@
 // What the browsing dialogs share when they open: the full-screen shell
 // dialog, the soft keys "Ok" and "Options", the texts of their menu, and
-// one list of one column as wide as the screen, without header.
+// one list of one column as wide as the screen, without header, and the
+// rows they fill it with.
 #pragma once
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "platform/bitmaps.h"
 #include "platform/controls.h"
@@ -25,5 +27,8 @@ inline constexpr MenuText kBrowseMenuTexts[] = {{kBrowseSelectCommand, text::kSe
 // when it has none, set up with `images`.
 bool OpenBrowseDialog(Dialog& dialog, int softKeyBar, std::span<const MenuText> menuTexts, int listId,
                       const ImageList* images, ListView*& list);
+
+// Appends a one-cell row with its image and item value, bold when asked.
+void AddListRow(std::vector<ListRow>& rows, WideText text, int image, int32_t value, bool bold);
 
 }  // namespace ruvex

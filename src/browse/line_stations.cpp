@@ -156,12 +156,7 @@ std::vector<ListRow> BuildLineStationRows(int a) {
   if (a < 0 || a >= net.lineCount) return rows;
   const Line& given = net.lines[size_t(a)];
   auto add = [&](WideText text, int image, int32_t value, bool bold) {
-    ListRow row;
-    row.cells = {std::move(text)};
-    row.image = image;
-    row.value = value;
-    row.state = bold ? item_state::kBold : 0;
-    rows.push_back(std::move(row));
+    AddListRow(rows, std::move(text), image, value, bold);
   };
   if (given.groupNameOffset != 0) {
     const WideText group = PoolText(given.groupNameOffset);

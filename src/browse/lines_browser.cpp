@@ -44,12 +44,7 @@ WideText GroupRowText(int g) {
 std::vector<ListRow> LinesListRows() {
   std::vector<ListRow> rows;
   auto add = [&](WideText text, int image, int32_t value, bool bold) {
-    ListRow row;
-    row.cells = {std::move(text)};
-    row.image = image;
-    row.value = value;
-    row.state = bold ? item_state::kBold : 0;
-    rows.push_back(std::move(row));
+    AddListRow(rows, std::move(text), image, value, bold);
   };
   for (int g = 0; g < net.groupCount; ++g) add(GroupRowText(g), GroupRowImage(g), -(1 + g), true);
   if (net.groupCount > 0) add(WideText(), kBlankImage, -net.groupCount, true);

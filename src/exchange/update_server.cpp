@@ -18,6 +18,7 @@
 #include "exchange/online_update.h"
 #include "network/network_file.h"
 #include "network/network_loader.h"
+#include "platform/ascii_text.h"
 #include "platform/http_server.h"
 
 namespace ruvex {
@@ -86,18 +87,7 @@ struct Candidate {
 
 // Printable ASCII only, so a name or a target cannot break a log line or a header.
 std::string Printable(std::string_view text) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '%') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return PercentEncode(text, [](unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '%'; });
 }
 
 }  // namespace

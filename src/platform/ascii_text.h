@@ -1,5 +1,6 @@
 // The small text operations on ASCII that settings, sources, scripts and
-// command lines share: trimming blanks, lower case, and numbers read whole.
+// command lines share: trimming blanks, lower case, numbers read whole, and
+// percent escapes.
 #pragma once
 #include <charconv>
 #include <string>
@@ -35,6 +36,24 @@ bool ParseWholeNumber(std::string_view text, Integer& value) {
   if (error != std::errc() || end != text.data() + text.size()) return false;
   value = parsed;
   return true;
+}
+
+// Every byte that `plain` does not keep written as "%XX" (upper-case hex).
+template <class Plain>
+std::string PercentEncode(std::string_view text, Plain plain) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (plain(c)) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace ruvex

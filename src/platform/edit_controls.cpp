@@ -46,21 +46,6 @@ bool MoveCaret(Key key, EditSelection& selection, size_t length) {
   return false;
 }
 
-std::vector<WideView> SplitLines(WideView text) {
-  std::vector<WideView> lines;
-  size_t start = 0;
-  while (true) {
-    size_t nl = text.find(u'\n', start);
-    if (nl == WideView::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    size_t end = nl > start && text[nl - 1] == u'\r' ? nl - 1 : nl;
-    lines.push_back(text.substr(start, end - start));
-    start = nl + 1;
-  }
-}
-
 // Where the caret before logical character `at` stands among the
 // characters of the visual line: at the start of the line (its right edge
 // in a right-to-left paragraph), at the leading edge of that character (its

@@ -135,13 +135,12 @@ FileResult Classify(const struct stat& st, uint64_t maxBytes) {
 // Opens a regular file for reading. Anything else is refused before it is
 // opened (opening a device can act on it, opening a pipe can wait), and
 // checked again once open, in case the name was swapped meanwhile.
-// `folderFd` is an open folder the name is relative to, or AT_FDCWD.
-FileResult OpenRegularAt(int folderFd, const char* name, int& fd, uint64_t& size, uint64_t maxBytes) {
+FileResult OpenRegular(const std::string& host, int& fd, uint64_t& size, uint64_t maxBytes) {
   fd = -1;
   struct stat st {};
-  if (::fstatat(folderFd, name, &st, 0) != 0) return FileResult::CannotOpen;
+  if (::stat(host.c_str(), &st) != 0) return FileResult::CannotOpen;
   if (FileResult named = Classify(st, maxBytes); named != FileResult::Ok) return named;
-  fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return FileResult::CannotOpen;
   FileResult result = ::fstat(fd, &st) != 0 ? FileResult::CannotRead : Classify(st, maxBytes);
   if (result != FileResult::Ok) {
@@ -151,10 +150,6 @@ FileResult OpenRegularAt(int folderFd, const char* name, int& fd, uint64_t& size
   }
   size = uint64_t(st.st_size);
   return FileResult::Ok;
-}
-
-FileResult OpenRegular(const std::string& host, int& fd, uint64_t& size, uint64_t maxBytes) {
-  return OpenRegularAt(AT_FDCWD, host.c_str(), fd, size, maxBytes);
 }
 
 // Reads up to `size` bytes into `bytes` (which then holds what was read
@@ -212,14 +207,6 @@ FileResult ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, ui
   FileResult opened = OpenRegular(path, fd, size, maxBytes);
   if (opened != FileResult::Ok) return opened;
   return ReadOpen(fd, size, bytes, spare);
-}
-
-FileResult ReadHostFileAt(int folderFd, const char* name, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
-  int fd = -1;
-  uint64_t size = 0;
-  FileResult opened = OpenRegularAt(folderFd, name, fd, size, maxBytes);
-  if (opened != FileResult::Ok) return opened;
-  return ReadOpen(fd, size, bytes, 0);
 }
 
 FileResult ReadListedFileAt(int folderFd, const char* name, bool followLink, std::vector<uint8_t>& bytes,

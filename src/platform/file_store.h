@@ -77,10 +77,8 @@ FileResult ReadDeviceFilePrefix(WideView devicePath, std::vector<uint8_t>& bytes
 FileResult ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes,
                         size_t spare = 0);
 // The same for `name` inside the open folder `folderFd` (no walk of the
-// whole path for each file of a folder).
-FileResult ReadHostFileAt(int folderFd, const char* name, std::vector<uint8_t>& bytes, uint64_t maxBytes);
-// The same for a name that a folder listing has just typed as a regular
-// file (`followLink` false: opened with O_NOFOLLOW) or as a link to one: no
+// whole path for each file of a folder), a name that a folder listing has
+// just typed as a regular file (`followLink` false: opened with O_NOFOLLOW) or as a link to one: no
 // stat before the open, since the listing told; the open file is still
 // checked to be regular and within `maxBytes` before it is read.
 FileResult ReadListedFileAt(int folderFd, const char* name, bool followLink, std::vector<uint8_t>& bytes,

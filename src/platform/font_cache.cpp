@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/ascii_text.h"
 #include "platform/file_store.h"
 
 namespace ruvex {
@@ -30,18 +31,7 @@ constexpr size_t kMaxAdvanceRecords = 256;
 constexpr size_t kMaxGlyphsPerRecord = 1024;
 
 std::string Encode(const std::string& text) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (c > 0x20 && c < 0x7f && c != '%') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
+  return PercentEncode(text, [](unsigned char c) { return c > 0x20 && c < 0x7f && c != '%'; });
 }
 
 int HexDigit(char c) {

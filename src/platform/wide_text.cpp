@@ -63,4 +63,17 @@ WideText FromUtf8(std::string_view text) {
   return WideText(u.getBuffer(), size_t(u.length()));
 }
 
+std::vector<WideView> SplitLines(WideView text) {
+  std::vector<WideView> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t nl = text.find(u'\n', start);
+    WideView line = text.substr(start, nl == WideView::npos ? WideView::npos : nl - start);
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (nl == WideView::npos) return lines;
+    start = nl + 1;
+  }
+}
+
 }  // namespace ruvex

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ruvex {
 
@@ -22,5 +23,8 @@ bool IsValidUtf8(std::string_view text);
 void AppendUtf8(std::string& out, char32_t c);
 // UTF-8 for a host terminal or file: the device's "\r\n" line breaks become "\n".
 std::string ToHostText(WideView text);
+// The lines of a text, split at "\n" and without the "\r" before it or at
+// the end; a text without breaks is one line, an empty text one empty line.
+std::vector<WideView> SplitLines(WideView text);
 
 }  // namespace ruvex
