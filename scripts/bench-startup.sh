@@ -39,7 +39,8 @@ echo print >"$work/print.txt"
 
 # The settings and the font cache of the user running the script stay out
 # of the figures; the timer's untimed first rounds fill the font cache, so
-# the figures are those of every start after the first.
+# the figures are those of every start after the first. The older program
+# keeps a font cache of its own (its file format may differ).
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 
 before=${BEFORE:-}
@@ -51,7 +52,7 @@ older() {
               --network "$sample" --day 2 --hour 9 "Kiln Lane" "Harbour Gate" ;;
     metro) printf '%s\n' ";;" "before-info" "$before" info "$work/metro.pdb" ";;" "before-route" "$before" route \
              --network "$work/metro.pdb" --day 2 --hour 9 "Stop 000" "Stop 499" ;;
-    play) printf '%s\n' ";;" "before-play" "<$work/print.txt" "$before" play ;;
+    play) printf '%s\n' ";;" "before-play" "<$work/print.txt" "XDG_CACHE_HOME=$work/cache-before" "$before" play ;;
   esac
 }
 mapfile -t olderSample < <(older sample)
