@@ -188,9 +188,21 @@ bool SameAsNow(const FontCacheContents& contents) {
     const FontCacheEnv& kept = contents.env[i];
     if (kept.name != now[i].name || kept.set != now[i].set || kept.value != now[i].value) return false;
   }
+  // A path below a folder that is still missing is missing too: it needs
+  // no look of its own.
+  std::vector<std::string_view> missing;
   for (const FontCachePath& kept : contents.paths) {
+    bool below = false;
+    for (std::string_view folder : missing)
+      below = below || (kept.path.size() > folder.size() && kept.path.compare(0, folder.size(), folder) == 0 &&
+                        kept.path[folder.size()] == '/');
+    if (below) {
+      if (kept.kind != 'm') return false;
+      continue;
+    }
     FontCachePath current = CurrentFontCachePath(kept.path);
     if (current.kind != kept.kind || current.size != kept.size || current.mtimeNs != kept.mtimeNs) return false;
+    if (current.kind == 'm') missing.push_back(kept.path);
   }
   // Every font file named must be among the paths checked.
   for (const FontCacheAnswer& answer : contents.answers)

@@ -77,13 +77,16 @@ class FontCacheTest : public ::testing::Test {
                            << "<cachedir>" << (base_ / "fccache").string() << "</cachedir>\n</fontconfig>\n";
     if (const char* old = std::getenv("FONTCONFIG_FILE")) oldConfig_ = old;
     if (const char* old = std::getenv("LANG")) oldLang_ = old;
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfigHome_ = old;
     ::setenv("FONTCONFIG_FILE", config_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base_ / "home-config").c_str(), 1);
     cache_ = (base_ / "cache" / "ruvex" / "fonts.cache").string();
     SetFontCacheFile(cache_);
   }
   void TearDown() override {
     Restore("FONTCONFIG_FILE", oldConfig_);
     Restore("LANG", oldLang_);
+    Restore("XDG_CONFIG_HOME", oldConfigHome_);
     SetFontCacheFile(DefaultFontCacheFile());
     ResetFonts();
     fs::remove_all(base_);
@@ -137,7 +140,7 @@ class FontCacheTest : public ::testing::Test {
 
   fs::path base_;
   std::string config_, cache_;
-  std::optional<std::string> oldConfig_, oldLang_;
+  std::optional<std::string> oldConfig_, oldLang_, oldConfigHome_;
 };
 
 TEST_F(FontCacheTest, TheNextStartTakesItsAnswersFromTheCacheAndSeesTheSameFonts) {
@@ -295,6 +298,11 @@ TEST_F(FontCacheTest, AnOutOfDateCacheIsAskedAgain) {
          SetMtime((base_ / "fonts").string(), 1100000000);
        }},
       {"the bold font file was removed", [&] { fs::remove(bold); }},
+      {"a user configuration appeared where no folder was",
+       [&] {
+         fs::create_directories(base_ / "home-config" / "fontconfig");
+         std::ofstream(base_ / "home-config" / "fontconfig" / "fonts.conf") << "<fontconfig/>\n";
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
