@@ -34,6 +34,8 @@ constexpr FontHandle kSystemFont = 1;
 constexpr int kSystemFontPixels = 12;
 constexpr const char* kFallbackFamily = "DejaVu Sans";
 constexpr int kMaxPixels = 1000;
+// Kerning pairs kept in the font cache in all (about 12 bytes each there).
+constexpr size_t kMaxKeptKerningPairs = 20000;
 
 // Charsets of the platform's font descriptions.
 constexpr int kAnsiCharset = 0;
@@ -498,9 +500,17 @@ void KeepAdvances(const Font& font, const std::string& file, int index) {
   }
   cache.advances.push_back(std::move(record));
   bool kerningKept = false;
-  for (const FontCacheKerning& kept : cache.kerning)
+  size_t pairs = 0;
+  for (const FontCacheKerning& kept : cache.kerning) {
     kerningKept = kerningKept || (kept.file == file && kept.index == index && kept.pixels == font.pixels);
-  if (!kerningKept) cache.kerning.push_back(MeasureKerning(font, file, index));
+    pairs += kept.pairs.size();
+  }
+  if (!kerningKept) {
+    // Kept only while the file stays well within what its reader accepts
+    // (a face without kept kerning is opened when it measures).
+    FontCacheKerning kerning = MeasureKerning(font, file, index);
+    if (pairs + kerning.pairs.size() <= kMaxKeptKerningPairs) cache.kerning.push_back(std::move(kerning));
+  }
   Store();
 }
 
