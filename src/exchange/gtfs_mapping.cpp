@@ -54,6 +54,7 @@ constexpr uint8_t kKindReturn = '}';
 constexpr int kMaxChangeLimit = 6;  // a route has at most nine legs
 // Work worth a thread of its own: about a tenth of a millisecond.
 constexpr size_t kWaitDeparturesPerThread = 20000;
+constexpr size_t kRecordWorkPerThread = 50000;  // stops times riding times tried, and trip stops
 
 const char* const kSelectHint = "narrow it with --route-type, --agency, --route or --exclude-route";
 
@@ -739,11 +740,28 @@ BuildStatus NumberStations(BuildState& b) {
 BuildStatus BuildLineRecords(BuildState& b) {
   std::map<std::string, int> groupIndex;
   int lineNumber = -1, previousRoute = -1;
-  for (const RecordPlan& p : b.plans) {
-    BuiltRecord built;
+  // The records' times on their own (side by side when there is much to
+  // do), then taken in order: the first record that fails is the one
+  // refused, as when they are built one after the other.
+  struct Built {
+    BuiltRecord record;
+    std::vector<int32_t> deviations;
+    std::string error;
+    bool ok = false;
+  };
+  std::vector<Built> built(b.plans.size());
+  size_t work = 0;
+  for (const RecordPlan& p : b.plans) work += p.stations.size() * 256 + (p.forward.size() + p.backward.size()) * p.stations.size();
+  ParallelBuild(b.plans.size(), BuildThreads(work, kRecordWorkPerThread), [&](size_t k, unsigned) {
+    Built& x = built[k];
+    x.ok = BuildRecord(b.plans[k], b.paths, x.record, x.deviations, x.error);
+  });
+  for (size_t k = 0; k < b.plans.size(); ++k) {
+    const RecordPlan& p = b.plans[k];
     const GtfsRoute& r = b.feed.routes[size_t(p.route)];
-    if (!BuildRecord(p, b.paths, built, b.report.rideDeviations, b.error)) return b.Refuse(RouteLabel(r) + ": " + b.error);
-    SourceLine& line = built.line;
+    b.report.rideDeviations.insert(b.report.rideDeviations.end(), built[k].deviations.begin(), built[k].deviations.end());
+    if (!built[k].ok) return b.Refuse(RouteLabel(r) + ": " + built[k].error);
+    SourceLine& line = built[k].record.line;
     line.name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
     if (!r.shortName.empty() && !r.longName.empty() && r.longName != r.shortName) line.note = FromUtf8(r.longName);
     if (p.route != previousRoute) {
@@ -765,7 +783,7 @@ BuildStatus BuildLineRecords(BuildState& b) {
       b.anyColour = true;
     }
     b.source.lines.push_back(std::move(line));
-    b.report.records.push_back(std::move(built.info));
+    b.report.records.push_back(std::move(built[k].record.info));
   }
   b.report.routes = lineNumber + 1;
   return BuildStatus::kBuilt;
