@@ -25,6 +25,7 @@
 #include "exchange/gtfs_mapping.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -54,7 +55,8 @@ constexpr uint8_t kKindReturn = '}';
 constexpr int kMaxChangeLimit = 6;  // a route has at most nine legs
 // Work worth a thread of its own: about a tenth of a millisecond.
 constexpr size_t kWaitDeparturesPerThread = 20000;
-constexpr size_t kRecordWorkPerThread = 50000;  // stops times riding times tried, and trip stops
+constexpr size_t kRecordWorkPerThread = 50000;
+constexpr size_t kPlacePairsPerThread = 20000;  // places of a station paired for its changes  // stops times riding times tried, and trip stops
 
 const char* const kSelectHint = "narrow it with --route-type, --agency, --route or --exclude-route";
 
@@ -918,14 +920,30 @@ BuildStatus MakeConnections(BuildState& b) {
   auto isChange = [&](int s, const Place& from, const Place& to) {
     return !noChange[size_t(s)] && from.line != to.line && ChangeCanGain(b, from, to);
   };
-  for (int s = 0; s < b.stationCount; ++s) {
-    if (noChange[size_t(s)]) continue;
-    uint8_t walk = UnitsOf(changeSeconds[size_t(s)] >= 0 ? changeSeconds[size_t(s)] : b.options.changeSeconds, 1);
-    for (const Place& from : b.served[size_t(s)]) {
-      for (const Place& to : b.served[size_t(s)]) {
-        if (isChange(s, from, to)) add({from.line, from.position, to.line, to.position, walk});
+  // The changes of each station on their own (side by side when there are
+  // many places to pair), then taken in station order. Past the bound they
+  // are only counted, whichever station comes to it first: the network is
+  // then refused, so that which of them were kept does not matter.
+  std::vector<std::vector<SourceConnection>> changes(size_t(b.stationCount));
+  std::vector<size_t> changeCounts(size_t(b.stationCount), 0);
+  std::atomic<size_t> kept{0};
+  size_t placePairs = 0;
+  for (const std::vector<Place>& places : b.served) placePairs += places.size() * places.size();
+  ParallelBuild(size_t(b.stationCount), BuildThreads(placePairs, kPlacePairsPerThread), [&](size_t s, unsigned) {
+    if (noChange[s]) return;
+    uint8_t walk = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
+    for (const Place& from : b.served[s]) {
+      for (const Place& to : b.served[s]) {
+        if (!isChange(int(s), from, to)) continue;
+        ++changeCounts[s];
+        if (kept.fetch_add(1, std::memory_order_relaxed) < size_t(kMaxConnections))
+          changes[s].push_back({from.line, from.position, to.line, to.position, walk});
       }
     }
+  });
+  for (size_t s = 0; s < changes.size(); ++s) {
+    counted += changeCounts[s];
+    connections.insert(connections.end(), changes[s].begin(), changes[s].end());
   }
   for (auto& [pair, seconds] : walks) {
     uint8_t walk = UnitsOf(seconds, 1);
