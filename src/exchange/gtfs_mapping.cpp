@@ -56,7 +56,9 @@ constexpr int kMaxChangeLimit = 6;  // a route has at most nine legs
 // Work worth a thread of its own: about a tenth of a millisecond.
 constexpr size_t kWaitDeparturesPerThread = 20000;
 constexpr size_t kRecordWorkPerThread = 50000;
-constexpr size_t kPlacePairsPerThread = 20000;  // places of a station paired for its changes  // stops times riding times tried, and trip stops
+constexpr size_t kPlacePairsPerThread = 20000;  // places of a station paired for its changes
+constexpr size_t kStopTimesPerThread = 100000;  // stop times of the trips taken or mapped
+constexpr size_t kTripsPerRun = 256;            // trips handed out to a thread at a time  // stops times riding times tried, and trip stops
 
 const char* const kSelectHint = "narrow it with --route-type, --agency, --route or --exclude-route";
 
@@ -539,35 +541,51 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
   for (const GtfsFrequency& f : feed.frequencies) {
     for (int32_t t = f.start; t < f.end; t += f.headway) runStarts[size_t(f.trip)].push_back(t);
   }
+  // The trips in runs of their own, side by side when there are many, then
+  // joined in order: the paths and the warnings come out as one pass over
+  // the trips gives them.
+  struct Run {
+    std::vector<TripPath> paths;
+    std::vector<std::string> problems;
+  };
+  std::vector<Run> runs((feed.trips.size() + kTripsPerRun - 1) / kTripsPerRun);
+  ParallelBuild(runs.size(), BuildThreads(feed.stopTimes.size(), kStopTimesPerThread), [&](size_t r, unsigned) {
+    std::vector<int32_t> arrive, depart;
+    for (size_t k = r * kTripsPerRun; k < std::min(feed.trips.size(), (r + 1) * kTripsPerRun); ++k) {
+      uint8_t days = serviceDays[size_t(feed.trips[k].service)];
+      size_t begin = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
+      if (days == 0 || end - begin < 2) continue;
+      TripPath p;
+      p.trip = int(k);
+      p.days = days;
+      std::string problem;
+      if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
+        runs[r].problems.push_back(std::move(problem));
+        continue;
+      }
+      p.stations.reserve(end - begin);
+      p.arrive.reserve(end - begin);
+      p.depart.reserve(end - begin);
+      for (size_t i = begin; i < end; ++i) {
+        const GtfsStopTime& st = feed.stopTimes[i];
+        if (st.passThrough) continue;
+        p.stations.push_back(st.stop);
+        p.arrive.push_back(arrive[i - begin]);
+        p.depart.push_back(depart[i - begin]);
+      }
+      if (!runStarts[k].empty()) {
+        p.shifts.clear();
+        for (int32_t start : runStarts[k]) p.shifts.push_back(start - depart.front());
+      }
+      runs[r].paths.push_back(std::move(p));
+    }
+  });
   int skipped = 0;
-  std::vector<int32_t> arrive, depart;
-  for (size_t k = 0; k < feed.trips.size(); ++k) {
-    uint8_t days = serviceDays[size_t(feed.trips[k].service)];
-    size_t begin = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
-    if (days == 0 || end - begin < 2) continue;
-    TripPath p;
-    p.trip = int(k);
-    p.days = days;
-    std::string problem;
-    if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
+  for (Run& run : runs) {
+    for (std::string& problem : run.problems) {
       if (++skipped <= 20) b.warnings.push_back(problem + "; the trip is left out");
-      continue;
     }
-    p.stations.reserve(end - begin);
-    p.arrive.reserve(end - begin);
-    p.depart.reserve(end - begin);
-    for (size_t i = begin; i < end; ++i) {
-      const GtfsStopTime& st = feed.stopTimes[i];
-      if (st.passThrough) continue;
-      p.stations.push_back(st.stop);
-      p.arrive.push_back(arrive[i - begin]);
-      p.depart.push_back(depart[i - begin]);
-    }
-    if (!runStarts[k].empty()) {
-      p.shifts.clear();
-      for (int32_t start : runStarts[k]) p.shifts.push_back(start - depart.front());
-    }
-    b.paths.push_back(std::move(p));
+    for (TripPath& p : run.paths) b.paths.push_back(std::move(p));
   }
   if (skipped > 20) b.warnings.push_back(std::to_string(skipped - 20) + " more trips are left out for times that go back");
   if (b.paths.empty()) return b.Refuse("no trip of the selected routes runs in the week of " + FeedDateText(b.report.week[0]));
@@ -585,34 +603,42 @@ BuildStatus MapTripsToStations(BuildState& b) {
     for (int s : p.stations) stopUsed[size_t(s)] = true;
   }
   b.groups = GroupFeedStations(b.feed, stopUsed, b.options.mergeDistance);
-  std::vector<TripPath> raw = std::move(b.paths);
-  b.paths.clear();
+  // Each path in place (side by side when there are many): a stop of the
+  // group of the stop before it only moves that stop's departure on.
+  size_t stops = 0;
+  for (const TripPath& p : b.paths) stops += p.stations.size();
+  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, BuildThreads(stops, kStopTimesPerThread),
+                [&](size_t r, unsigned) {
+                  for (size_t k = r * kTripsPerRun; k < std::min(b.paths.size(), (r + 1) * kTripsPerRun); ++k) {
+                    TripPath& p = b.paths[k];
+                    size_t kept = 0;
+                    for (size_t i = 0; i < p.stations.size(); ++i) {
+                      const int g = b.groups.stopGroup[size_t(p.stations[i])];
+                      if (kept > 0 && p.stations[kept - 1] == g) {
+                        p.depart[kept - 1] = p.depart[i];
+                        continue;
+                      }
+                      p.stations[kept] = g;
+                      p.arrive[kept] = p.arrive[i];
+                      p.depart[kept] = p.depart[i];
+                      ++kept;
+                    }
+                    p.stations.resize(kept);
+                    p.arrive.resize(kept);
+                    p.depart.resize(kept);
+                  }
+                });
   std::vector<bool> routeRuns(b.feed.routes.size(), false), groupUsed(size_t(b.groups.count()), false);
-  for (TripPath& p : raw) {
-    TripPath q;
-    q.trip = p.trip;
-    q.days = p.days;
-    q.shifts = std::move(p.shifts);
-    q.stations.reserve(p.stations.size());
-    q.arrive.reserve(p.stations.size());
-    q.depart.reserve(p.stations.size());
-    for (size_t i = 0; i < p.stations.size(); ++i) {
-      int g = b.groups.stopGroup[size_t(p.stations[i])];
-      if (!q.stations.empty() && q.stations.back() == g) {
-        q.depart.back() = p.depart[i];
-        continue;
-      }
-      q.stations.push_back(g);
-      q.arrive.push_back(p.arrive[i]);
-      q.depart.push_back(p.depart[i]);
-    }
-    if (q.stations.size() >= 2) {
-      b.report.tripsInWeek += q.runs();
-      routeRuns[size_t(b.feed.trips[size_t(q.trip)].route)] = true;
-      for (int g : q.stations) groupUsed[size_t(g)] = true;
-      b.paths.push_back(std::move(q));
-    }
+  size_t kept = 0;
+  for (TripPath& q : b.paths) {
+    if (q.stations.size() < 2) continue;
+    b.report.tripsInWeek += q.runs();
+    routeRuns[size_t(b.feed.trips[size_t(q.trip)].route)] = true;
+    for (int g : q.stations) groupUsed[size_t(g)] = true;
+    if (&b.paths[kept] != &q) b.paths[kept] = std::move(q);
+    ++kept;
   }
+  b.paths.resize(kept);
   if (b.options.minTrips <= 1) {
     const long routes = std::count(routeRuns.begin(), routeRuns.end(), true);
     const long stations = std::count(groupUsed.begin(), groupUsed.end(), true);
