@@ -692,9 +692,16 @@ BuildStatus PlanRecords(BuildState& b) {
   std::stable_sort(routeOrder.begin(), routeOrder.end(), [&](int x, int y) {
     return GroupOfRouteType(feed.routes[size_t(x)].type).digit < GroupOfRouteType(feed.routes[size_t(y)].type).digit;
   });
+  std::vector<Pattern*> all;
+  size_t work = 0;
   for (auto& list : routePatterns) {
-    for (Pattern& p : list) p.offsets = PatternOffsets(p, b.paths);
+    for (Pattern& p : list) {
+      all.push_back(&p);
+      work += p.paths.size() * p.stations.size();
+    }
   }
+  ParallelBuild(all.size(), BuildThreads(work, kStopTimesPerThread),
+                [&](size_t k, unsigned) { all[k]->offsets = PatternOffsets(*all[k], b.paths); });
   for (int r : routeOrder) {
     for (RecordPlan& p :
          PlanRouteRecords(r, routePatterns[size_t(r)], b.options.minTrips, b.keepFaster, b.warnings, feed)) {
