@@ -25,6 +25,9 @@
 #include "exchange/gtfs_mapping.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <bit>
 #include <climits>
@@ -81,11 +84,13 @@ struct TripPath {
   std::vector<int32_t> arrive, depart;
   uint8_t days = 0;                // weekdays on which it runs
   std::vector<int32_t> shifts{0};  // start of each run relative to the timetable (frequencies.txt)
+  int pattern = -1;                // its stop pattern, numbered over all routes
   int runs() const { return std::popcount(unsigned(days)) * int(shifts.size()); }
 };
 
 struct Pattern {
   int route = 0, direction = -1;
+  int number = 0;  // among the patterns of all routes
   std::vector<int> stations;
   std::vector<int> paths;  // trips riding it (their own pattern or one merged into it)
   int runs = 0;
@@ -661,6 +666,7 @@ BuildStatus PlanRecords(BuildState& b) {
   const GtfsFeed& feed = b.feed;
   std::vector<std::map<std::pair<int, std::vector<int>>, size_t>> patternIndex(feed.routes.size());
   std::vector<std::vector<Pattern>> routePatterns(feed.routes.size());
+  int patternCount = 0;
   for (size_t i = 0; i < b.paths.size(); ++i) {
     const GtfsTrip& trip = feed.trips[size_t(b.paths[i].trip)];
     auto key = std::make_pair(trip.direction, b.paths[i].stations);
@@ -678,6 +684,8 @@ BuildStatus PlanRecords(BuildState& b) {
     }
     Pattern& p = routePatterns[size_t(trip.route)][it->second];
     p.paths.push_back(int(i));
+    if (added) p.number = patternCount++;
+    b.paths[i].pattern = p.number;
     p.runs += b.paths[i].runs();
   }
   std::vector<int> routeOrder;
@@ -1144,7 +1152,7 @@ void SetWaitingTimes(BuildState& b) {
   std::vector<WaitTrip> trips;
   for (size_t i = 0; i < b.paths.size(); ++i) {
     const TripPath& t = b.paths[i];
-    if (ridden[i]) trips.push_back({t.stations, t.depart, t.days, t.shifts});
+    if (ridden[i]) trips.push_back({t.stations, t.depart, t.days, t.shifts, t.pattern});
   }
   std::vector<WaitRecord> records;
   records.reserve(b.plans.size());
@@ -1212,13 +1220,23 @@ BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
                       GtfsImportReport& report, std::string& error) {
   source = NetworkSource{};
   BuildState b{feed, options, keepFaster, source, report, error, report.warnings};
+  auto T = [] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+  const bool timing = std::getenv("RUVEX_STEP_TIMES");
+  double t = T();
+  auto lap = [&](const char* name) { if (timing) { double u = T(); std::fprintf(stderr, "%s %.3f\n", name, u - t); t = u; } };
+  const char* names[] = {"trips", "map", "plan", "number", "records", "connections"};
+  int si = 0;
   for (BuildStatus (*step)(BuildState&) :
        {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations, BuildLineRecords, MakeConnections}) {
     if (BuildStatus status = step(b); status != BuildStatus::kBuilt) return status;
+    lap(names[si++]);
   }
   SetChangeLimit(b);
+  lap("limit");
   SetWaitingTimes(b);
+  lap("waits");
   SetProperties(b);
+  lap("props");
   report.stations = b.stationCount;
   report.lineRecords = int(source.lines.size());
   return BuildStatus::kBuilt;
@@ -1284,7 +1302,9 @@ bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, N
   FeedFiles files;
   if (!files.Open(path, error, options.maxUnzippedBytes)) return false;
   GtfsFeed feed;
+  auto t0 = std::chrono::steady_clock::now();
   if (!LoadGtfsFeed(files, options.selection, feed, report.warnings, error)) return false;
+  if (std::getenv("RUVEX_STEP_TIMES")) std::fprintf(stderr, "read %.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   return BuildNetworkFromFeed(feed, options, source, report, error);
 }
 

@@ -37,9 +37,23 @@ uint64_t HashStations(std::span<const int> stations) {
   return h ^ stations.size();
 }
 
+// Trips of one pattern take the sequence of its first trip; the others are
+// told apart by their stations.
 Sequences NumberSequences(std::span<const WaitTrip> trips) {
-  std::vector<std::pair<uint64_t, int>> byHash(trips.size());
-  for (size_t t = 0; t < trips.size(); ++t) byHash[t] = {HashStations(trips[t].stations), int(t)};
+  std::vector<int> firstOfPattern(trips.size(), -1), standsFor(trips.size());
+  std::vector<std::pair<uint64_t, int>> byHash;
+  for (size_t t = 0; t < trips.size(); ++t) {
+    const int pattern = trips[t].pattern;
+    standsFor[t] = int(t);
+    if (pattern >= 0 && size_t(pattern) < trips.size()) {
+      if (firstOfPattern[size_t(pattern)] >= 0) {
+        standsFor[t] = firstOfPattern[size_t(pattern)];
+        continue;
+      }
+      firstOfPattern[size_t(pattern)] = int(t);
+    }
+    byHash.push_back({HashStations(trips[t].stations), int(t)});
+  }
   std::sort(byHash.begin(), byHash.end());
   Sequences s;
   std::vector<int> sequenceOf(trips.size());
@@ -57,6 +71,7 @@ Sequences NumberSequences(std::span<const WaitTrip> trips) {
     }
     run = end;
   }
+  for (size_t t = 0; t < trips.size(); ++t) sequenceOf[t] = sequenceOf[size_t(standsFor[t])];
   s.first.assign(s.sample.size() + 1, 0);
   for (int q : sequenceOf) ++s.first[size_t(q) + 1];
   for (size_t q = 0; q < s.sample.size(); ++q) s.first[q + 1] += s.first[q];

@@ -14,6 +14,8 @@ struct WaitTrip {
   std::span<const int32_t> depart;  // seconds from the start of its service day, per stop
   uint8_t days = 0;                 // bit d: it runs on day d of the week
   std::span<const int32_t> shifts;  // start of each of its runs relative to its timetable
+  int pattern = -1;                 // trips of one number (below the trip count) stop at the same
+                                    // stations; -1 when not known
 };
 
 // A line record: its stations in order, and whether it is also ridden the

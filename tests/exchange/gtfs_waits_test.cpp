@@ -20,6 +20,7 @@ struct Trip {
   std::vector<int32_t> depart;
   uint8_t days = 0x1F;
   std::vector<int32_t> shifts{0};
+  int pattern = -1;
 };
 
 struct Record {
@@ -80,7 +81,7 @@ std::vector<double> ReferenceHeadways(const Timetable& t) {
 
 std::vector<double> Headways(const Timetable& t, unsigned threads) {
   std::vector<WaitTrip> trips;
-  for (const Trip& x : t.trips) trips.push_back({x.stations, x.depart, x.days, x.shifts});
+  for (const Trip& x : t.trips) trips.push_back({x.stations, x.depart, x.days, x.shifts, x.pattern});
   std::vector<WaitRecord> records;
   for (const Record& r : t.records) records.push_back({r.stations, r.twoWay});
   return RecordHeadways(trips, records, t.stations, threads);
@@ -203,7 +204,9 @@ TEST(GtfsWaits, SmallTimetablesMatchThePlainReference) {
 
 // Random timetables over a few stations: sequences that share, skip and
 // repeat stations, irregular times with ties, runs past midnight, a few
-// frequencies, random days; the records some of the sequences.
+// frequencies, random days; the records some of the sequences. The trips of
+// some sequences are numbered as one pattern (of one sequence, or two
+// patterns of it), those of others not.
 Timetable RandomTimetable(std::mt19937& random) {
   Timetable t;
   t.stations = 3 + int(random() % 10);
@@ -214,9 +217,11 @@ Timetable RandomTimetable(std::mt19937& random) {
     for (int i = 0; i < length; ++i) stations.push_back(int(random() % unsigned(t.stations)));
     if (random() % 4 == 0) stations[random() % stations.size()] = -1;
     const int trips = 1 + int(random() % 40);
+    const int numbering = int(random() % 3);  // none, one pattern, two patterns
     for (int k = 0; k < trips; ++k) {
       Trip trip;
       trip.stations = stations;
+      if (numbering > 0) trip.pattern = 2 * q + (numbering == 2 ? k % 2 : 0);
       int32_t at = int32_t(random() % (30 * 3600));
       at -= at % 60 * int32_t(random() % 2);  // whole minutes, often, so that times tie
       for (size_t i = 0; i < stations.size(); ++i) {
