@@ -337,23 +337,51 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
       }
     }
   }
-  // The pairs the records ask for, as from << 32 | to, once each.
-  std::vector<uint64_t> pairs;
+  // The pairs the records ask for, in the order asked, each record's from
+  // askFirst[k] on.
+  std::vector<int> askFrom, askTo;
+  std::vector<size_t> askFirst;
   std::vector<int> seen(stations, 0);
   int stamp = 0;
   for (const WaitRecord& r : records) {
-    ForEachPair(r, seen, stamp, [&](int from, int to) { pairs.push_back(uint64_t(from) << 32 | uint32_t(to)); });
+    askFirst.push_back(askFrom.size());
+    ForEachPair(r, seen, stamp, [&](int from, int to) {
+      askFrom.push_back(from);
+      askTo.push_back(to);
+    });
   }
-  std::sort(pairs.begin(), pairs.end());
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-  std::vector<int> targets(pairs.size());
-  for (size_t p = 0; p < pairs.size(); ++p) targets[p] = int(pairs[p] & 0xFFFFFFFFu);
-  std::vector<size_t> boarding{0};  // pairs[boarding[b], boarding[b + 1]) share their first station
-  for (size_t p = 1; p <= pairs.size(); ++p) {
-    if (p == pairs.size() || pairs[p] >> 32 != pairs[p - 1] >> 32) boarding.push_back(p);
+  // The distinct pairs, by their first station (pairs[boarding[b],
+  // boarding[b + 1]) share one), and the pair of each ask.
+  std::vector<size_t> fromFirst(stations + 1, 0);
+  for (int from : askFrom) ++fromFirst[size_t(from) + 1];
+  for (size_t x = 0; x < stations; ++x) fromFirst[x + 1] += fromFirst[x];
+  // At most 256 records of 255 stops ask for pairs: the counts fit in 32 bits.
+  std::vector<uint32_t> byFrom(askFrom.size());
+  {
+    std::vector<size_t> next(fromFirst.begin(), fromFirst.end() - 1);
+    for (size_t a = 0; a < askFrom.size(); ++a) byFrom[next[size_t(askFrom[a])]++] = uint32_t(a);
+  }
+  std::vector<int> targets, boardingStation;
+  std::vector<size_t> boarding{0};
+  std::vector<uint32_t> askPair(askFrom.size());
+  std::vector<int> pairOf(stations, -1);  // per station: the pair it is the target of, for this first station
+  for (size_t x = 0; x < stations; ++x) {
+    if (fromFirst[x] == fromFirst[x + 1]) continue;
+    for (size_t k = fromFirst[x]; k < fromFirst[x + 1]; ++k) {
+      const size_t a = byFrom[k];
+      int& pair = pairOf[size_t(askTo[a])];
+      if (pair < 0) {
+        pair = int(targets.size());
+        targets.push_back(askTo[a]);
+      }
+      askPair[a] = uint32_t(pair);
+    }
+    for (size_t p = boarding.back(); p < targets.size(); ++p) pairOf[size_t(targets[p])] = -1;
+    boarding.push_back(targets.size());
+    boardingStation.push_back(int(x));
   }
   // The gap medians, boarding station by boarding station.
-  std::vector<double> headways(pairs.size(), -1);
+  std::vector<double> headways(targets.size(), -1);
   const unsigned used = std::clamp(threads, 1u, kMaxBuildThreads);
   std::vector<Scratch> scratch(used);
   for (Scratch& s : scratch) {
@@ -361,21 +389,21 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
     s.lastGroup.assign(stations, 0);
   }
   const StationHeadways worker(trips, sequences, groupFirst, groups);
-  ParallelBuild(boarding.size() - 1, used, [&](size_t b, unsigned w) {
+  ParallelBuild(boardingStation.size(), used, [&](size_t b, unsigned w) {
     const size_t begin = boarding[b], end = boarding[b + 1];
-    worker.Work(int(pairs[begin] >> 32), std::span<const int>(targets).subspan(begin, end - begin),
+    worker.Work(boardingStation[b], std::span<const int>(targets).subspan(begin, end - begin),
                 std::span<double>(headways).subspan(begin, end - begin), scratch[w]);
   });
   // Each record's median over its pairs.
   std::vector<double> result(records.size(), -1);
   std::vector<double> values;
+  askFirst.push_back(askFrom.size());
   for (size_t k = 0; k < records.size(); ++k) {
     values.clear();
-    ForEachPair(records[k], seen, stamp, [&](int from, int to) {
-      const uint64_t key = uint64_t(from) << 32 | uint32_t(to);
-      const double h = headways[size_t(std::lower_bound(pairs.begin(), pairs.end(), key) - pairs.begin())];
+    for (size_t a = askFirst[k]; a < askFirst[k + 1]; ++a) {
+      const double h = headways[askPair[a]];
       if (h >= 0) values.push_back(h);
-    });
+    }
     result[k] = MedianOfFew(values);
   }
   return result;
