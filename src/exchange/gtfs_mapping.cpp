@@ -710,9 +710,28 @@ BuildStatus PlanRecords(BuildState& b) {
   }
   ParallelBuild(all.size(), BuildThreads(work, kStopTimesPerThread),
                 [&](size_t k, unsigned) { all[k]->offsets = PatternOffsets(*all[k], b.paths); });
+  // Each route's records on their own (side by side when there is much to
+  // compare), then taken in route order with the warnings each gave.
+  struct RoutePlans {
+    std::vector<RecordPlan> plans;
+    std::vector<std::string> warnings;
+  };
+  std::vector<RoutePlans> planned(routeOrder.size());
+  size_t comparisons = 0;
   for (int r : routeOrder) {
-    for (RecordPlan& p :
-         PlanRouteRecords(r, routePatterns[size_t(r)], b.options.minTrips, b.keepFaster, b.warnings, feed)) {
+    size_t stops = 0;
+    for (const Pattern& p : routePatterns[size_t(r)]) stops += p.stations.size();
+    comparisons += routePatterns[size_t(r)].size() * stops;
+  }
+  ParallelBuild(routeOrder.size(), BuildThreads(comparisons, kStopTimesPerThread), [&](size_t k, unsigned) {
+    const int r = routeOrder[k];
+    planned[k].plans = PlanRouteRecords(r, std::move(routePatterns[size_t(r)]), b.options.minTrips, b.keepFaster,
+                                        planned[k].warnings, feed);
+  });
+  for (size_t k = 0; k < routeOrder.size(); ++k) {
+    const int r = routeOrder[k];
+    for (std::string& w : planned[k].warnings) b.warnings.push_back(std::move(w));
+    for (RecordPlan& p : planned[k].plans) {
       if (p.stations.size() > size_t(kMaxPositions)) {
         return b.Refuse(RouteLabel(feed.routes[size_t(r)]) + " has a stop pattern of " + std::to_string(p.stations.size()) +
                         " stops; a line record holds at most " + std::to_string(kMaxPositions) +
