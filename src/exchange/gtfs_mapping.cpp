@@ -25,9 +25,6 @@
 #include "exchange/gtfs_mapping.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <bit>
 #include <climits>
@@ -1239,23 +1236,13 @@ BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
                       GtfsImportReport& report, std::string& error) {
   source = NetworkSource{};
   BuildState b{feed, options, keepFaster, source, report, error, report.warnings};
-  auto T = [] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
-  const bool timing = std::getenv("RUVEX_STEP_TIMES");
-  double t = T();
-  auto lap = [&](const char* name) { if (timing) { double u = T(); std::fprintf(stderr, "%s %.3f\n", name, u - t); t = u; } };
-  const char* names[] = {"trips", "map", "plan", "number", "records", "connections"};
-  int si = 0;
   for (BuildStatus (*step)(BuildState&) :
        {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations, BuildLineRecords, MakeConnections}) {
     if (BuildStatus status = step(b); status != BuildStatus::kBuilt) return status;
-    lap(names[si++]);
   }
   SetChangeLimit(b);
-  lap("limit");
   SetWaitingTimes(b);
-  lap("waits");
   SetProperties(b);
-  lap("props");
   report.stations = b.stationCount;
   report.lineRecords = int(source.lines.size());
   return BuildStatus::kBuilt;
@@ -1321,9 +1308,7 @@ bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, N
   FeedFiles files;
   if (!files.Open(path, error, options.maxUnzippedBytes)) return false;
   GtfsFeed feed;
-  auto t0 = std::chrono::steady_clock::now();
   if (!LoadGtfsFeed(files, options.selection, feed, report.warnings, error)) return false;
-  if (std::getenv("RUVEX_STEP_TIMES")) std::fprintf(stderr, "read %.3f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   return BuildNetworkFromFeed(feed, options, source, report, error);
 }
 
