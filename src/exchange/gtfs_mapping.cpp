@@ -21,7 +21,10 @@
 //     record's stops;
 //  9. SetProperties: title, date, description, encoding.
 // A network with too many records or connections is built once more with
-// the faster patterns riding on the records of the stopping ones.
+// the faster patterns riding on the records of the stopping ones. Work that
+// is independent per trip, pattern, route, record or station runs side by
+// side on a few threads when there is enough of it, and is joined in a
+// fixed order, so that the network is the same whatever the thread count.
 #include "exchange/gtfs_mapping.h"
 
 #include <algorithm>
