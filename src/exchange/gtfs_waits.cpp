@@ -115,13 +115,8 @@ void ForEachPair(const WaitRecord& record, std::vector<int>& seen, int& stamp, V
   }
 }
 
-// The median of the gaps between the distinct values of a sorted list; -1
-// when it holds fewer than two.
-double MedianGapOfSorted(std::span<const int32_t> times, std::vector<int32_t>& gaps) {
-  gaps.clear();
-  for (size_t i = 1; i < times.size(); ++i) {
-    if (times[i] != times[i - 1]) gaps.push_back(times[i] - times[i - 1]);
-  }
+// The median of the gaps (reordered); -1 when there are none.
+double MedianOf(std::vector<int32_t>& gaps) {
   if (gaps.empty()) return -1;
   const size_t mid = gaps.size() / 2;
   std::nth_element(gaps.begin(), gaps.begin() + long(mid), gaps.end());
@@ -129,6 +124,16 @@ double MedianGapOfSorted(std::span<const int32_t> times, std::vector<int32_t>& g
   if (gaps.size() % 2) return upper;
   const double lower = *std::max_element(gaps.begin(), gaps.begin() + long(mid));
   return (lower + upper) / 2;
+}
+
+// The median of the gaps between the distinct values of a sorted list; -1
+// when it holds fewer than two.
+double MedianGapOfSorted(std::span<const int32_t> times, std::vector<int32_t>& gaps) {
+  gaps.clear();
+  for (size_t i = 1; i < times.size(); ++i) {
+    if (times[i] != times[i - 1]) gaps.push_back(times[i] - times[i - 1]);
+  }
+  return MedianOf(gaps);
 }
 
 // What one thread keeps between the boarding stations it works on.
@@ -273,14 +278,23 @@ class StationHeadways {
     }
     s.taken.assign(groupCount, 0);
     for (int g : s.groupSet) s.taken[size_t(g)] = 1;
-    s.merged.resize(s.all.size());
-    size_t kept = 0;
+    // The gaps between the distinct times taken, in one pass without
+    // branches (which departures are taken follows no pattern): each time
+    // taken writes its gap from the last one taken, kept when it is one.
+    s.gaps.resize(s.all.size());
+    size_t gaps = 0;
+    int32_t last = 0;
+    uint8_t any = 0;  // a time was taken before
     for (uint64_t d : s.all) {
-      s.merged[kept] = int32_t(d >> 32);
-      kept += s.taken[d & 0xFFFFFFFFu];
+      const int32_t time = int32_t(d >> 32);
+      const uint8_t take = s.taken[d & 0xFFFFFFFFu];
+      s.gaps[gaps] = time - last;
+      gaps += size_t(take & any & uint8_t(time != last));
+      last = take ? time : last;
+      any |= take;
     }
-    s.merged.resize(kept);
-    return MedianGapOfSorted(s.merged, s.gaps);
+    s.gaps.resize(gaps);
+    return MedianOf(s.gaps);
   }
 
   // Merges the sorted runs of s.merged (bounded by `runs`) two by two
