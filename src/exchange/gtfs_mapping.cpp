@@ -21,10 +21,14 @@
 //     record's stops;
 //  9. SetProperties: title, date, description, encoding.
 // A network with too many records or connections is built once more with
-// the faster patterns riding on the records of the stopping ones.
+// the faster patterns riding on the records of the stopping ones. Work that
+// is independent per trip, pattern, route, record or station runs side by
+// side on a few threads when there is enough of it, and is joined in a
+// fixed order, so that the network is the same whatever the thread count.
 #include "exchange/gtfs_mapping.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -36,8 +40,10 @@
 #include "exchange/gtfs_median.h"
 #include "exchange/gtfs_service.h"
 #include "exchange/gtfs_stations.h"
+#include "exchange/gtfs_waits.h"
 #include "network/network.h"
 #include "network/network_writer.h"
+#include "platform/parallel_build.h"
 
 namespace ruvex {
 namespace {
@@ -50,6 +56,12 @@ constexpr uint8_t kKindCircle = ' ';
 constexpr uint8_t kKindOutward = '{';
 constexpr uint8_t kKindReturn = '}';
 constexpr int kMaxChangeLimit = 6;  // a route has at most nine legs
+// Work worth a thread of its own: about a tenth of a millisecond.
+constexpr size_t kWaitDeparturesPerThread = 20000;
+constexpr size_t kRecordWorkPerThread = 50000;
+constexpr size_t kPlacePairsPerThread = 20000;  // places of a station paired for its changes
+constexpr size_t kStopTimesPerThread = 100000;  // stop times of the trips taken or mapped
+constexpr size_t kTripsPerRun = 256;            // trips handed out to a thread at a time  // stops times riding times tried, and trip stops
 
 const char* const kSelectHint = "narrow it with --route-type, --agency, --route or --exclude-route";
 
@@ -72,11 +84,13 @@ struct TripPath {
   std::vector<int32_t> arrive, depart;
   uint8_t days = 0;                // weekdays on which it runs
   std::vector<int32_t> shifts{0};  // start of each run relative to the timetable (frequencies.txt)
+  int pattern = -1;                // its stop pattern, numbered over all routes
   int runs() const { return std::popcount(unsigned(days)) * int(shifts.size()); }
 };
 
 struct Pattern {
   int route = 0, direction = -1;
+  int number = 0;  // among the patterns of all routes
   std::vector<int> stations;
   std::vector<int> paths;  // trips riding it (their own pattern or one merged into it)
   int runs = 0;
@@ -319,285 +333,6 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   return true;
 }
 
-// Where the trips that the records ride stop, for the waiting times: per
-// station every visit (its trip's station sequence, the index of the stop on
-// it, the trip), ordered by sequence and index. Trips of one sequence reach
-// the same stops from the same index, so what they reach is worked out once
-// for all of them.
-struct StationVisits {
-  struct Visit {
-    int sequence, index, path;
-  };
-  std::vector<std::vector<Visit>> atStation;
-  std::vector<const std::vector<int>*> sequences;  // stations of each sequence
-  std::map<std::vector<int>, int> sequenceIds;     // owns the sequences
-};
-
-StationVisits CollectVisits(const std::vector<TripPath>& paths, const std::vector<bool>& ridden, int stationCount) {
-  StationVisits v;
-  v.atStation.resize(size_t(stationCount));
-  // The sequence of each path, numbered as they first appear; then the
-  // paths of each sequence, in order.
-  std::vector<int> sequenceOf(paths.size(), -1);
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (!ridden[i]) continue;
-    auto it = v.sequenceIds.find(paths[i].stations);
-    if (it == v.sequenceIds.end()) {
-      it = v.sequenceIds.emplace(paths[i].stations, int(v.sequences.size())).first;
-      v.sequences.push_back(&it->first);
-    }
-    sequenceOf[i] = it->second;
-  }
-  std::vector<size_t> first(v.sequences.size() + 1, 0);
-  for (int q : sequenceOf) {
-    if (q >= 0) ++first[size_t(q) + 1];
-  }
-  for (size_t q = 0; q < v.sequences.size(); ++q) first[q + 1] += first[q];
-  std::vector<int> bySequence(first.back());
-  std::vector<size_t> next(first.begin(), first.end() - 1);
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (sequenceOf[i] >= 0) bySequence[next[size_t(sequenceOf[i])]++] = int(i);
-  }
-  // Visits made in the order (sequence, index, path), so that each
-  // station's list comes out sorted.
-  for (size_t q = 0; q < v.sequences.size(); ++q) {
-    const std::vector<int>& stations = *v.sequences[q];
-    for (size_t k = 0; k < stations.size(); ++k) {
-      if (stations[k] < 0) continue;
-      auto& list = v.atStation[size_t(stations[k])];
-      for (size_t p = first[q]; p < first[q + 1]; ++p) list.push_back({int(q), int(k), bySequence[p]});
-    }
-  }
-  return v;
-}
-
-// The typical time between two runs that a rider at a record's stops can
-// take to another of its stops: for each two stops of the record, in each
-// direction it runs, the median gap between the week's departures of every
-// trip on any record that stops at the first and later at the second; then
-// the median over those stop pairs. -1 when no pair has two departures.
-// Records that share stops (branches on a common trunk, short and long runs)
-// so wait as long as the service they share. On long records at most 24
-// boarding stops are taken, spread evenly.
-//
-// The gap of a pair of stations does not depend on the record asking for
-// it: it is worked out once, from the trips that stop at the first and
-// later at the second, and kept. The trips of one station sequence reach
-// the same stations, so each boarding station lists once, per group of
-// visits, the stations they reach; pairs that the same groups serve share
-// one sorted set of departures.
-class PairHeadways {
- public:
-  PairHeadways(const std::vector<TripPath>& paths, const StationVisits& visits)
-      : paths_(paths), visits_(visits), boarding_(visits.atStation.size()) {}
-
-  // The median gap of the departures from `from` of the trips that stop
-  // later at `to`; -1 when there are fewer than two.
-  double Get(int from, int to) {
-    Boarding& b = boarding_[size_t(from)];
-    if (!b.listed) List(from, b);
-    auto target = std::lower_bound(b.targets.begin(), b.targets.end(), to,
-                                   [](const Target& t, int station) { return t.station < station; });
-    if (target == b.targets.end() || target->station != to) return -1;  // no group reaches it
-    if (target->known) return target->headway;
-    groups_.assign(b.reachingGroups.begin() + target->first, b.reachingGroups.begin() + target->end);
-    auto shared = b.ofGroups.find(groups_);
-    target->headway =
-        shared != b.ofGroups.end() ? shared->second : b.ofGroups.emplace(groups_, MedianGap(from, b)).first->second;
-    target->known = true;
-    return target->headway;
-  }
-
- private:
-  // A station reached from the boarding station: the groups that reach it
-  // (a range of reachingGroups) and, once asked, its headway.
-  struct Target {
-    int station, first, end;
-    bool known;
-    double headway;
-  };
-  struct Boarding {
-    bool listed = false;
-    std::vector<Target> targets;      // by station
-    std::vector<int> reachingGroups;  // the groups (by their first visit) of each target, in order
-    std::map<std::vector<int>, double> ofGroups;
-    // Every departure of the week, in time order, as time << 32 | group;
-    // made when first needed.
-    std::vector<uint64_t> departures;
-    std::vector<int> groupDepartures;  // per group (by its first visit): its departures in the week
-    size_t allDepartures = 0;
-  };
-
-  // The stations that each group of visits at `from` reaches.
-  void List(int from, Boarding& b) {
-    const auto& at = visits_.atStation[size_t(from)];
-    if (mark_.empty()) mark_.assign(visits_.atStation.size(), 0);
-    b.groupDepartures.assign(at.size(), 0);
-    for (size_t v = 0; v < at.size();) {
-      size_t end = v;
-      while (end < at.size() && at[end].sequence == at[v].sequence && at[end].index == at[v].index) ++end;
-      for (size_t w = v; w < end; ++w) {
-        const TripPath& t = paths_[size_t(at[w].path)];
-        b.groupDepartures[v] += std::popcount(unsigned(t.days)) * int(t.shifts.size());
-      }
-      b.allDepartures += size_t(b.groupDepartures[v]);
-      // Each station reached once per group.
-      const std::vector<int>& seq = *visits_.sequences[size_t(at[v].sequence)];
-      ++stamp_;
-      for (size_t k = size_t(at[v].index) + 1; k < seq.size(); ++k) {
-        const int x = seq[k];
-        if (x < 0 || x == from || mark_[size_t(x)] == stamp_) continue;
-        mark_[size_t(x)] = stamp_;
-        reaches_.push_back(uint64_t(x) << 32 | uint64_t(v));
-      }
-      v = end;
-    }
-    // By station, then group.
-    std::sort(reaches_.begin(), reaches_.end());
-    b.reachingGroups.resize(reaches_.size());
-    for (size_t r = 0; r < reaches_.size(); ++r) {
-      const int station = int(reaches_[r] >> 32);
-      if (b.targets.empty() || b.targets.back().station != station)
-        b.targets.push_back({station, int(r), int(r), false, -1});
-      b.reachingGroups[r] = int(reaches_[r] & 0xFFFFFFFFu);
-      b.targets.back().end = int(r) + 1;
-    }
-    reaches_.clear();
-    b.listed = true;
-  }
-
-  // The median gap between the week's departures of the groups in groups_:
-  // a few groups' departures sorted on their own, most of a station's taken
-  // from all its departures, sorted once.
-  double MedianGap(int from, Boarding& b) {
-    const auto& at = visits_.atStation[size_t(from)];
-    size_t count = 0;
-    for (int g : groups_) count += size_t(b.groupDepartures[size_t(g)]);
-    times_.clear();
-    if (count * 8 < b.allDepartures) {
-      for (int first : groups_) {
-        const int index = at[size_t(first)].index;
-        for (size_t w = size_t(first);
-             w < at.size() && at[w].sequence == at[size_t(first)].sequence && at[w].index == index; ++w)
-          AddDepartures(paths_[size_t(at[w].path)], index, times_);
-      }
-      std::sort(times_.begin(), times_.end());
-      times_.erase(std::unique(times_.begin(), times_.end()), times_.end());
-      if (times_.size() < 2) return -1;
-      gaps_.clear();
-      for (size_t g = 1; g < times_.size(); ++g) gaps_.push_back(double(times_[g] - times_[g - 1]));
-      return MedianOfFew(gaps_);
-    }
-    if (b.departures.empty()) SortDepartures(from, b);
-    taken_.assign(at.size(), 0);
-    for (int g : groups_) taken_[size_t(g)] = 1;
-    // The times of the groups taken, then the gaps between the distinct
-    // ones; without branches, since which departures are taken follows no
-    // pattern.
-    times_.resize(b.departures.size());
-    size_t kept = 0;
-    for (uint64_t d : b.departures) {
-      times_[kept] = int64_t(d >> 32);
-      kept += taken_[d & 0xFFFFFFFFu];
-    }
-    gaps_.resize(kept);
-    size_t gaps = 0;
-    for (size_t i = 1; i < kept; ++i) {
-      const int64_t gap = times_[i] - times_[i - 1];
-      gaps_[gaps] = double(gap);
-      gaps += gap != 0;
-    }
-    gaps_.resize(gaps);
-    return gaps_.empty() ? -1 : MedianOfFew(gaps_);
-  }
-
-  static void AddDepartures(const TripPath& t, int index, std::vector<int64_t>& out) {
-    for (int d = 0; d < 7; ++d) {
-      if (!(t.days >> d & 1)) continue;
-      for (int32_t shift : t.shifts) out.push_back(int64_t(d) * 86400 + shift + t.depart[size_t(index)]);
-    }
-  }
-
-  // Every departure of the week from `from`, with its group, in time order.
-  // Times lie within a week and its trips' hours past midnight, so that
-  // they fit in 32 bits and sort by their bytes.
-  void SortDepartures(int from, Boarding& b) {
-    const auto& at = visits_.atStation[size_t(from)];
-    uint32_t group = 0;
-    uint64_t latest = 0;
-    b.departures.reserve(b.allDepartures);
-    for (size_t w = 0; w < at.size(); ++w) {
-      if (w == 0 || at[w].sequence != at[w - 1].sequence || at[w].index != at[w - 1].index) group = uint32_t(w);
-      times_.clear();
-      AddDepartures(paths_[size_t(at[w].path)], at[w].index, times_);
-      for (int64_t time : times_) {
-        // Never below 0 (a run starts at or after 0:00 of its day) nor near 2^32 (hours have three digits).
-        const uint64_t t = uint64_t(std::clamp<int64_t>(time, 0, INT32_MAX));
-        latest = std::max(latest, t);
-        b.departures.push_back(t << 32 | group);
-      }
-    }
-    int bytes = 0;
-    while (bytes < 4 && latest >> (8 * bytes)) ++bytes;
-    SortByHighBytes(b.departures, bytes, sortScratch_);
-  }
-
-  // Sorts the values by their bits from 32 up to 32 + 8 * bytes, one byte
-  // at a time from the lowest (each pass keeps the order of the one
-  // before); the bits above are 0.
-  static void SortByHighBytes(std::vector<uint64_t>& values, int bytes, std::vector<uint64_t>& scratch) {
-    if (values.size() < 64) {
-      std::sort(values.begin(), values.end(), [](uint64_t x, uint64_t y) { return x >> 32 < y >> 32; });
-      return;
-    }
-    scratch.resize(values.size());
-    for (int pass = 0; pass < bytes; ++pass) {
-      const int shift = 32 + 8 * pass;
-      size_t count[257] = {};
-      for (uint64_t v : values) ++count[((v >> shift) & 0xFF) + 1];
-      for (int i = 0; i < 256; ++i) count[i + 1] += count[i];
-      for (uint64_t v : values) scratch[count[(v >> shift) & 0xFF]++] = v;
-      values.swap(scratch);
-    }
-  }
-
-  const std::vector<TripPath>& paths_;
-  const StationVisits& visits_;
-  std::vector<Boarding> boarding_;
-  std::vector<int> groups_;
-  std::vector<uint8_t> taken_;  // per group of the boarding station: taken for the pair asked
-  std::vector<int64_t> times_;
-  std::vector<double> gaps_;
-  std::vector<uint64_t> sortScratch_;
-  std::vector<uint64_t> reaches_;  // station << 32 | group, while a station is listed
-  std::vector<int64_t> mark_;  // per station: the group that last reached it (stamp_)
-  int64_t stamp_ = 0;
-};
-
-// `seen` has an entry per station, none of them `stamp` or above; it is
-// left so.
-double SharedHeadway(const RecordPlan& plan, PairHeadways& pairs, std::vector<int>& seen, int& stamp) {
-  std::vector<double> pairHeadways;
-  for (int way = 0; way < (plan.twoWay ? 2 : 1); ++way) {
-    std::vector<int> stops = plan.stations;
-    if (way == 1) std::reverse(stops.begin(), stops.end());
-    const size_t n = stops.size();
-    const size_t step = std::max<size_t>(1, (n - 1 + 23) / 24);
-    for (size_t i = 0; i + 1 < n; i += step) {
-      // Each later station once, at its first index after the boarding stop.
-      ++stamp;
-      seen[size_t(stops[i])] = stamp;
-      for (size_t j = i + 1; j < n; ++j) {
-        if (seen[size_t(stops[j])] == stamp) continue;
-        seen[size_t(stops[j])] = stamp;
-        double headway = pairs.Get(stops[i], stops[j]);
-        if (headway >= 0) pairHeadways.push_back(headway);
-      }
-    }
-  }
-  return MedianOfFew(pairHeadways);
-}
-
 // Typical seconds from the first stop to each stop of a pattern, over the
 // trips of its own.
 std::vector<double> PatternOffsets(const Pattern& p, const std::vector<TripPath>& paths) {
@@ -811,35 +546,51 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
   for (const GtfsFrequency& f : feed.frequencies) {
     for (int32_t t = f.start; t < f.end; t += f.headway) runStarts[size_t(f.trip)].push_back(t);
   }
+  // The trips in runs of their own, side by side when there are many, then
+  // joined in order: the paths and the warnings come out as one pass over
+  // the trips gives them.
+  struct Run {
+    std::vector<TripPath> paths;
+    std::vector<std::string> problems;
+  };
+  std::vector<Run> runs((feed.trips.size() + kTripsPerRun - 1) / kTripsPerRun);
+  ParallelBuild(runs.size(), BuildThreads(feed.stopTimes.size(), kStopTimesPerThread), [&](size_t r, unsigned) {
+    std::vector<int32_t> arrive, depart;
+    for (size_t k = r * kTripsPerRun; k < std::min(feed.trips.size(), (r + 1) * kTripsPerRun); ++k) {
+      uint8_t days = serviceDays[size_t(feed.trips[k].service)];
+      size_t begin = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
+      if (days == 0 || end - begin < 2) continue;
+      TripPath p;
+      p.trip = int(k);
+      p.days = days;
+      std::string problem;
+      if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
+        runs[r].problems.push_back(std::move(problem));
+        continue;
+      }
+      p.stations.reserve(end - begin);
+      p.arrive.reserve(end - begin);
+      p.depart.reserve(end - begin);
+      for (size_t i = begin; i < end; ++i) {
+        const GtfsStopTime& st = feed.stopTimes[i];
+        if (st.passThrough) continue;
+        p.stations.push_back(st.stop);
+        p.arrive.push_back(arrive[i - begin]);
+        p.depart.push_back(depart[i - begin]);
+      }
+      if (!runStarts[k].empty()) {
+        p.shifts.clear();
+        for (int32_t start : runStarts[k]) p.shifts.push_back(start - depart.front());
+      }
+      runs[r].paths.push_back(std::move(p));
+    }
+  });
   int skipped = 0;
-  std::vector<int32_t> arrive, depart;
-  for (size_t k = 0; k < feed.trips.size(); ++k) {
-    uint8_t days = serviceDays[size_t(feed.trips[k].service)];
-    size_t begin = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
-    if (days == 0 || end - begin < 2) continue;
-    TripPath p;
-    p.trip = int(k);
-    p.days = days;
-    std::string problem;
-    if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
+  for (Run& run : runs) {
+    for (std::string& problem : run.problems) {
       if (++skipped <= 20) b.warnings.push_back(problem + "; the trip is left out");
-      continue;
     }
-    p.stations.reserve(end - begin);
-    p.arrive.reserve(end - begin);
-    p.depart.reserve(end - begin);
-    for (size_t i = begin; i < end; ++i) {
-      const GtfsStopTime& st = feed.stopTimes[i];
-      if (st.passThrough) continue;
-      p.stations.push_back(st.stop);
-      p.arrive.push_back(arrive[i - begin]);
-      p.depart.push_back(depart[i - begin]);
-    }
-    if (!runStarts[k].empty()) {
-      p.shifts.clear();
-      for (int32_t start : runStarts[k]) p.shifts.push_back(start - depart.front());
-    }
-    b.paths.push_back(std::move(p));
+    for (TripPath& p : run.paths) b.paths.push_back(std::move(p));
   }
   if (skipped > 20) b.warnings.push_back(std::to_string(skipped - 20) + " more trips are left out for times that go back");
   if (b.paths.empty()) return b.Refuse("no trip of the selected routes runs in the week of " + FeedDateText(b.report.week[0]));
@@ -857,34 +608,42 @@ BuildStatus MapTripsToStations(BuildState& b) {
     for (int s : p.stations) stopUsed[size_t(s)] = true;
   }
   b.groups = GroupFeedStations(b.feed, stopUsed, b.options.mergeDistance);
-  std::vector<TripPath> raw = std::move(b.paths);
-  b.paths.clear();
+  // Each path in place (side by side when there are many): a stop of the
+  // group of the stop before it only moves that stop's departure on.
+  size_t stops = 0;
+  for (const TripPath& p : b.paths) stops += p.stations.size();
+  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, BuildThreads(stops, kStopTimesPerThread),
+                [&](size_t r, unsigned) {
+                  for (size_t k = r * kTripsPerRun; k < std::min(b.paths.size(), (r + 1) * kTripsPerRun); ++k) {
+                    TripPath& p = b.paths[k];
+                    size_t kept = 0;
+                    for (size_t i = 0; i < p.stations.size(); ++i) {
+                      const int g = b.groups.stopGroup[size_t(p.stations[i])];
+                      if (kept > 0 && p.stations[kept - 1] == g) {
+                        p.depart[kept - 1] = p.depart[i];
+                        continue;
+                      }
+                      p.stations[kept] = g;
+                      p.arrive[kept] = p.arrive[i];
+                      p.depart[kept] = p.depart[i];
+                      ++kept;
+                    }
+                    p.stations.resize(kept);
+                    p.arrive.resize(kept);
+                    p.depart.resize(kept);
+                  }
+                });
   std::vector<bool> routeRuns(b.feed.routes.size(), false), groupUsed(size_t(b.groups.count()), false);
-  for (TripPath& p : raw) {
-    TripPath q;
-    q.trip = p.trip;
-    q.days = p.days;
-    q.shifts = std::move(p.shifts);
-    q.stations.reserve(p.stations.size());
-    q.arrive.reserve(p.stations.size());
-    q.depart.reserve(p.stations.size());
-    for (size_t i = 0; i < p.stations.size(); ++i) {
-      int g = b.groups.stopGroup[size_t(p.stations[i])];
-      if (!q.stations.empty() && q.stations.back() == g) {
-        q.depart.back() = p.depart[i];
-        continue;
-      }
-      q.stations.push_back(g);
-      q.arrive.push_back(p.arrive[i]);
-      q.depart.push_back(p.depart[i]);
-    }
-    if (q.stations.size() >= 2) {
-      b.report.tripsInWeek += q.runs();
-      routeRuns[size_t(b.feed.trips[size_t(q.trip)].route)] = true;
-      for (int g : q.stations) groupUsed[size_t(g)] = true;
-      b.paths.push_back(std::move(q));
-    }
+  size_t kept = 0;
+  for (TripPath& q : b.paths) {
+    if (q.stations.size() < 2) continue;
+    b.report.tripsInWeek += q.runs();
+    routeRuns[size_t(b.feed.trips[size_t(q.trip)].route)] = true;
+    for (int g : q.stations) groupUsed[size_t(g)] = true;
+    if (&b.paths[kept] != &q) b.paths[kept] = std::move(q);
+    ++kept;
   }
+  b.paths.resize(kept);
   if (b.options.minTrips <= 1) {
     const long routes = std::count(routeRuns.begin(), routeRuns.end(), true);
     const long stations = std::count(groupUsed.begin(), groupUsed.end(), true);
@@ -907,6 +666,7 @@ BuildStatus PlanRecords(BuildState& b) {
   const GtfsFeed& feed = b.feed;
   std::vector<std::map<std::pair<int, std::vector<int>>, size_t>> patternIndex(feed.routes.size());
   std::vector<std::vector<Pattern>> routePatterns(feed.routes.size());
+  int patternCount = 0;
   for (size_t i = 0; i < b.paths.size(); ++i) {
     const GtfsTrip& trip = feed.trips[size_t(b.paths[i].trip)];
     auto key = std::make_pair(trip.direction, b.paths[i].stations);
@@ -924,6 +684,8 @@ BuildStatus PlanRecords(BuildState& b) {
     }
     Pattern& p = routePatterns[size_t(trip.route)][it->second];
     p.paths.push_back(int(i));
+    if (added) p.number = patternCount++;
+    b.paths[i].pattern = p.number;
     p.runs += b.paths[i].runs();
   }
   std::vector<int> routeOrder;
@@ -938,12 +700,38 @@ BuildStatus PlanRecords(BuildState& b) {
   std::stable_sort(routeOrder.begin(), routeOrder.end(), [&](int x, int y) {
     return GroupOfRouteType(feed.routes[size_t(x)].type).digit < GroupOfRouteType(feed.routes[size_t(y)].type).digit;
   });
+  std::vector<Pattern*> all;
+  size_t work = 0;
   for (auto& list : routePatterns) {
-    for (Pattern& p : list) p.offsets = PatternOffsets(p, b.paths);
+    for (Pattern& p : list) {
+      all.push_back(&p);
+      work += p.paths.size() * p.stations.size();
+    }
   }
+  ParallelBuild(all.size(), BuildThreads(work, kStopTimesPerThread),
+                [&](size_t k, unsigned) { all[k]->offsets = PatternOffsets(*all[k], b.paths); });
+  // Each route's records on their own (side by side when there is much to
+  // compare), then taken in route order with the warnings each gave.
+  struct RoutePlans {
+    std::vector<RecordPlan> plans;
+    std::vector<std::string> warnings;
+  };
+  std::vector<RoutePlans> planned(routeOrder.size());
+  size_t comparisons = 0;
   for (int r : routeOrder) {
-    for (RecordPlan& p :
-         PlanRouteRecords(r, routePatterns[size_t(r)], b.options.minTrips, b.keepFaster, b.warnings, feed)) {
+    size_t stops = 0;
+    for (const Pattern& p : routePatterns[size_t(r)]) stops += p.stations.size();
+    comparisons += routePatterns[size_t(r)].size() * stops;
+  }
+  ParallelBuild(routeOrder.size(), BuildThreads(comparisons, kStopTimesPerThread), [&](size_t k, unsigned) {
+    const int r = routeOrder[k];
+    planned[k].plans = PlanRouteRecords(r, std::move(routePatterns[size_t(r)]), b.options.minTrips, b.keepFaster,
+                                        planned[k].warnings, feed);
+  });
+  for (size_t k = 0; k < routeOrder.size(); ++k) {
+    const int r = routeOrder[k];
+    for (std::string& w : planned[k].warnings) b.warnings.push_back(std::move(w));
+    for (RecordPlan& p : planned[k].plans) {
       if (p.stations.size() > size_t(kMaxPositions)) {
         return b.Refuse(RouteLabel(feed.routes[size_t(r)]) + " has a stop pattern of " + std::to_string(p.stations.size()) +
                         " stops; a line record holds at most " + std::to_string(kMaxPositions) +
@@ -1014,11 +802,28 @@ BuildStatus NumberStations(BuildState& b) {
 BuildStatus BuildLineRecords(BuildState& b) {
   std::map<std::string, int> groupIndex;
   int lineNumber = -1, previousRoute = -1;
-  for (const RecordPlan& p : b.plans) {
-    BuiltRecord built;
+  // The records' times on their own (side by side when there is much to
+  // do), then taken in order: the first record that fails is the one
+  // refused, as when they are built one after the other.
+  struct Built {
+    BuiltRecord record;
+    std::vector<int32_t> deviations;
+    std::string error;
+    bool ok = false;
+  };
+  std::vector<Built> built(b.plans.size());
+  size_t work = 0;
+  for (const RecordPlan& p : b.plans) work += p.stations.size() * 256 + (p.forward.size() + p.backward.size()) * p.stations.size();
+  ParallelBuild(b.plans.size(), BuildThreads(work, kRecordWorkPerThread), [&](size_t k, unsigned) {
+    Built& x = built[k];
+    x.ok = BuildRecord(b.plans[k], b.paths, x.record, x.deviations, x.error);
+  });
+  for (size_t k = 0; k < b.plans.size(); ++k) {
+    const RecordPlan& p = b.plans[k];
     const GtfsRoute& r = b.feed.routes[size_t(p.route)];
-    if (!BuildRecord(p, b.paths, built, b.report.rideDeviations, b.error)) return b.Refuse(RouteLabel(r) + ": " + b.error);
-    SourceLine& line = built.line;
+    b.report.rideDeviations.insert(b.report.rideDeviations.end(), built[k].deviations.begin(), built[k].deviations.end());
+    if (!built[k].ok) return b.Refuse(RouteLabel(r) + ": " + built[k].error);
+    SourceLine& line = built[k].record.line;
     line.name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
     if (!r.shortName.empty() && !r.longName.empty() && r.longName != r.shortName) line.note = FromUtf8(r.longName);
     if (p.route != previousRoute) {
@@ -1040,7 +845,7 @@ BuildStatus BuildLineRecords(BuildState& b) {
       b.anyColour = true;
     }
     b.source.lines.push_back(std::move(line));
-    b.report.records.push_back(std::move(built.info));
+    b.report.records.push_back(std::move(built[k].record.info));
   }
   b.report.routes = lineNumber + 1;
   return BuildStatus::kBuilt;
@@ -1175,14 +980,30 @@ BuildStatus MakeConnections(BuildState& b) {
   auto isChange = [&](int s, const Place& from, const Place& to) {
     return !noChange[size_t(s)] && from.line != to.line && ChangeCanGain(b, from, to);
   };
-  for (int s = 0; s < b.stationCount; ++s) {
-    if (noChange[size_t(s)]) continue;
-    uint8_t walk = UnitsOf(changeSeconds[size_t(s)] >= 0 ? changeSeconds[size_t(s)] : b.options.changeSeconds, 1);
-    for (const Place& from : b.served[size_t(s)]) {
-      for (const Place& to : b.served[size_t(s)]) {
-        if (isChange(s, from, to)) add({from.line, from.position, to.line, to.position, walk});
+  // The changes of each station on their own (side by side when there are
+  // many places to pair), then taken in station order. Past the bound they
+  // are only counted, whichever station comes to it first: the network is
+  // then refused, so that which of them were kept does not matter.
+  std::vector<std::vector<SourceConnection>> changes(size_t(b.stationCount));
+  std::vector<size_t> changeCounts(size_t(b.stationCount), 0);
+  std::atomic<size_t> kept{0};
+  size_t placePairs = 0;
+  for (const std::vector<Place>& places : b.served) placePairs += places.size() * places.size();
+  ParallelBuild(size_t(b.stationCount), BuildThreads(placePairs, kPlacePairsPerThread), [&](size_t s, unsigned) {
+    if (noChange[s]) return;
+    uint8_t walk = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
+    for (const Place& from : b.served[s]) {
+      for (const Place& to : b.served[s]) {
+        if (!isChange(int(s), from, to)) continue;
+        ++changeCounts[s];
+        if (kept.fetch_add(1, std::memory_order_relaxed) < size_t(kMaxConnections))
+          changes[s].push_back({from.line, from.position, to.line, to.position, walk});
       }
     }
+  });
+  for (size_t s = 0; s < changes.size(); ++s) {
+    counted += changeCounts[s];
+    connections.insert(connections.end(), changes[s].begin(), changes[s].end());
   }
   for (auto& [pair, seconds] : walks) {
     uint8_t walk = UnitsOf(seconds, 1);
@@ -1347,12 +1168,18 @@ void SetWaitingTimes(BuildState& b) {
     for (int i : p.forward) ridden[size_t(i)] = true;
     for (int i : p.backward) ridden[size_t(i)] = true;
   }
-  StationVisits visits = CollectVisits(b.paths, ridden, b.stationCount);
-  PairHeadways pairs(b.paths, visits);
-  std::vector<int> seen(size_t(b.stationCount), 0);
-  int stamp = 0;
+  std::vector<WaitTrip> trips;
+  for (size_t i = 0; i < b.paths.size(); ++i) {
+    const TripPath& t = b.paths[i];
+    if (ridden[i]) trips.push_back({t.stations, t.depart, t.days, t.shifts, t.pattern});
+  }
+  std::vector<WaitRecord> records;
+  records.reserve(b.plans.size());
+  for (const RecordPlan& p : b.plans) records.push_back({p.stations, p.twoWay});
+  const unsigned threads = BuildThreads(WaitDepartures(trips), kWaitDeparturesPerThread);
+  const std::vector<double> headways = RecordHeadways(trips, records, b.stationCount, threads);
   for (size_t k = 0; k < b.plans.size(); ++k) {
-    double headway = SharedHeadway(b.plans[k], pairs, seen, stamp);
+    const double headway = headways[k];
     if (headway < 0) continue;
     b.source.lines[k].waitTime = UnitsOf(headway / 2, 0);
     b.report.records[k].headwaySeconds = int(std::lround(headway));

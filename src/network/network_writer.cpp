@@ -247,11 +247,10 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
                       std::vector<int>& lineEnd, std::string& error) {
   out.clear();
   const int lineCount = int(source.lines.size());
-  // Connections keyed by (line, fromIndex, toLine, toIndex), each with its
-  // place in the order given: of two with one key the later is kept.
+  // Connections keyed by (line, fromIndex, toLine, toIndex), in the order
+  // given: of two with one key the later is kept.
   struct Keyed {
     uint64_t key;
-    size_t order;
     WrittenConnection c;
   };
   std::vector<Keyed> keyed;
@@ -259,7 +258,7 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
   auto add = [&](int a, int i, int b, int j, const WrittenConnection& c) {
     // Lines and positions are checked, so that each fits in 16 bits.
     uint64_t key = uint64_t(a) << 48 | uint64_t(i) << 32 | uint64_t(b) << 16 | uint64_t(j);
-    keyed.push_back({key, keyed.size(), c});
+    keyed.push_back({key, c});
   };
 
   if (source.generateConnections) {
@@ -302,8 +301,20 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
     add(c.fromLine, c.fromIndex, c.toLine, c.toIndex,
         MakeConnection(source, c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime));
   }
-  std::sort(keyed.begin(), keyed.end(),
-            [](const Keyed& x, const Keyed& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
+  // By key, those of one key in the order given: a stable sort by the bytes
+  // of the key, lowest first, passing over the bytes that are 0 in every
+  // key (lines and positions mostly fit in one byte of their two).
+  uint64_t anyBits = 0;
+  for (const Keyed& k : keyed) anyBits |= k.key;
+  std::vector<Keyed> sorted(keyed.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (!(anyBits >> shift & 0xFF)) continue;
+    size_t count[257] = {};
+    for (const Keyed& k : keyed) ++count[(k.key >> shift & 0xFF) + 1];
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (const Keyed& k : keyed) sorted[count[k.key >> shift & 0xFF]++] = k;
+    keyed.swap(sorted);
+  }
 
   lineFirst.assign(size_t(lineCount), 0);
   lineEnd.assign(size_t(lineCount), 0);
