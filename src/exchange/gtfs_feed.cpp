@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "exchange/gtfs_csv.h"
+#include "platform/parallel_read.h"
 
 namespace ruvex {
 
@@ -208,11 +209,22 @@ class IdIndex {
   uint64_t seed_ = Seed();
 };
 
-// One table being read: its bytes, reader and current record.
-struct Table {
-  std::string bytes;
+// The records of a table (or of a piece of one) as they are read.
+struct Rows {
   CsvReader reader{"", ""};
   std::vector<std::string_view> row;
+
+  bool Next(std::string& error) { return reader.Next(row, error); }
+  std::string_view Get(int column) const {
+    if (column < 0 || size_t(column) >= row.size()) return {};
+    return row[size_t(column)];
+  }
+  std::string Where(const std::string& field) const { return reader.Where(field); }
+};
+
+// One table being read: its bytes, reader and current record.
+struct Table : Rows {
+  std::string bytes;
   bool present = false;
 
   bool Open(const FeedFiles& files, const std::string& name, bool required, std::string& error) {
@@ -233,12 +245,6 @@ struct Table {
     return column;
   }
   int Want(const std::string& name) const { return reader.Column(name); }
-  bool Next(std::string& error) { return reader.Next(row, error); }
-  std::string_view Get(int column) const {
-    if (column < 0 || size_t(column) >= row.size()) return {};
-    return row[size_t(column)];
-  }
-  std::string Where(const std::string& field) const { return reader.Where(field); }
 };
 
 // Plain ASCII, as ids and numbers nearly always are, is UTF-8 as it stands.
@@ -249,7 +255,7 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-bool CheckText(const Table& t, int column, const std::string& field, std::string& error) {
+bool CheckText(const Rows& t, int column, const std::string& field, std::string& error) {
   std::string_view text = t.Get(column);
   if (!IsAscii(text) && !IsValidUtf8(text)) {
     error = t.Where(field) + "the text is not UTF-8";
@@ -258,7 +264,7 @@ bool CheckText(const Table& t, int column, const std::string& field, std::string
   return true;
 }
 
-bool RequireValue(const Table& t, int column, const std::string& field, std::string& error) {
+bool RequireValue(const Rows& t, int column, const std::string& field, std::string& error) {
   if (TrimAscii(t.Get(column)).empty()) {
     error = t.Where(field) + "the value is missing";
     return false;
@@ -739,33 +745,57 @@ bool ReadStops(const FeedFiles& files, GtfsFeed& feed, IdIndex& stopIndex,
 // checks what only the whole table shows: a sequence number given twice,
 // a trip without a time at its first or last stop.
 bool IndexStopTimes(GtfsFeed& feed, std::string& error) {
-  auto byTripAndSequence = [](const GtfsStopTime& x, const GtfsStopTime& y) {
-    return x.trip != y.trip ? x.trip < y.trip : x.sequence < y.sequence;
-  };
-  // Most feeds list their stop times in this order already.
-  if (!std::is_sorted(feed.stopTimes.begin(), feed.stopTimes.end(), byTripAndSequence))
-    std::stable_sort(feed.stopTimes.begin(), feed.stopTimes.end(), byTripAndSequence);
-  feed.tripFirstStopTime.assign(feed.trips.size() + 1, feed.stopTimes.size());
-  for (size_t i = feed.stopTimes.size(); i-- > 0;) feed.tripFirstStopTime[size_t(feed.stopTimes[i].trip)] = i;
+  std::vector<GtfsStopTime>& times = feed.stopTimes;
+  // One pass over rows that are in order already, as in most feeds: it
+  // finds each trip's first row and the first sequence number given twice.
+  // Rows out of order are sorted and the pass made again.
+  size_t twice = 0;  // the second row of the first pair of one trip and sequence; 0 = none
+  bool ordered = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    feed.tripFirstStopTime.assign(feed.trips.size() + 1, times.size());
+    twice = 0;
+    ordered = true;
+    for (size_t i = 0; i < times.size(); ++i) {
+      const GtfsStopTime& b = times[i];
+      if (i > 0) {
+        const GtfsStopTime& a = times[i - 1];
+        if (a.trip == b.trip) {
+          if (b.sequence < a.sequence) {
+            ordered = false;
+            break;
+          }
+          if (b.sequence == a.sequence && twice == 0) twice = i;
+          continue;
+        }
+        if (b.trip < a.trip) {
+          ordered = false;
+          break;
+        }
+      }
+      feed.tripFirstStopTime[size_t(b.trip)] = i;
+    }
+    if (ordered) break;
+    std::stable_sort(times.begin(), times.end(), [](const GtfsStopTime& x, const GtfsStopTime& y) {
+      return x.trip != y.trip ? x.trip < y.trip : x.sequence < y.sequence;
+    });
+  }
   for (size_t k = feed.trips.size(); k-- > 0;) {
     feed.tripFirstStopTime[k] = std::min(feed.tripFirstStopTime[k], feed.tripFirstStopTime[k + 1]);
   }
-  for (size_t i = 1; i < feed.stopTimes.size(); ++i) {
-    const GtfsStopTime& a = feed.stopTimes[i - 1];
-    const GtfsStopTime& b = feed.stopTimes[i];
-    if (a.trip == b.trip && a.sequence == b.sequence) {
-      error = "stop_times.txt line " + std::to_string(std::max(a.line, b.line)) + ", field stop_sequence: trip " +
-              Quoted(feed.trips[size_t(b.trip)].id) + " has stop_sequence " + std::to_string(b.sequence) + " twice";
-      return false;
-    }
+  if (twice > 0) {
+    const GtfsStopTime& a = times[twice - 1];
+    const GtfsStopTime& b = times[twice];
+    error = "stop_times.txt line " + std::to_string(std::max(a.line, b.line)) + ", field stop_sequence: trip " +
+            Quoted(feed.trips[size_t(b.trip)].id) + " has stop_sequence " + std::to_string(b.sequence) + " twice";
+    return false;
   }
   // Every trip needs times at its first and its last stop; those between
   // may be left for interpolation.
   for (size_t k = 0; k < feed.trips.size(); ++k) {
     size_t first = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
     if (first == end) continue;
-    const GtfsStopTime& a = feed.stopTimes[first];
-    const GtfsStopTime& b = feed.stopTimes[end - 1];
+    const GtfsStopTime& a = times[first];
+    const GtfsStopTime& b = times[end - 1];
     const GtfsStopTime& bad = a.arrival < 0 ? a : b;
     if (a.arrival < 0 || b.arrival < 0) {
       error = "stop_times.txt line " + std::to_string(bad.line) + ", field arrival_time: the " +
@@ -776,31 +806,22 @@ bool IndexStopTimes(GtfsFeed& feed, std::string& error) {
   return true;
 }
 
-bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIndex,
-                   const IdIndex& stopIndex, std::string& error) {
-  Table t;
-  if (!t.Open(files, "stop_times.txt", true, error)) return false;
-  int trip = t.Need("trip_id", error);
-  if (trip < 0) return false;
-  int stop = t.Need("stop_id", error);
-  if (stop < 0) return false;
-  int sequence = t.Need("stop_sequence", error);
-  if (sequence < 0) return false;
-  int arrival = t.Want("arrival_time"), departure = t.Want("departure_time");
-  if (arrival < 0 && departure < 0) {
-    error = "stop_times.txt line 1: the fields arrival_time and departure_time are missing";
-    return false;
-  }
-  int pickup = t.Want("pickup_type"), dropOff = t.Want("drop_off_type"), distance = t.Want("shape_dist_traveled");
-  // One row a line: room for them all at once (the bytes bound the count).
-  feed.stopTimes.reserve(size_t(std::count(t.bytes.begin(), t.bytes.end(), '\n')) + 1);
+// The columns of stop_times.txt that the rows are read from.
+struct StopTimeColumns {
+  int trip, stop, sequence, arrival, departure, pickup, dropOff, distance;
+};
+
+// Reads the rows of `rows` to its end into `out`, each checked against the
+// trips and stops. False with `error` set at the first broken row.
+bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, const IdIndex& tripIndex,
+                      const IdIndex& stopIndex, std::vector<GtfsStopTime>& out, std::string& error) {
   std::string tripId;
   int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
-    std::string_view id = TrimAscii(t.Get(trip));
+    std::string_view id = TrimAscii(t.Get(c.trip));
     if (tripOfId == -1 || id != tripId) {
       // The id of the row before was checked already.
-      if (!RequireValue(t, trip, "trip_id", error)) return false;
+      if (!RequireValue(t, c.trip, "trip_id", error)) return false;
       tripId.assign(id);
       auto tr = tripIndex.find(tripId);
       if (tr == tripIndex.end()) {
@@ -813,10 +834,10 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIn
     GtfsStopTime st;
     st.trip = tripOfId;
     st.line = t.reader.line();
-    if (!RequireValue(t, stop, "stop_id", error)) return false;
-    auto s = stopIndex.find(TrimAscii(t.Get(stop)));
+    if (!RequireValue(t, c.stop, "stop_id", error)) return false;
+    auto s = stopIndex.find(TrimAscii(t.Get(c.stop)));
     if (s == stopIndex.end()) {
-      error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(TrimAscii(t.Get(stop)));
+      error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(TrimAscii(t.Get(c.stop)));
       return false;
     }
     st.stop = s->second;
@@ -825,11 +846,11 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIn
               " is a station (location_type 1), where no vehicle stops";
       return false;
     }
-    if (!ParseInt(t.Get(sequence), st.sequence) || st.sequence < 0) {
-      error = t.Where("stop_sequence") + Quoted(t.Get(sequence)) + " is not a stop sequence number";
+    if (!ParseInt(t.Get(c.sequence), st.sequence) || st.sequence < 0) {
+      error = t.Where("stop_sequence") + Quoted(t.Get(c.sequence)) + " is not a stop sequence number";
       return false;
     }
-    std::string_view a = TrimAscii(t.Get(arrival)), d = TrimAscii(t.Get(departure));
+    std::string_view a = TrimAscii(t.Get(c.arrival)), d = TrimAscii(t.Get(c.departure));
     if (!a.empty() && !ParseFeedTime(a, st.arrival)) {
       error = t.Where("arrival_time") + Quoted(a) + " is not a time (HH:MM:SS)";
       return false;
@@ -856,16 +877,87 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIn
       return true;
     };
     int p, o;
-    if (!boarding(pickup, "pickup_type", p) || !boarding(dropOff, "drop_off_type", o)) return false;
+    if (!boarding(c.pickup, "pickup_type", p) || !boarding(c.dropOff, "drop_off_type", o)) return false;
     st.passThrough = p == 1 && o == 1;
-    std::string_view dist = TrimAscii(t.Get(distance));
+    std::string_view dist = TrimAscii(t.Get(c.distance));
     if (!dist.empty() && (!ParseDouble(dist, st.distance) || st.distance < 0)) {
       error = t.Where("shape_dist_traveled") + Quoted(dist) + " is not a distance";
       return false;
     }
-    feed.stopTimes.push_back(st);
+    out.push_back(st);
   }
-  if (!error.empty()) return false;
+  return error.empty();
+}
+
+// stop_times.txt is read in pieces of about this size side by side when it
+// is larger; below it a thread costs more than it saves.
+constexpr size_t kStopTimePieceBytes = size_t(128) << 10;
+
+// Reads the rows in pieces side by side and joins them in order. False when
+// the pieces do not give what a whole read gives (a broken row, a quoted
+// field over a cut): `feed.stopTimes` is then left empty for the whole read.
+bool ReadStopTimePieces(const Rows& t, const StopTimeColumns& c, GtfsFeed& feed, const IdIndex& tripIndex,
+                        const IdIndex& stopIndex, unsigned threads) {
+  const std::vector<size_t> starts = CsvPieceStarts(t.reader, kStopTimePieceBytes, 4 * kMaxReadThreads);
+  if (starts.size() < 2) return false;
+  std::vector<std::vector<GtfsStopTime>> pieces(starts.size());
+  std::vector<int64_t> lineOffsets;
+  const std::string_view bytes = t.reader.bytes();
+  const bool joined = ReadCsvPieces(
+      t.reader, starts, threads,
+      [&](size_t k, CsvReader& reader) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
+        pieces[k].reserve(CountLineFeeds(bytes.substr(starts[k], end - starts[k])) + 1);
+        Rows rows;
+        rows.reader = std::move(reader);
+        std::string error;
+        const bool sound = ReadStopTimeRows(rows, c, feed, tripIndex, stopIndex, pieces[k], error);
+        reader = std::move(rows.reader);  // where it ended tells whether the pieces join
+        return sound;
+      },
+      lineOffsets);
+  if (!joined) return false;
+  std::vector<size_t> at(pieces.size() + 1, 0);
+  for (size_t k = 0; k < pieces.size(); ++k) at[k + 1] = at[k] + pieces[k].size();
+  feed.stopTimes.resize(at.back());
+  RunParts(pieces.size(), threads, [&](size_t k) {
+    GtfsStopTime* out = feed.stopTimes.data() + at[k];
+    for (const GtfsStopTime& st : pieces[k]) {
+      *out = st;
+      out++->line += lineOffsets[k];
+    }
+    std::vector<GtfsStopTime>().swap(pieces[k]);
+  });
+  return true;
+}
+
+bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIndex,
+                   const IdIndex& stopIndex, std::string& error) {
+  Table t;
+  if (!t.Open(files, "stop_times.txt", true, error)) return false;
+  StopTimeColumns c;
+  c.trip = t.Need("trip_id", error);
+  if (c.trip < 0) return false;
+  c.stop = t.Need("stop_id", error);
+  if (c.stop < 0) return false;
+  c.sequence = t.Need("stop_sequence", error);
+  if (c.sequence < 0) return false;
+  c.arrival = t.Want("arrival_time");
+  c.departure = t.Want("departure_time");
+  if (c.arrival < 0 && c.departure < 0) {
+    error = "stop_times.txt line 1: the fields arrival_time and departure_time are missing";
+    return false;
+  }
+  c.pickup = t.Want("pickup_type");
+  c.dropOff = t.Want("drop_off_type");
+  c.distance = t.Want("shape_dist_traveled");
+  const unsigned threads = ReadThreads();
+  if (threads < 2 || !ReadStopTimePieces(t, c, feed, tripIndex, stopIndex, threads)) {
+    // One row a line: room for them all at once (the bytes bound the count).
+    feed.stopTimes.clear();
+    feed.stopTimes.reserve(CountLineFeeds(t.bytes) + 1);
+    if (!ReadStopTimeRows(t, c, feed, tripIndex, stopIndex, feed.stopTimes, error)) return false;
+  }
   return IndexStopTimes(feed, error);
 }
 

@@ -1,0 +1,36 @@
+// Parts of a read run side by side: the caller and up to threads - 1
+// helpers take the next part number from one counter until none is left.
+#include "platform/parallel_read.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/worker_pool.h"
+
+namespace ruvex {
+
+unsigned ReadThreads() { return std::clamp(UsableCores(), 1u, kMaxReadThreads); }
+
+void RunParts(size_t count, unsigned threads, const std::function<void(size_t)>& part) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) part(k);
+  };
+  const size_t helpers = std::min<size_t>(count, std::max(threads, 1u)) - (count > 0 ? 1 : 0);
+  std::vector<std::thread> started;
+  started.reserve(helpers);
+  for (size_t h = 0; h < helpers; ++h) {
+    try {
+      started.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones started and the caller do the rest
+    }
+  }
+  work();
+  for (std::thread& t : started) t.join();
+}
+
+}  // namespace ruvex

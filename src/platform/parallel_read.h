@@ -1,0 +1,25 @@
+// Running the parts of one job side by side on a few short-lived threads:
+// for reading a large input whose parts are independent (the pieces of one
+// file, several files). The threads live only for the call, so callers on
+// any thread may use it at once.
+#pragma once
+#include <cstddef>
+#include <functional>
+
+namespace ruvex {
+
+// The most threads a read runs on, whatever the machine has: past this the
+// memory bandwidth, not the cores, bounds a parse.
+constexpr unsigned kMaxReadThreads = 8;
+
+// Threads for a read: UsableCores(), at most kMaxReadThreads, at least 1.
+unsigned ReadThreads();
+
+// Calls part(0) .. part(count - 1), each exactly once, on at most `threads`
+// threads (the calling thread is one of them), and returns when all have
+// returned. Parts are handed out in order, so with one thread they run in
+// order on the caller. When no thread can be started the caller runs them
+// all. `part` must not throw.
+void RunParts(size_t count, unsigned threads, const std::function<void(size_t)>& part);
+
+}  // namespace ruvex
