@@ -169,7 +169,8 @@ std::string CsvReader::Where(std::string_view field) const {
 std::vector<size_t> CsvPieceStarts(const CsvReader& reader, size_t pieceBytes, size_t maxPieces) {
   const std::string_view bytes = reader.bytes();
   std::vector<size_t> starts{std::min(reader.position(), bytes.size())};
-  pieceBytes = std::max<size_t>(pieceBytes, 1);
+  maxPieces = std::max<size_t>(maxPieces, 1);
+  pieceBytes = std::max<size_t>({pieceBytes, 1, (bytes.size() - starts[0]) / maxPieces + 1});
   while (starts.size() < maxPieces && bytes.size() - starts.back() > pieceBytes) {
     const size_t from = starts.back() + pieceBytes;
     const void* feed = std::memchr(bytes.data() + from, '\n', bytes.size() - from);

@@ -79,8 +79,10 @@ class CsvReader {
 // Reading the records of a large file in pieces side by side.
 //
 // Where the pieces start: the reader's position (after its header), then
-// after the first line feed past each further `pieceBytes`, at most
-// `maxPieces` in all. The cuts depend on the bytes only, not on the threads.
+// after the first line feed past each further stretch of `pieceBytes`, or
+// of what is left over `maxPieces` when that is more: at most `maxPieces`
+// pieces of about one size. The cuts depend on the bytes only, not on the
+// threads.
 std::vector<size_t> CsvPieceStarts(const CsvReader& reader, size_t pieceBytes, size_t maxPieces);
 
 // Reads piece k of `starts` with read(k, pieceReader) on up to `threads`

@@ -811,10 +811,12 @@ struct StopTimeColumns {
   int trip, stop, sequence, arrival, departure, pickup, dropOff, distance;
 };
 
-// Reads the rows of `rows` to its end into `out`, each checked against the
-// trips and stops. False with `error` set at the first broken row.
+// Reads the rows of `t` to its end, each checked against the trips and
+// stops, and hands each to add(row). False with `error` set at the first
+// broken row, or when `add` takes no more.
+template <typename Add>
 bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, const IdIndex& tripIndex,
-                      const IdIndex& stopIndex, std::vector<GtfsStopTime>& out, std::string& error) {
+                      const IdIndex& stopIndex, Add&& add, std::string& error) {
   std::string tripId;
   int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
@@ -884,7 +886,7 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
       error = t.Where("shape_dist_traveled") + Quoted(dist) + " is not a distance";
       return false;
     }
-    out.push_back(st);
+    if (!add(st)) return false;
   }
   return error.empty();
 }
@@ -893,41 +895,68 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
 // is larger; below it a thread costs more than it saves.
 constexpr size_t kStopTimePieceBytes = size_t(128) << 10;
 
-// Reads the rows in pieces side by side and joins them in order. False when
-// the pieces do not give what a whole read gives (a broken row, a quoted
-// field over a cut): `feed.stopTimes` is then left empty for the whole read.
+// Reads the rows in pieces side by side, each into its own stretch of
+// feed.stopTimes (one row a line feed, the most it can hold), and joins them
+// in order. False when the pieces do not give what a whole read gives (a
+// broken row, a quoted field over a cut, a piece with more rows than line
+// feeds): `feed.stopTimes` is then left empty for the whole read.
 bool ReadStopTimePieces(const Rows& t, const StopTimeColumns& c, GtfsFeed& feed, const IdIndex& tripIndex,
                         const IdIndex& stopIndex, unsigned threads) {
   const std::vector<size_t> starts = CsvPieceStarts(t.reader, kStopTimePieceBytes, 4 * kMaxReadThreads);
-  if (starts.size() < 2) return false;
-  std::vector<std::vector<GtfsStopTime>> pieces(starts.size());
-  std::vector<int64_t> lineOffsets;
+  const size_t count = starts.size();
+  if (count < 2) return false;
   const std::string_view bytes = t.reader.bytes();
+  auto pieceBytes = [&](size_t k) {
+    const size_t end = k + 1 < count ? starts[k + 1] : bytes.size();
+    return bytes.substr(starts[k], end - starts[k]);
+  };
+  // room[k]: the first row of piece k. The last piece's last row may end
+  // the file without a line feed.
+  std::vector<size_t> room(count + 1, 0), filled(count, 0);
+  RunParts(count, threads, [&](size_t k) { room[k + 1] = CountLineFeeds(pieceBytes(k)) + (k + 1 == count); });
+  for (size_t k = 0; k < count; ++k) room[k + 1] += room[k];
+  // Written once, whole: the rows are put in place, not gathered and copied.
+  feed.stopTimes.resize(room[count]);
+  GtfsStopTime* const rows = feed.stopTimes.data();
+  std::vector<int64_t> lineOffsets;
   const bool joined = ReadCsvPieces(
       t.reader, starts, threads,
       [&](size_t k, CsvReader& reader) {
-        const size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
-        pieces[k].reserve(CountLineFeeds(bytes.substr(starts[k], end - starts[k])) + 1);
-        Rows rows;
-        rows.reader = std::move(reader);
+        GtfsStopTime* const out = rows + room[k];
+        const size_t space = room[k + 1] - room[k];
+        size_t n = 0;
+        Rows piece;
+        piece.reader = std::move(reader);
         std::string error;
-        const bool sound = ReadStopTimeRows(rows, c, feed, tripIndex, stopIndex, pieces[k], error);
-        reader = std::move(rows.reader);  // where it ended tells whether the pieces join
+        const bool sound = ReadStopTimeRows(
+            piece, c, feed, tripIndex, stopIndex,
+            [&](const GtfsStopTime& st) {
+              if (n == space) return false;
+              out[n++] = st;
+              return true;
+            },
+            error);
+        reader = std::move(piece.reader);  // where it ended tells whether the pieces join
+        filled[k] = n;
         return sound;
       },
       lineOffsets);
-  if (!joined) return false;
-  std::vector<size_t> at(pieces.size() + 1, 0);
-  for (size_t k = 0; k < pieces.size(); ++k) at[k + 1] = at[k] + pieces[k].size();
-  feed.stopTimes.resize(at.back());
-  RunParts(pieces.size(), threads, [&](size_t k) {
-    GtfsStopTime* out = feed.stopTimes.data() + at[k];
-    for (const GtfsStopTime& st : pieces[k]) {
-      *out = st;
-      out++->line += lineOffsets[k];
-    }
-    std::vector<GtfsStopTime>().swap(pieces[k]);
+  if (!joined) {
+    feed.stopTimes.clear();
+    return false;
+  }
+  // The lines of pieces after the first counted from their start: made the
+  // file's. Then each piece moves down over the room left unused before it.
+  RunParts(count - 1, threads, [&](size_t k) {
+    for (GtfsStopTime* st = rows + room[k + 1]; st != rows + room[k + 1] + filled[k + 1]; ++st)
+      st->line += lineOffsets[k + 1];
   });
+  size_t to = filled[0];
+  for (size_t k = 1; k < count; ++k) {
+    if (to != room[k]) std::copy(rows + room[k], rows + room[k] + filled[k], rows + to);
+    to += filled[k];
+  }
+  feed.stopTimes.resize(to);
   return true;
 }
 
@@ -956,7 +985,11 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIn
     // One row a line: room for them all at once (the bytes bound the count).
     feed.stopTimes.clear();
     feed.stopTimes.reserve(CountLineFeeds(t.bytes) + 1);
-    if (!ReadStopTimeRows(t, c, feed, tripIndex, stopIndex, feed.stopTimes, error)) return false;
+    auto add = [&](const GtfsStopTime& st) {
+      feed.stopTimes.push_back(st);
+      return true;
+    };
+    if (!ReadStopTimeRows(t, c, feed, tripIndex, stopIndex, add, error)) return false;
   }
   return IndexStopTimes(feed, error);
 }

@@ -2,7 +2,10 @@
 // helpers take the next part number from one counter until none is left.
 #include "platform/parallel_read.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -31,6 +34,18 @@ void RunParts(size_t count, unsigned threads, const std::function<void(size_t)>&
   }
   work();
   for (std::thread& t : started) t.join();
+}
+
+void AdviseHugePages(void* data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
 }
 
 }  // namespace ruvex
