@@ -901,19 +901,19 @@ constexpr size_t kStopTimePieceBytes = size_t(128) << 10;
 // broken row, a quoted field over a cut, a piece with more rows than line
 // feeds): `feed.stopTimes` is then left empty for the whole read.
 bool ReadStopTimePieces(const Rows& t, const StopTimeColumns& c, GtfsFeed& feed, const IdIndex& tripIndex,
-                        const IdIndex& stopIndex, unsigned threads) {
-  const std::vector<size_t> starts = CsvPieceStarts(t.reader, kStopTimePieceBytes, 4 * kMaxReadThreads);
+                        const IdIndex& stopIndex, unsigned threads, size_t pieceBytes) {
+  const std::vector<size_t> starts = CsvPieceStarts(t.reader, pieceBytes, 4 * kMaxReadThreads);
   const size_t count = starts.size();
   if (count < 2) return false;
   const std::string_view bytes = t.reader.bytes();
-  auto pieceBytes = [&](size_t k) {
+  auto pieceText = [&](size_t k) {
     const size_t end = k + 1 < count ? starts[k + 1] : bytes.size();
     return bytes.substr(starts[k], end - starts[k]);
   };
   // room[k]: the first row of piece k. The last piece's last row may end
   // the file without a line feed.
   std::vector<size_t> room(count + 1, 0), filled(count, 0);
-  RunParts(count, threads, [&](size_t k) { room[k + 1] = CountLineFeeds(pieceBytes(k)) + (k + 1 == count); });
+  RunParts(count, threads, [&](size_t k) { room[k + 1] = CountLineFeeds(pieceText(k)) + (k + 1 == count); });
   for (size_t k = 0; k < count; ++k) room[k + 1] += room[k];
   // Written once, whole: the rows are put in place, not gathered and copied.
   feed.stopTimes.resize(room[count]);
@@ -961,7 +961,7 @@ bool ReadStopTimePieces(const Rows& t, const StopTimeColumns& c, GtfsFeed& feed,
 }
 
 bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIndex,
-                   const IdIndex& stopIndex, std::string& error) {
+                   const IdIndex& stopIndex, const GtfsReadSettings& settings, std::string& error) {
   Table t;
   if (!t.Open(files, "stop_times.txt", true, error)) return false;
   StopTimeColumns c;
@@ -980,8 +980,9 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIn
   c.pickup = t.Want("pickup_type");
   c.dropOff = t.Want("drop_off_type");
   c.distance = t.Want("shape_dist_traveled");
-  const unsigned threads = ReadThreads();
-  if (threads < 2 || !ReadStopTimePieces(t, c, feed, tripIndex, stopIndex, threads)) {
+  const unsigned threads = settings.threads > 0 ? std::min(settings.threads, kMaxReadThreads) : ReadThreads();
+  const size_t pieceBytes = settings.pieceBytes > 0 ? settings.pieceBytes : kStopTimePieceBytes;
+  if (threads < 2 || !ReadStopTimePieces(t, c, feed, tripIndex, stopIndex, threads, pieceBytes)) {
     // One row a line: room for them all at once (the bytes bound the count).
     feed.stopTimes.clear();
     feed.stopTimes.reserve(CountLineFeeds(t.bytes) + 1);
@@ -1070,7 +1071,7 @@ bool ReadFeedInfo(const FeedFiles& files, GtfsFeed& feed, std::vector<std::strin
 }  // namespace
 
 bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed& feed,
-                  std::vector<std::string>& warnings, std::string& error) {
+                  std::vector<std::string>& warnings, std::string& error, const GtfsReadSettings& settings) {
   feed = GtfsFeed{};
   error.clear();
   IdIndex routeIndex, serviceIndex, tripIndex, stopIndex;
@@ -1078,7 +1079,7 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
          ReadCalendars(files, feed, serviceIndex, error) &&
          ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error) &&
          ReadFrequencies(files, feed, tripIndex, warnings, error) && ReadStops(files, feed, stopIndex, error) &&
-         ReadStopTimes(files, feed, tripIndex, stopIndex, error) &&
+         ReadStopTimes(files, feed, tripIndex, stopIndex, settings, error) &&
          ReadTransfers(files, feed, stopIndex, tripIndex, warnings, error) && ReadFeedInfo(files, feed, warnings, error);
 }
 
