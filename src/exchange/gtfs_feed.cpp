@@ -895,32 +895,51 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
 // is larger; below it a thread costs more than it saves.
 constexpr size_t kStopTimePieceBytes = size_t(128) << 10;
 
-// Reads the rows in pieces side by side, each into its own stretch of
-// feed.stopTimes (one row a line feed, the most it can hold), and joins them
-// in order. False when the pieces do not give what a whole read gives (a
-// broken row, a quoted field over a cut, a piece with more rows than line
-// feeds): `feed.stopTimes` is then left empty for the whole read.
-bool ReadStopTimePieces(const Rows& t, const StopTimeColumns& c, GtfsFeed& feed, const IdIndex& tripIndex,
-                        const IdIndex& stopIndex, unsigned threads, size_t pieceBytes) {
-  const std::vector<size_t> starts = CsvPieceStarts(t.reader, pieceBytes, 4 * kMaxReadThreads);
-  const size_t count = starts.size();
-  if (count < 2) return false;
-  const std::string_view bytes = t.reader.bytes();
-  auto pieceText = [&](size_t k) {
-    const size_t end = k + 1 < count ? starts[k + 1] : bytes.size();
-    return bytes.substr(starts[k], end - starts[k]);
-  };
-  // room[k]: the first row of piece k. The last piece's last row may end
-  // the file without a line feed.
-  std::vector<size_t> room(count + 1, 0), filled(count, 0);
-  RunParts(count, threads, [&](size_t k) { room[k + 1] = CountLineFeeds(pieceText(k)) + (k + 1 == count); });
-  for (size_t k = 0; k < count; ++k) room[k + 1] += room[k];
+// stop_times.txt opened and its pieces laid out, before its rows are read:
+// this much needs none of the other tables, so it may run beside them.
+struct StopTimesOpening {
+  Table t;
+  bool opened = false;
+  std::string error;            // why it could not be opened
+  std::vector<size_t> starts;   // of the pieces; fewer than two: read whole
+  std::vector<size_t> room;     // per piece: its first row in `rows`; one extra at the end
+  std::vector<GtfsStopTime> rows;  // room for every piece's rows
+};
+
+void OpenStopTimes(const FeedFiles& files, unsigned threads, size_t pieceBytes, StopTimesOpening& o) {
+  o.opened = o.t.Open(files, "stop_times.txt", true, o.error);
+  if (!o.opened || threads < 2) return;
+  o.starts = CsvPieceStarts(o.t.reader, pieceBytes, 4 * kMaxReadThreads);
+  const size_t count = o.starts.size();
+  if (count < 2) return;
+  // One row a line feed in each piece; the last piece's last row may end
+  // the file without one.
+  const std::string_view bytes = o.t.reader.bytes();
+  o.room.assign(count + 1, 0);
+  RunParts(count, threads, [&](size_t k) {
+    const size_t end = k + 1 < count ? o.starts[k + 1] : bytes.size();
+    o.room[k + 1] = CountLineFeeds(bytes.substr(o.starts[k], end - o.starts[k])) + (k + 1 == count);
+  });
+  for (size_t k = 0; k < count; ++k) o.room[k + 1] += o.room[k];
   // Written once, whole: the rows are put in place, not gathered and copied.
-  feed.stopTimes.resize(room[count]);
-  GtfsStopTime* const rows = feed.stopTimes.data();
+  o.rows.resize(o.room[count]);
+}
+
+// Reads the rows in pieces side by side, each into its own stretch of
+// o.rows, and joins them in order into feed.stopTimes. False when the
+// pieces do not give what a whole read gives (a broken row, a quoted field
+// over a cut, a piece with more rows than line feeds): then the file is to
+// be read whole.
+bool ReadStopTimePieces(StopTimesOpening& o, const StopTimeColumns& c, GtfsFeed& feed, const IdIndex& tripIndex,
+                        const IdIndex& stopIndex, unsigned threads) {
+  const size_t count = o.starts.size();
+  if (count < 2) return false;
+  const std::vector<size_t>& room = o.room;
+  std::vector<size_t> filled(count, 0);
+  GtfsStopTime* const rows = o.rows.data();
   std::vector<int64_t> lineOffsets;
   const bool joined = ReadCsvPieces(
-      t.reader, starts, threads,
+      o.t.reader, o.starts, threads,
       [&](size_t k, CsvReader& reader) {
         GtfsStopTime* const out = rows + room[k];
         const size_t space = room[k + 1] - room[k];
@@ -942,7 +961,7 @@ bool ReadStopTimePieces(const Rows& t, const StopTimeColumns& c, GtfsFeed& feed,
       },
       lineOffsets);
   if (!joined) {
-    feed.stopTimes.clear();
+    std::vector<GtfsStopTime>().swap(o.rows);
     return false;
   }
   // The lines of pieces after the first counted from their start: made the
@@ -956,14 +975,18 @@ bool ReadStopTimePieces(const Rows& t, const StopTimeColumns& c, GtfsFeed& feed,
     if (to != room[k]) std::copy(rows + room[k], rows + room[k] + filled[k], rows + to);
     to += filled[k];
   }
-  feed.stopTimes.resize(to);
+  o.rows.resize(to);
+  feed.stopTimes = std::move(o.rows);
   return true;
 }
 
-bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIndex,
-                   const IdIndex& stopIndex, const GtfsReadSettings& settings, std::string& error) {
-  Table t;
-  if (!t.Open(files, "stop_times.txt", true, error)) return false;
+bool ReadStopTimes(StopTimesOpening& o, GtfsFeed& feed, const IdIndex& tripIndex, const IdIndex& stopIndex,
+                   unsigned threads, std::string& error) {
+  if (!o.opened) {
+    error = o.error;
+    return false;
+  }
+  Table& t = o.t;
   StopTimeColumns c;
   c.trip = t.Need("trip_id", error);
   if (c.trip < 0) return false;
@@ -980,9 +1003,7 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIn
   c.pickup = t.Want("pickup_type");
   c.dropOff = t.Want("drop_off_type");
   c.distance = t.Want("shape_dist_traveled");
-  const unsigned threads = settings.threads > 0 ? std::min(settings.threads, kMaxReadThreads) : ReadThreads();
-  const size_t pieceBytes = settings.pieceBytes > 0 ? settings.pieceBytes : kStopTimePieceBytes;
-  if (threads < 2 || !ReadStopTimePieces(t, c, feed, tripIndex, stopIndex, threads, pieceBytes)) {
+  if (threads < 2 || !ReadStopTimePieces(o, c, feed, tripIndex, stopIndex, threads)) {
     // One row a line: room for them all at once (the bytes bound the count).
     feed.stopTimes.clear();
     feed.stopTimes.reserve(CountLineFeeds(t.bytes) + 1);
@@ -1074,12 +1095,33 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
                   std::vector<std::string>& warnings, std::string& error, const GtfsReadSettings& settings) {
   feed = GtfsFeed{};
   error.clear();
+  const unsigned threads = settings.threads > 0 ? std::min(settings.threads, kMaxReadThreads) : ReadThreads();
+  const size_t pieceBytes = settings.pieceBytes > 0 ? settings.pieceBytes : kStopTimePieceBytes;
   IdIndex routeIndex, serviceIndex, tripIndex, stopIndex;
-  return ReadAgencies(files, feed, warnings, error) && ReadRoutes(files, selection, feed, routeIndex, error) &&
-         ReadCalendars(files, feed, serviceIndex, error) &&
-         ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error) &&
-         ReadFrequencies(files, feed, tripIndex, warnings, error) && ReadStops(files, feed, stopIndex, error) &&
-         ReadStopTimes(files, feed, tripIndex, stopIndex, settings, error) &&
+  auto tablesBefore = [&] {
+    return ReadAgencies(files, feed, warnings, error) && ReadRoutes(files, selection, feed, routeIndex, error) &&
+           ReadCalendars(files, feed, serviceIndex, error) &&
+           ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error) &&
+           ReadFrequencies(files, feed, tripIndex, warnings, error) && ReadStops(files, feed, stopIndex, error);
+  };
+  // stop_times.txt, the largest table by far, is opened beside the tables
+  // before it where the files may be read at once (a folder; an archive is
+  // read one file at a time). Its messages still come after theirs.
+  StopTimesOpening stopTimes;
+  bool before = false;
+  if (threads >= 2 && files.ReadsSideBySide()) {
+    RunParts(2, 2, [&](size_t part) {
+      if (part == 0) {
+        before = tablesBefore();
+      } else {
+        OpenStopTimes(files, threads, pieceBytes, stopTimes);
+      }
+    });
+  } else {
+    before = tablesBefore();
+    if (before) OpenStopTimes(files, threads, pieceBytes, stopTimes);
+  }
+  return before && ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error) &&
          ReadTransfers(files, feed, stopIndex, tripIndex, warnings, error) && ReadFeedInfo(files, feed, warnings, error);
 }
 

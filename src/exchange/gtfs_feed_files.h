@@ -30,6 +30,10 @@ class FeedFiles {
   // Reads a whole file. False with `error` set when it is missing or
   // unreadable.
   bool Read(const std::string& name, std::string& bytes, std::string& error) const;
+  // Whether Has and Read may be called from several threads at once: for a
+  // folder, not for a zip file (one archive handle and one count of what
+  // was inflated).
+  bool ReadsSideBySide() const { return !archive_; }
 
  private:
   struct Archive;

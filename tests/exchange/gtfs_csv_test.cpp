@@ -268,7 +268,9 @@ TEST(GtfsCsv, PiecesJoinToTheWholeReadOrSaySoWhenTheyCannot) {
         SCOPED_TRACE(std::to_string(pieceBytes) + " bytes, " + std::to_string(threads) + " threads");
         Parsed pieces;
         const bool joined = ParseInPieces(c.bytes, pieceBytes, threads, pieces);
-        if (pieceBytes == 1) EXPECT_EQ(c.joinAtEveryLine, joined);
+        if (pieceBytes == 1) {
+          EXPECT_EQ(c.joinAtEveryLine, joined);
+        }
         if (!joined) continue;
         EXPECT_EQ("", whole.error);
         EXPECT_EQ(whole.rows, pieces.rows);

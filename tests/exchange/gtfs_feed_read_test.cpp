@@ -259,5 +259,45 @@ TEST(GtfsFeedRead, DamagedRowsInAnyPieceGiveTheMessageOfOneThread) {
   }
 }
 
+// stop_times.txt is opened beside the tables before it: when one of those
+// is broken as well, its message still comes first, as on one thread.
+TEST(GtfsFeedRead, TablesBeforeStopTimesKeepTheirMessagesFirst) {
+  struct Case {
+    const char* file;
+    std::string text;
+    std::string stopTimes;  // "" removes the file
+    std::string expected;
+  };
+  const std::string brokenHeader = "trip_id,\"arrival_time\n";
+  const Case cases[] = {
+      {"stops.txt", "stop_id,stop_name\nS0,\n", "", "stops.txt line 2, field stop_name: the value is missing"},
+      {"stops.txt", "stop_id,stop_name\nS0,\n", brokenHeader, "stops.txt line 2, field stop_name: the value is missing"},
+      {"trips.txt", "route_id,service_id,trip_id\nQ,WD,T0\n", "",
+       "trips.txt line 2, field route_id: routes.txt has no route \"Q\""},
+      {"routes.txt", "route_id,route_type\n", brokenHeader,
+       "routes.txt line 1: the field route_short_name or route_long_name is missing"},
+      {"stops.txt", "stop_id,stop_name\nS0,Zero\n", "", "stop_times.txt: the file is missing from the feed"},
+      {"stops.txt", "stop_id,stop_name\nS0,Zero\n", brokenHeader, "stop_times.txt line 1: a quoted field is not closed"},
+      {"stops.txt", "stop_id,stop_name\nS0,Zero\n", "trip_id,stop_id,stop_sequence\n",
+       "stop_times.txt line 1: the fields arrival_time and departure_time are missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TempFolder temp;
+    WriteFeed(temp.path, {});
+    WriteText(temp.path / c.file, c.text);
+    if (c.stopTimes.empty()) {
+      fs::remove(temp.path / "stop_times.txt");
+    } else {
+      WriteText(temp.path / "stop_times.txt", c.stopTimes);
+    }
+    for (const GtfsReadSettings& settings : {kOneThread, kPieces}) {
+      const Loaded l = Load(temp.path, settings);
+      EXPECT_FALSE(l.ok);
+      EXPECT_EQ(c.expected, l.error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ruvex
