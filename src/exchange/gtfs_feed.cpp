@@ -162,8 +162,16 @@ class IdIndex {
   size_t count(std::string_view id) const { return find(id) ? 1 : 0; }
   // The id's value, added as 0 when the id is new.
   int& operator[](std::string_view id) { return emplace(id, 0).first->second; }
+  // Room for `count` ids without growing (the table's bytes bound it).
+  void reserve(size_t count) {
+    entries_.reserve(count);
+    if (count * 2 <= slots_.size()) return;
+    size_t size = 64;
+    while (size < count * 2) size *= 2;
+    Grow(size);
+  }
   std::pair<Entry*, bool> emplace(std::string_view id, int value) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow(slots_.empty() ? 64 : slots_.size() * 2);
     size_t at = Slot(id);
     for (; slots_[at] >= 0; at = (at + 1) & (slots_.size() - 1)) {
       Entry& e = entries_[size_t(slots_[at])];
@@ -192,8 +200,7 @@ class IdIndex {
     h ^= h >> 29;
     return size_t((h * 0x9E3779B97F4A7C15ull) >> shift_);
   }
-  void Grow() {
-    const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+  void Grow(size_t size) {
     shift_ = 64 - std::countr_zero(size);
     slots_.assign(size, -1);
     for (size_t e = 0; e < entries_.size(); ++e) {
@@ -585,12 +592,19 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
   int id = t.Need("trip_id", error);
   if (id < 0) return false;
   int direction = t.Want("direction_id"), headsign = t.Want("trip_headsign");
+  // One trip a line at most.
+  const size_t lines = CountLineFeeds(t.bytes) + 1;
+  tripIndex.reserve(lines);
+  feed.trips.reserve(lines);
   while (t.Next(error)) {
     if (!RequireValue(t, id, "trip_id", error) || !RequireValue(t, route, "route_id", error) ||
         !RequireValue(t, service, "service_id", error))
       return false;
-    std::string tripId(TrimAscii(t.Get(id)));
-    if (tripIndex.count(tripId)) {
+    const std::string_view tripId = TrimAscii(t.Get(id));
+    // Entered at once as a trip the selection leaves out; its index is set
+    // below when it is taken (no other id is entered in between).
+    auto [entry, added] = tripIndex.emplace(tripId, -1);
+    if (!added) {
       error = t.Where("trip_id") + "the trip " + Quoted(tripId) + " is given twice";
       return false;
     }
@@ -614,16 +628,13 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
       }
       trip.direction = dir == "1";
     }
-    if (r->second < 0) {
-      tripIndex[tripId] = -1;  // a trip of a route the selection leaves out
-      continue;
-    }
+    if (r->second < 0) continue;  // a trip of a route the selection leaves out
     if (!CheckText(t, headsign, "trip_headsign", error)) return false;
-    trip.id = tripId;
+    trip.id = std::string(tripId);
     trip.route = r->second;
     trip.service = s->second;
     trip.headsign = std::string(TrimAscii(t.Get(headsign)));
-    tripIndex[tripId] = int(feed.trips.size());
+    entry->second = int(feed.trips.size());
     feed.trips.push_back(std::move(trip));
   }
   return error.empty();
@@ -672,6 +683,9 @@ bool ReadStops(const FeedFiles& files, GtfsFeed& feed, IdIndex& stopIndex,
   int code = t.Want("stop_code"), lat = t.Want("stop_lat"), lon = t.Want("stop_lon"),
       type = t.Want("location_type"), parent = t.Want("parent_station");
   std::vector<int64_t> lines;
+  const size_t rows = CountLineFeeds(t.bytes) + 1;  // one stop a line at most
+  stopIndex.reserve(rows);
+  feed.stops.reserve(rows);
   while (t.Next(error)) {
     if (!RequireValue(t, id, "stop_id", error)) return false;
     GtfsStop s;
