@@ -75,14 +75,23 @@ bool ParseDouble(std::string_view text, double& value) {
 
 bool ParseFeedDate(std::string_view text, int& dayNumber) {
   text = TrimAscii(text);
-  std::string digits;
+  char digits[8];  // YYYYMMDD
   if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-    digits = std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) + std::string(text.substr(8, 2));
+    text.copy(digits, 4, 0);
+    text.copy(digits + 4, 2, 5);
+    text.copy(digits + 6, 2, 8);
+  } else if (text.size() == 8) {
+    text.copy(digits, 8);
   } else {
-    digits = std::string(text);
+    return false;
   }
-  if (digits.size() != 8 || !AllDigits(digits)) return false;
-  int year = std::stoi(digits.substr(0, 4)), month = std::stoi(digits.substr(4, 2)), day = std::stoi(digits.substr(6, 2));
+  if (!AllDigits(std::string_view(digits, 8))) return false;
+  auto number = [&](int from, int count) {
+    int v = 0;
+    for (int i = from; i < from + count; ++i) v = v * 10 + (digits[i] - '0');
+    return v;
+  };
+  const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
   if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31) return false;
   dayNumber = DayFromCivil(year, month, day);
   int y, m, d;

@@ -353,7 +353,10 @@ TEST(GtfsFeedValues, DatesTimesAndUtf8) {
   ASSERT_TRUE(ParseFeedDate("2024-02-29", day));
   EXPECT_EQ(3, WeekdayOfDay(day));
   EXPECT_EQ(3, WeekdayOfDay(0));  // 1970-01-01, a Thursday
-  for (const char* bad : {"20250230", "2025-13-01", "2025091", "abcdefgh", "", "20250931"}) {
+  ASSERT_TRUE(ParseFeedDate(" 2026-09-21\t", day));
+  EXPECT_EQ("2026-09-21", FeedDateText(day));
+  for (const char* bad : {"20250230", "2025-13-01", "2025091", "abcdefgh", "", "20250931", "2025-09-2x", "2025/09/21",
+                          "202509210", "18991231"}) {
     EXPECT_FALSE(ParseFeedDate(bad, day)) << bad;
   }
 
