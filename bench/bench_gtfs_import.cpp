@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "exchange/gtfs_csv.h"
 #include "exchange/gtfs_feed.h"
 #include "exchange/gtfs_feed_files.h"
@@ -63,10 +65,20 @@ std::string Clock(int s) {
 // stop at their middle, run both ways every 5 minutes on weekdays, 8 on
 // Saturdays and 10 on Sundays from 5:00 to midnight; every fifth run is a
 // short one. About a million stop times.
+// In a folder of this process's own (other runs may write theirs at the
+// same time), removed when the process ends.
 const std::string& MillionStopTimesFeed() {
   static std::string folder;
   if (!folder.empty()) return folder;
-  fs::path path = fs::temp_directory_path() / "ruvex-bench-gtfs-million";
+  static struct Removed {
+    fs::path path;
+    ~Removed() {
+      std::error_code ec;
+      if (!path.empty()) fs::remove_all(path, ec);
+    }
+  } made;
+  fs::path path = fs::temp_directory_path() / ("ruvex-bench-gtfs-million-" + std::to_string(::getpid()));
+  made.path = path;
   fs::remove_all(path);
   fs::create_directories(path);
   std::string routes = "route_id,route_short_name,route_type\n";
