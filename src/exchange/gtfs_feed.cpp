@@ -939,7 +939,8 @@ void OpenStopTimes(const FeedFiles& files, unsigned threads, size_t pieceBytes, 
   // the file without one.
   const std::string_view bytes = o.t.reader.bytes();
   o.room.assign(count + 1, 0);
-  RunParts(count, threads, [&](size_t k) {
+  // One thread fewer: this may run beside the reading of the other tables.
+  RunParts(count, threads - 1, [&](size_t k) {
     const size_t end = k + 1 < count ? o.starts[k + 1] : bytes.size();
     o.room[k + 1] = CountLineFeeds(bytes.substr(o.starts[k], end - o.starts[k])) + (k + 1 == count);
   });
