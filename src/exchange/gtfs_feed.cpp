@@ -939,8 +939,11 @@ void OpenStopTimes(const FeedFiles& files, unsigned threads, size_t pieceBytes, 
   // the file without one.
   const std::string_view bytes = o.t.reader.bytes();
   o.room.assign(count + 1, 0);
-  // One thread fewer: this may run beside the reading of the other tables.
-  RunParts(count, threads - 1, [&](size_t k) {
+  // A thread per 4 MiB (a count runs at gigabytes a second, far faster than
+  // a thread starts), one thread fewer than the reading: this may run beside
+  // the reading of the other tables.
+  const unsigned counters = unsigned(std::min<size_t>(threads - 1, 1 + (bytes.size() >> 22)));
+  RunParts(count, counters, [&](size_t k) {
     const size_t end = k + 1 < count ? o.starts[k + 1] : bytes.size();
     o.room[k + 1] = CountLineFeeds(bytes.substr(o.starts[k], end - o.starts[k])) + (k + 1 == count);
   });
@@ -990,7 +993,8 @@ bool ReadStopTimePieces(StopTimesOpening& o, const StopTimeColumns& c, GtfsFeed&
   }
   // The lines of pieces after the first counted from their start: made the
   // file's. Then each piece moves down over the room left unused before it.
-  RunParts(count - 1, threads, [&](size_t k) {
+  const unsigned adders = unsigned(std::min<size_t>(threads, 1 + (o.rows.size() >> 16)));  // a thread per 64Ki rows
+  RunParts(count - 1, adders, [&](size_t k) {
     for (GtfsStopTime* st = rows + room[k + 1]; st != rows + room[k + 1] + filled[k + 1]; ++st)
       st->line += lineOffsets[k + 1];
   });
@@ -1130,10 +1134,11 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
   };
   // stop_times.txt, the largest table by far, is opened beside the tables
   // before it where the files may be read at once (a folder; an archive is
-  // read one file at a time). Its messages still come after theirs.
+  // read one file at a time) and where it is large enough to be read in
+  // pieces. Its messages still come after theirs.
   StopTimesOpening stopTimes;
   bool before = false;
-  if (threads >= 2 && files.ReadsSideBySide()) {
+  if (threads >= 2 && files.ReadsSideBySide() && files.StatedSize("stop_times.txt") >= 2 * pieceBytes) {
     RunParts(2, 2, [&](size_t part) {
       if (part == 0) {
         before = tablesBefore();

@@ -291,7 +291,8 @@ TEST(GtfsFeedRead, TablesBeforeStopTimesKeepTheirMessagesFirst) {
     } else {
       WriteText(temp.path / "stop_times.txt", c.stopTimes);
     }
-    for (const GtfsReadSettings& settings : {kOneThread, kPieces}) {
+    // Pieces of one byte at least: even these short files are opened beside the rest.
+    for (const GtfsReadSettings& settings : {kOneThread, kPieces, GtfsReadSettings{4, 1}}) {
       const Loaded l = Load(temp.path, settings);
       EXPECT_FALSE(l.ok);
       EXPECT_EQ(c.expected, l.error);
