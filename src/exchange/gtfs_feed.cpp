@@ -235,7 +235,7 @@ struct Rows {
     if (column < 0 || size_t(column) >= row.size()) return {};
     return row[size_t(column)];
   }
-  std::string Where(const std::string& field) const { return reader.Where(field); }
+  std::string Where(std::string_view field) const { return reader.Where(field); }
 };
 
 // One table being read: its bytes, reader and current record.
@@ -271,7 +271,7 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-bool CheckText(const Rows& t, int column, const std::string& field, std::string& error) {
+bool CheckText(const Rows& t, int column, std::string_view field, std::string& error) {
   std::string_view text = t.Get(column);
   if (!IsAscii(text) && !IsValidUtf8(text)) {
     error = t.Where(field) + "the text is not UTF-8";
@@ -280,7 +280,7 @@ bool CheckText(const Rows& t, int column, const std::string& field, std::string&
   return true;
 }
 
-bool RequireValue(const Rows& t, int column, const std::string& field, std::string& error) {
+bool RequireValue(const Rows& t, int column, std::string_view field, std::string& error) {
   if (TrimAscii(t.Get(column)).empty()) {
     error = t.Where(field) + "the value is missing";
     return false;
