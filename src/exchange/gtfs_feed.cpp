@@ -949,6 +949,11 @@ void OpenStopTimes(const FeedFiles& files, unsigned threads, size_t pieceBytes, 
   });
   for (size_t k = 0; k < count; ++k) o.room[k + 1] += o.room[k];
   // Written once, whole: the rows are put in place, not gathered and copied.
+  // Its pages are mapped first on a few threads (past about four, they only
+  // wait for each other in the kernel).
+  o.rows.reserve(o.room[count]);
+  MapPagesForWriting(o.rows.data(), o.rows.capacity() * sizeof(GtfsStopTime),
+                     std::min({threads - 1, 4u, unsigned(1 + (o.rows.capacity() >> 18))}));
   o.rows.resize(o.room[count]);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/parallel_read.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -46,6 +47,23 @@ void AdviseHugePages(void* data, size_t bytes) {
   (void)data;
   (void)bytes;
 #endif
+}
+
+void MapPagesForWriting(void* data, size_t bytes, unsigned threads) {
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it, and nothing happens
+#endif
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  const uintptr_t page = pageSize > 0 ? uintptr_t(pageSize) : 4096;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+  if (end <= begin) return;
+  const size_t pages = (end - begin) / page;
+  const size_t parts = std::clamp<size_t>(threads, 1, pages);
+  RunParts(parts, threads, [&](size_t k) {
+    const uintptr_t from = begin + pages * k / parts * page, to = begin + pages * (k + 1) / parts * page;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  });
 }
 
 }  // namespace ruvex

@@ -29,4 +29,11 @@ void RunParts(size_t count, unsigned threads, const std::function<void(size_t)>&
 // changes where the kernel keeps small pages.
 void AdviseHugePages(void* data, size_t bytes);
 
+// Maps the whole memory pages of a large buffer that is about to be written
+// (without changing what they hold), on up to `threads` threads: the first
+// writes to fresh memory are page faults, one per 4 KiB, and a few threads
+// take them side by side faster than the writes would one after another.
+// Only a hint: where the system cannot, nothing happens.
+void MapPagesForWriting(void* data, size_t bytes, unsigned threads);
+
 }  // namespace ruvex
