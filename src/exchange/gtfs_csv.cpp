@@ -28,6 +28,7 @@ CsvReader CsvReader::Piece(size_t begin, size_t end, int64_t line) const {
   piece.pos_ = std::min(begin, bytes_.size());
   piece.stop_ = std::min(end, bytes_.size());
   piece.currentLine_ = line;
+  piece.piece_ = true;
   return piece;
 }
 
@@ -47,6 +48,12 @@ bool CsvReader::ReadQuoted(std::string_view& field, std::string& error) {
   while (true) {
     if (pos_ >= n) {
       error = fileName_ + " line " + std::to_string(recordLine_) + ": a quoted field is not closed";
+      return false;
+    }
+    if (pos_ >= stop_ && piece_) {
+      // The record runs past the piece's end, so the pieces cannot join;
+      // reading on could take the rest of the file, for every piece.
+      error = fileName_ + " line " + std::to_string(recordLine_) + ": a quoted field runs past the end of its piece";
       return false;
     }
     char q = data[pos_];

@@ -45,8 +45,9 @@ class CsvReader {
   // start in bytes [begin, end), the header taken from this one, counting
   // lines from `line` at `begin`. `begin` must follow a line feed; where it
   // falls inside a quoted field, the reader before it ends past `begin`
-  // (its position() after its last record), and the piece is not one the
-  // whole read would give.
+  // (its position() after its last record) or stops with a message where
+  // it reaches `end` inside a quoted field; either way the piece is not one
+  // the whole read would give.
   CsvReader Piece(size_t begin, size_t end, int64_t line) const;
   // Leaves the records that start at or after `end` unread.
   void StopAt(size_t end) { stop_ = end; }
@@ -69,6 +70,7 @@ class CsvReader {
   std::string_view bytes_;
   size_t pos_ = 0;
   size_t stop_;  // no record starts here or later
+  bool piece_ = false;  // a piece of the file: no record may run past stop_
   int64_t currentLine_ = 1;
   int64_t recordLine_ = 0;
   std::vector<std::string> header_;

@@ -278,6 +278,19 @@ TEST(GtfsCsv, PiecesJoinToTheWholeReadOrSaySoWhenTheyCannot) {
       }
     }
   }
+  // A piece reads no further than its end, even where a quote opened in it
+  // is closed (or not) far beyond: every piece stays within its own bytes.
+  {
+    const std::string bytes = "a,b\n1,\"open\n" + std::string(100000, 'x') + "\n\"\n";
+    CsvReader reader("t.txt", bytes);
+    std::string error;
+    ASSERT_TRUE(reader.ReadHeader(error));
+    CsvReader piece = reader.Piece(reader.position(), 20, reader.nextLine());
+    std::vector<std::string_view> fields;
+    EXPECT_FALSE(piece.Next(fields, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_LE(piece.position(), 20u);
+  }
   // Where the pieces start: after line feeds, none in the header, at most
   // as many as asked, spread over the whole file when that is larger.
   std::string bytes = "a,b\n";
