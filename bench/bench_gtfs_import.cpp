@@ -4,7 +4,10 @@
 // them). Each round times both on the same feed, one after the other; the
 // counters give the ratio import / read at the first round, the median, the
 // 99th percentile and the maximum, both times at the median, and the
-// import's 99th percentile and maximum.
+// import's 99th percentile and maximum. Each round then reads the feed's
+// tables alone (LoadGtfsFeed, the first half of the import): feed_* give
+// its time and its ratio to the plain read of the same round, so that the
+// import's time splits into the reading and the building.
 //
 // Feeds: the slice of the Long Island Rail Road feed in tests/data, a
 // generated feed of about a million stop times, and the feed folder named by
@@ -19,7 +22,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "exchange/gtfs_csv.h"
+#include "exchange/gtfs_feed.h"
 #include "exchange/gtfs_feed_files.h"
 #include "exchange/gtfs_mapping.h"
 
@@ -59,10 +65,20 @@ std::string Clock(int s) {
 // stop at their middle, run both ways every 5 minutes on weekdays, 8 on
 // Saturdays and 10 on Sundays from 5:00 to midnight; every fifth run is a
 // short one. About a million stop times.
+// In a folder of this process's own (other runs may write theirs at the
+// same time), removed when the process ends.
 const std::string& MillionStopTimesFeed() {
   static std::string folder;
   if (!folder.empty()) return folder;
-  fs::path path = fs::temp_directory_path() / "ruvex-bench-gtfs-million";
+  static struct Removed {
+    fs::path path;
+    ~Removed() {
+      std::error_code ec;
+      if (!path.empty()) fs::remove_all(path, ec);
+    }
+  } made;
+  fs::path path = fs::temp_directory_path() / ("ruvex-bench-gtfs-million-" + std::to_string(::getpid()));
+  made.path = path;
   fs::remove_all(path);
   fs::create_directories(path);
   std::string routes = "route_id,route_short_name,route_type\n";
@@ -125,7 +141,7 @@ double Percentile(std::vector<double> values, double fraction) {
 
 void ImportAgainstRead(benchmark::State& state, const std::string& feed) {
   using Clock = std::chrono::steady_clock;
-  std::vector<double> reads, imports, ratios;
+  std::vector<double> reads, imports, ratios, feeds, feedRatios;
   size_t stopTimes = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -139,6 +155,17 @@ void ImportAgainstRead(benchmark::State& state, const std::string& feed) {
       break;
     }
     auto t2 = Clock::now();
+    {
+      FeedFiles files;
+      GtfsFeed tables;
+      std::vector<std::string> warnings;
+      if (!files.Open(feed, error) || !LoadGtfsFeed(files, {}, tables, warnings, error)) {
+        state.SkipWithError(("feed refused: " + error).c_str());
+        break;
+      }
+      benchmark::DoNotOptimize(tables.stopTimes.data());
+    }
+    auto t3 = Clock::now();
     benchmark::DoNotOptimize(fields);
     benchmark::DoNotOptimize(source.lines.data());
     double read = std::chrono::duration<double>(t1 - t0).count();
@@ -147,6 +174,9 @@ void ImportAgainstRead(benchmark::State& state, const std::string& feed) {
     reads.push_back(read);
     imports.push_back(import);
     ratios.push_back(import / read);
+    const double tables = std::chrono::duration<double>(t3 - t2).count();
+    feeds.push_back(tables);
+    feedRatios.push_back(tables / read);
     stopTimes = size_t(report.rideDeviations.size());
   }
   if (ratios.empty()) return;
@@ -159,6 +189,11 @@ void ImportAgainstRead(benchmark::State& state, const std::string& feed) {
   state.counters["import_p99_ms"] = Percentile(imports, 0.99) * 1000;
   state.counters["import_max_ms"] = Percentile(imports, 1.0) * 1000;
   state.counters["rides"] = double(stopTimes);
+  state.counters["feed_ms"] = Percentile(feeds, 0.5) * 1000;
+  state.counters["feed_ratio_first"] = feedRatios.front();
+  state.counters["feed_ratio_median"] = Percentile(feedRatios, 0.5);
+  state.counters["feed_ratio_p99"] = Percentile(feedRatios, 0.99);
+  state.counters["feed_ratio_max"] = Percentile(feedRatios, 1.0);
 }
 
 void BM_GtfsImportLirrSlice(benchmark::State& state) {

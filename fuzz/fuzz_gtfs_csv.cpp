@@ -1,14 +1,63 @@
 // libFuzzer target: any bytes handed to the feed table reader are read to
 // their end or refused with a message, and every field goes through the
-// value checks of the feed without harm.
+// value checks of the feed without harm. The same bytes cut into pieces
+// (of a size the first byte picks) and read side by side either join to
+// exactly the whole read's records and lines, or say they cannot; without
+// a quote in the bytes they cannot fail to join unless the whole read fails.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/gtfs_csv.h"
 #include "exchange/gtfs_feed.h"
 
 using namespace ruvex;
+
+namespace {
+
+struct Record {
+  std::vector<std::string> fields;
+  int64_t line;
+  bool operator==(const Record&) const = default;
+};
+
+void CheckPieces(std::string_view bytes, const std::vector<Record>& whole, bool wholeSound) {
+  CsvReader reader("fuzz.txt", bytes);
+  std::string error;
+  if (!reader.ReadHeader(error)) return;
+  const size_t pieceBytes = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 64;
+  const std::vector<size_t> starts = CsvPieceStarts(reader, pieceBytes, 16);
+  std::vector<std::vector<Record>> pieces(starts.size());
+  std::vector<int64_t> offsets;
+  const bool joined = ReadCsvPieces(
+      reader, starts, 3,
+      [&](size_t k, CsvReader& piece) {
+        std::vector<std::string_view> fields;
+        std::string pieceError;
+        while (piece.Next(fields, pieceError)) {
+          pieces[k].push_back({std::vector<std::string>(fields.begin(), fields.end()), piece.line()});
+        }
+        return pieceError.empty();
+      },
+      offsets);
+  if (!joined) {
+    if (wholeSound && bytes.find('"') == std::string_view::npos) std::abort();
+    return;
+  }
+  if (!wholeSound) std::abort();
+  std::vector<Record> joinedRecords;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    for (Record& r : pieces[k]) {
+      r.line += offsets[k];
+      joinedRecords.push_back(std::move(r));
+    }
+  }
+  if (joinedRecords != whole) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -19,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   std::vector<std::string_view> fields;
+  std::vector<Record> whole;
   int64_t previous = 1;
   while (reader.Next(fields, error)) {
     if (reader.line() <= previous || fields.size() < reader.header().size()) std::abort();
@@ -33,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ParseFeedTime(f, seconds);
       IsValidUtf8(f);
     }
+    whole.push_back({std::vector<std::string>(fields.begin(), fields.end()), reader.line()});
   }
+  CheckPieces(bytes, whole, error.empty());
   return 0;
 }

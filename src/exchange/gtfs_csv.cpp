@@ -1,7 +1,11 @@
 // Comma-separated tables of a transit feed.
 #include "exchange/gtfs_csv.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/ascii_text.h"
+#include "platform/parallel_read.h"
 
 namespace ruvex {
 namespace {
@@ -13,8 +17,19 @@ bool EndsField(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-CsvReader::CsvReader(std::string fileName, std::string_view bytes) : fileName_(std::move(fileName)), bytes_(bytes) {
+CsvReader::CsvReader(std::string fileName, std::string_view bytes)
+    : fileName_(std::move(fileName)), bytes_(bytes), stop_(bytes.size()) {
   if (bytes_.size() >= 3 && bytes_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+}
+
+CsvReader CsvReader::Piece(size_t begin, size_t end, int64_t line) const {
+  CsvReader piece(fileName_, bytes_);
+  piece.header_ = header_;
+  piece.pos_ = std::min(begin, bytes_.size());
+  piece.stop_ = std::min(end, bytes_.size());
+  piece.currentLine_ = line;
+  piece.piece_ = true;
+  return piece;
 }
 
 std::string& CsvReader::Scratch() {
@@ -33,6 +48,12 @@ bool CsvReader::ReadQuoted(std::string_view& field, std::string& error) {
   while (true) {
     if (pos_ >= n) {
       error = fileName_ + " line " + std::to_string(recordLine_) + ": a quoted field is not closed";
+      return false;
+    }
+    if (pos_ >= stop_ && piece_) {
+      // The record runs past the piece's end, so the pieces cannot join;
+      // reading on could take the rest of the file, for every piece.
+      error = fileName_ + " line " + std::to_string(recordLine_) + ": a quoted field runs past the end of its piece";
       return false;
     }
     char q = data[pos_];
@@ -83,13 +104,13 @@ bool CsvReader::ReadRecord(std::vector<std::string_view>& fields, std::string& e
   scratchUsed_ = 0;
   const char* data = bytes_.data();
   const size_t n = bytes_.size();
-  // Skip blank lines.
-  while (pos_ < n && (data[pos_] == '\n' || data[pos_] == '\r')) {
+  // Skip blank lines (those from the stop on are the next piece's).
+  while (pos_ < stop_ && (data[pos_] == '\n' || data[pos_] == '\r')) {
     if (data[pos_] == '\r' && pos_ + 1 < n && data[pos_ + 1] == '\n') ++pos_;
     ++pos_;
     ++currentLine_;
   }
-  if (pos_ >= n) return false;
+  if (pos_ >= stop_) return false;
   recordLine_ = currentLine_;
   while (true) {
     size_t at = pos_;
@@ -150,6 +171,63 @@ bool CsvReader::Next(std::vector<std::string_view>& fields, std::string& error) 
 
 std::string CsvReader::Where(std::string_view field) const {
   return fileName_ + " line " + std::to_string(recordLine_) + ", field " + std::string(field) + ": ";
+}
+
+std::vector<size_t> CsvPieceStarts(const CsvReader& reader, size_t pieceBytes, size_t maxPieces) {
+  const std::string_view bytes = reader.bytes();
+  std::vector<size_t> starts{std::min(reader.position(), bytes.size())};
+  maxPieces = std::max<size_t>(maxPieces, 1);
+  pieceBytes = std::max<size_t>({pieceBytes, 1, (bytes.size() - starts[0]) / maxPieces + 1});
+  while (starts.size() < maxPieces && bytes.size() - starts.back() > pieceBytes) {
+    const size_t from = starts.back() + pieceBytes;
+    const void* feed = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+    if (!feed) break;
+    const size_t cut = size_t(static_cast<const char*>(feed) - bytes.data()) + 1;
+    if (cut >= bytes.size()) break;
+    starts.push_back(cut);
+  }
+  return starts;
+}
+
+bool ReadCsvPieces(const CsvReader& reader, const std::vector<size_t>& starts, unsigned threads,
+                   const std::function<bool(size_t, CsvReader&)>& read, std::vector<int64_t>& lineOffsets) {
+  const size_t count = starts.size();
+  struct End {
+    bool sound = false;
+    size_t position = 0;
+    int64_t line = 0;
+  };
+  std::vector<End> ends(count);
+  RunParts(count, threads, [&](size_t k) {
+    const size_t end = k + 1 < count ? starts[k + 1] : reader.bytes().size();
+    CsvReader piece = reader.Piece(starts[k], end, k == 0 ? reader.nextLine() : 0);
+    ends[k].sound = read(k, piece);
+    ends[k].position = piece.position();
+    ends[k].line = piece.nextLine();
+  });
+  lineOffsets.assign(count, 0);
+  for (size_t k = 0; k < count; ++k) {
+    if (!ends[k].sound || (k + 1 < count && ends[k].position != starts[k + 1])) return false;
+    if (k > 0) lineOffsets[k] = ends[k - 1].line + lineOffsets[k - 1];
+  }
+  return true;
+}
+
+size_t CountLineFeeds(std::string_view bytes) {
+  // Eight bytes a step: a byte of x is zero where the byte was a line feed,
+  // and `zero` has its top bit set there; the multiply adds those bits up
+  // in its top byte.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7f7f7f7f7f7f7f7full;
+  size_t count = 0, i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    const uint64_t x = word ^ (kOnes * '\n');
+    const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    count += size_t(((zero >> 7) * kOnes) >> 56);
+  }
+  for (; i < bytes.size(); ++i) count += bytes[i] == '\n';
+  return count;
 }
 
 }  // namespace ruvex

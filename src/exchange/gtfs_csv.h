@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,22 @@ class CsvReader {
   bool Next(std::vector<std::string_view>& fields, std::string& error);
   // The line on which the record last read starts (the header is line 1).
   int64_t line() const { return recordLine_; }
+  // Where the next record is looked for: its byte and its line.
+  size_t position() const { return pos_; }
+  int64_t nextLine() const { return currentLine_; }
+
+  // Pieces of one file read side by side. A reader for the records that
+  // start in bytes [begin, end), the header taken from this one, counting
+  // lines from `line` at `begin`. `begin` must follow a line feed; where it
+  // falls inside a quoted field, the reader before it ends past `begin`
+  // (its position() after its last record) or stops with a message where
+  // it reaches `end` inside a quoted field; either way the piece is not one
+  // the whole read would give.
+  CsvReader Piece(size_t begin, size_t end, int64_t line) const;
+  // Leaves the records that start at or after `end` unread.
+  void StopAt(size_t end) { stop_ = end; }
   const std::string& fileName() const { return fileName_; }
+  std::string_view bytes() const { return bytes_; }
 
   // "stops.txt line 12, field stop_name: " — the start of a message about a
   // field of the record last read.
@@ -53,11 +69,37 @@ class CsvReader {
   std::string fileName_;
   std::string_view bytes_;
   size_t pos_ = 0;
+  size_t stop_;  // no record starts here or later
+  bool piece_ = false;  // a piece of the file: no record may run past stop_
   int64_t currentLine_ = 1;
   int64_t recordLine_ = 0;
   std::vector<std::string> header_;
   std::deque<std::string> scratch_;  // a deque: its strings stay put as it grows
   size_t scratchUsed_ = 0;
 };
+
+// Reading the records of a large file in pieces side by side.
+//
+// Where the pieces start: the reader's position (after its header), then
+// after the first line feed past each further stretch of `pieceBytes`, or
+// of what is left over `maxPieces` when that is more: at most `maxPieces`
+// pieces of about one size. The cuts depend on the bytes only, not on the
+// threads.
+std::vector<size_t> CsvPieceStarts(const CsvReader& reader, size_t pieceBytes, size_t maxPieces);
+
+// Reads piece k of `starts` with read(k, pieceReader) on up to `threads`
+// threads; `read` takes the piece's records (Next until false) and says
+// whether they were all sound. Line numbers of piece 0 are the file's; those
+// of piece k > 0 count from 0 at its start, and lineOffsets[k] is what to
+// add to them. True when every piece was sound and each ended just where the
+// next began, so that together they hold exactly the records of a whole
+// read. False when a piece held a broken record or a quoted field ran over
+// a cut: the file is then to be read whole, which gives the right message.
+// `reader` itself is left where it was.
+bool ReadCsvPieces(const CsvReader& reader, const std::vector<size_t>& starts, unsigned threads,
+                   const std::function<bool(size_t, CsvReader&)>& read, std::vector<int64_t>& lineOffsets);
+
+// The number of line feeds in `bytes`.
+size_t CountLineFeeds(std::string_view bytes);
 
 }  // namespace ruvex

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "exchange/gtfs_csv.h"
+#include "platform/parallel_read.h"
 
 namespace ruvex {
 
@@ -74,14 +75,23 @@ bool ParseDouble(std::string_view text, double& value) {
 
 bool ParseFeedDate(std::string_view text, int& dayNumber) {
   text = TrimAscii(text);
-  std::string digits;
+  char digits[8];  // YYYYMMDD
   if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-    digits = std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) + std::string(text.substr(8, 2));
+    text.copy(digits, 4, 0);
+    text.copy(digits + 4, 2, 5);
+    text.copy(digits + 6, 2, 8);
+  } else if (text.size() == 8) {
+    text.copy(digits, 8);
   } else {
-    digits = std::string(text);
+    return false;
   }
-  if (digits.size() != 8 || !AllDigits(digits)) return false;
-  int year = std::stoi(digits.substr(0, 4)), month = std::stoi(digits.substr(4, 2)), day = std::stoi(digits.substr(6, 2));
+  if (!AllDigits(std::string_view(digits, 8))) return false;
+  auto number = [&](int from, int count) {
+    int v = 0;
+    for (int i = from; i < from + count; ++i) v = v * 10 + (digits[i] - '0');
+    return v;
+  };
+  const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
   if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31) return false;
   dayNumber = DayFromCivil(year, month, day);
   int y, m, d;
@@ -161,8 +171,16 @@ class IdIndex {
   size_t count(std::string_view id) const { return find(id) ? 1 : 0; }
   // The id's value, added as 0 when the id is new.
   int& operator[](std::string_view id) { return emplace(id, 0).first->second; }
+  // Room for `count` ids without growing (the table's bytes bound it).
+  void reserve(size_t count) {
+    entries_.reserve(count);
+    if (count * 2 <= slots_.size()) return;
+    size_t size = 64;
+    while (size < count * 2) size *= 2;
+    Grow(size);
+  }
   std::pair<Entry*, bool> emplace(std::string_view id, int value) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow(slots_.empty() ? 64 : slots_.size() * 2);
     size_t at = Slot(id);
     for (; slots_[at] >= 0; at = (at + 1) & (slots_.size() - 1)) {
       Entry& e = entries_[size_t(slots_[at])];
@@ -191,8 +209,7 @@ class IdIndex {
     h ^= h >> 29;
     return size_t((h * 0x9E3779B97F4A7C15ull) >> shift_);
   }
-  void Grow() {
-    const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+  void Grow(size_t size) {
     shift_ = 64 - std::countr_zero(size);
     slots_.assign(size, -1);
     for (size_t e = 0; e < entries_.size(); ++e) {
@@ -208,11 +225,22 @@ class IdIndex {
   uint64_t seed_ = Seed();
 };
 
-// One table being read: its bytes, reader and current record.
-struct Table {
-  std::string bytes;
+// The records of a table (or of a piece of one) as they are read.
+struct Rows {
   CsvReader reader{"", ""};
   std::vector<std::string_view> row;
+
+  bool Next(std::string& error) { return reader.Next(row, error); }
+  std::string_view Get(int column) const {
+    if (column < 0 || size_t(column) >= row.size()) return {};
+    return row[size_t(column)];
+  }
+  std::string Where(std::string_view field) const { return reader.Where(field); }
+};
+
+// One table being read: its bytes, reader and current record.
+struct Table : Rows {
+  std::string bytes;
   bool present = false;
 
   bool Open(const FeedFiles& files, const std::string& name, bool required, std::string& error) {
@@ -233,12 +261,6 @@ struct Table {
     return column;
   }
   int Want(const std::string& name) const { return reader.Column(name); }
-  bool Next(std::string& error) { return reader.Next(row, error); }
-  std::string_view Get(int column) const {
-    if (column < 0 || size_t(column) >= row.size()) return {};
-    return row[size_t(column)];
-  }
-  std::string Where(const std::string& field) const { return reader.Where(field); }
 };
 
 // Plain ASCII, as ids and numbers nearly always are, is UTF-8 as it stands.
@@ -249,7 +271,7 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-bool CheckText(const Table& t, int column, const std::string& field, std::string& error) {
+bool CheckText(const Rows& t, int column, std::string_view field, std::string& error) {
   std::string_view text = t.Get(column);
   if (!IsAscii(text) && !IsValidUtf8(text)) {
     error = t.Where(field) + "the text is not UTF-8";
@@ -258,7 +280,7 @@ bool CheckText(const Table& t, int column, const std::string& field, std::string
   return true;
 }
 
-bool RequireValue(const Table& t, int column, const std::string& field, std::string& error) {
+bool RequireValue(const Rows& t, int column, std::string_view field, std::string& error) {
   if (TrimAscii(t.Get(column)).empty()) {
     error = t.Where(field) + "the value is missing";
     return false;
@@ -579,12 +601,19 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
   int id = t.Need("trip_id", error);
   if (id < 0) return false;
   int direction = t.Want("direction_id"), headsign = t.Want("trip_headsign");
+  // One trip a line at most.
+  const size_t lines = CountLineFeeds(t.bytes) + 1;
+  tripIndex.reserve(lines);
+  feed.trips.reserve(lines);
   while (t.Next(error)) {
     if (!RequireValue(t, id, "trip_id", error) || !RequireValue(t, route, "route_id", error) ||
         !RequireValue(t, service, "service_id", error))
       return false;
-    std::string tripId(TrimAscii(t.Get(id)));
-    if (tripIndex.count(tripId)) {
+    const std::string_view tripId = TrimAscii(t.Get(id));
+    // Entered at once as a trip the selection leaves out; its index is set
+    // below when it is taken (no other id is entered in between).
+    auto [entry, added] = tripIndex.emplace(tripId, -1);
+    if (!added) {
       error = t.Where("trip_id") + "the trip " + Quoted(tripId) + " is given twice";
       return false;
     }
@@ -608,16 +637,13 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
       }
       trip.direction = dir == "1";
     }
-    if (r->second < 0) {
-      tripIndex[tripId] = -1;  // a trip of a route the selection leaves out
-      continue;
-    }
+    if (r->second < 0) continue;  // a trip of a route the selection leaves out
     if (!CheckText(t, headsign, "trip_headsign", error)) return false;
-    trip.id = tripId;
+    trip.id = std::string(tripId);
     trip.route = r->second;
     trip.service = s->second;
     trip.headsign = std::string(TrimAscii(t.Get(headsign)));
-    tripIndex[tripId] = int(feed.trips.size());
+    entry->second = int(feed.trips.size());
     feed.trips.push_back(std::move(trip));
   }
   return error.empty();
@@ -666,6 +692,9 @@ bool ReadStops(const FeedFiles& files, GtfsFeed& feed, IdIndex& stopIndex,
   int code = t.Want("stop_code"), lat = t.Want("stop_lat"), lon = t.Want("stop_lon"),
       type = t.Want("location_type"), parent = t.Want("parent_station");
   std::vector<int64_t> lines;
+  const size_t rows = CountLineFeeds(t.bytes) + 1;  // one stop a line at most
+  stopIndex.reserve(rows);
+  feed.stops.reserve(rows);
   while (t.Next(error)) {
     if (!RequireValue(t, id, "stop_id", error)) return false;
     GtfsStop s;
@@ -739,33 +768,57 @@ bool ReadStops(const FeedFiles& files, GtfsFeed& feed, IdIndex& stopIndex,
 // checks what only the whole table shows: a sequence number given twice,
 // a trip without a time at its first or last stop.
 bool IndexStopTimes(GtfsFeed& feed, std::string& error) {
-  auto byTripAndSequence = [](const GtfsStopTime& x, const GtfsStopTime& y) {
-    return x.trip != y.trip ? x.trip < y.trip : x.sequence < y.sequence;
-  };
-  // Most feeds list their stop times in this order already.
-  if (!std::is_sorted(feed.stopTimes.begin(), feed.stopTimes.end(), byTripAndSequence))
-    std::stable_sort(feed.stopTimes.begin(), feed.stopTimes.end(), byTripAndSequence);
-  feed.tripFirstStopTime.assign(feed.trips.size() + 1, feed.stopTimes.size());
-  for (size_t i = feed.stopTimes.size(); i-- > 0;) feed.tripFirstStopTime[size_t(feed.stopTimes[i].trip)] = i;
+  std::vector<GtfsStopTime>& times = feed.stopTimes;
+  // One pass over rows that are in order already, as in most feeds: it
+  // finds each trip's first row and the first sequence number given twice.
+  // Rows out of order are sorted and the pass made again.
+  size_t twice = 0;  // the second row of the first pair of one trip and sequence; 0 = none
+  bool ordered = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    feed.tripFirstStopTime.assign(feed.trips.size() + 1, times.size());
+    twice = 0;
+    ordered = true;
+    for (size_t i = 0; i < times.size(); ++i) {
+      const GtfsStopTime& b = times[i];
+      if (i > 0) {
+        const GtfsStopTime& a = times[i - 1];
+        if (a.trip == b.trip) {
+          if (b.sequence < a.sequence) {
+            ordered = false;
+            break;
+          }
+          if (b.sequence == a.sequence && twice == 0) twice = i;
+          continue;
+        }
+        if (b.trip < a.trip) {
+          ordered = false;
+          break;
+        }
+      }
+      feed.tripFirstStopTime[size_t(b.trip)] = i;
+    }
+    if (ordered) break;
+    std::stable_sort(times.begin(), times.end(), [](const GtfsStopTime& x, const GtfsStopTime& y) {
+      return x.trip != y.trip ? x.trip < y.trip : x.sequence < y.sequence;
+    });
+  }
   for (size_t k = feed.trips.size(); k-- > 0;) {
     feed.tripFirstStopTime[k] = std::min(feed.tripFirstStopTime[k], feed.tripFirstStopTime[k + 1]);
   }
-  for (size_t i = 1; i < feed.stopTimes.size(); ++i) {
-    const GtfsStopTime& a = feed.stopTimes[i - 1];
-    const GtfsStopTime& b = feed.stopTimes[i];
-    if (a.trip == b.trip && a.sequence == b.sequence) {
-      error = "stop_times.txt line " + std::to_string(std::max(a.line, b.line)) + ", field stop_sequence: trip " +
-              Quoted(feed.trips[size_t(b.trip)].id) + " has stop_sequence " + std::to_string(b.sequence) + " twice";
-      return false;
-    }
+  if (twice > 0) {
+    const GtfsStopTime& a = times[twice - 1];
+    const GtfsStopTime& b = times[twice];
+    error = "stop_times.txt line " + std::to_string(std::max(a.line, b.line)) + ", field stop_sequence: trip " +
+            Quoted(feed.trips[size_t(b.trip)].id) + " has stop_sequence " + std::to_string(b.sequence) + " twice";
+    return false;
   }
   // Every trip needs times at its first and its last stop; those between
   // may be left for interpolation.
   for (size_t k = 0; k < feed.trips.size(); ++k) {
     size_t first = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
     if (first == end) continue;
-    const GtfsStopTime& a = feed.stopTimes[first];
-    const GtfsStopTime& b = feed.stopTimes[end - 1];
+    const GtfsStopTime& a = times[first];
+    const GtfsStopTime& b = times[end - 1];
     const GtfsStopTime& bad = a.arrival < 0 ? a : b;
     if (a.arrival < 0 || b.arrival < 0) {
       error = "stop_times.txt line " + std::to_string(bad.line) + ", field arrival_time: the " +
@@ -776,31 +829,24 @@ bool IndexStopTimes(GtfsFeed& feed, std::string& error) {
   return true;
 }
 
-bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIndex,
-                   const IdIndex& stopIndex, std::string& error) {
-  Table t;
-  if (!t.Open(files, "stop_times.txt", true, error)) return false;
-  int trip = t.Need("trip_id", error);
-  if (trip < 0) return false;
-  int stop = t.Need("stop_id", error);
-  if (stop < 0) return false;
-  int sequence = t.Need("stop_sequence", error);
-  if (sequence < 0) return false;
-  int arrival = t.Want("arrival_time"), departure = t.Want("departure_time");
-  if (arrival < 0 && departure < 0) {
-    error = "stop_times.txt line 1: the fields arrival_time and departure_time are missing";
-    return false;
-  }
-  int pickup = t.Want("pickup_type"), dropOff = t.Want("drop_off_type"), distance = t.Want("shape_dist_traveled");
-  // One row a line: room for them all at once (the bytes bound the count).
-  feed.stopTimes.reserve(size_t(std::count(t.bytes.begin(), t.bytes.end(), '\n')) + 1);
+// The columns of stop_times.txt that the rows are read from.
+struct StopTimeColumns {
+  int trip, stop, sequence, arrival, departure, pickup, dropOff, distance;
+};
+
+// Reads the rows of `t` to its end, each checked against the trips and
+// stops, and hands each to add(row). False with `error` set at the first
+// broken row, or when `add` takes no more.
+template <typename Add>
+bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, const IdIndex& tripIndex,
+                      const IdIndex& stopIndex, Add&& add, std::string& error) {
   std::string tripId;
   int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
-    std::string_view id = TrimAscii(t.Get(trip));
+    std::string_view id = TrimAscii(t.Get(c.trip));
     if (tripOfId == -1 || id != tripId) {
       // The id of the row before was checked already.
-      if (!RequireValue(t, trip, "trip_id", error)) return false;
+      if (!RequireValue(t, c.trip, "trip_id", error)) return false;
       tripId.assign(id);
       auto tr = tripIndex.find(tripId);
       if (tr == tripIndex.end()) {
@@ -813,10 +859,10 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIn
     GtfsStopTime st;
     st.trip = tripOfId;
     st.line = t.reader.line();
-    if (!RequireValue(t, stop, "stop_id", error)) return false;
-    auto s = stopIndex.find(TrimAscii(t.Get(stop)));
+    if (!RequireValue(t, c.stop, "stop_id", error)) return false;
+    auto s = stopIndex.find(TrimAscii(t.Get(c.stop)));
     if (s == stopIndex.end()) {
-      error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(TrimAscii(t.Get(stop)));
+      error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(TrimAscii(t.Get(c.stop)));
       return false;
     }
     st.stop = s->second;
@@ -825,11 +871,11 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIn
               " is a station (location_type 1), where no vehicle stops";
       return false;
     }
-    if (!ParseInt(t.Get(sequence), st.sequence) || st.sequence < 0) {
-      error = t.Where("stop_sequence") + Quoted(t.Get(sequence)) + " is not a stop sequence number";
+    if (!ParseInt(t.Get(c.sequence), st.sequence) || st.sequence < 0) {
+      error = t.Where("stop_sequence") + Quoted(t.Get(c.sequence)) + " is not a stop sequence number";
       return false;
     }
-    std::string_view a = TrimAscii(t.Get(arrival)), d = TrimAscii(t.Get(departure));
+    std::string_view a = TrimAscii(t.Get(c.arrival)), d = TrimAscii(t.Get(c.departure));
     if (!a.empty() && !ParseFeedTime(a, st.arrival)) {
       error = t.Where("arrival_time") + Quoted(a) + " is not a time (HH:MM:SS)";
       return false;
@@ -856,16 +902,150 @@ bool ReadStopTimes(const FeedFiles& files, GtfsFeed& feed, const IdIndex& tripIn
       return true;
     };
     int p, o;
-    if (!boarding(pickup, "pickup_type", p) || !boarding(dropOff, "drop_off_type", o)) return false;
+    if (!boarding(c.pickup, "pickup_type", p) || !boarding(c.dropOff, "drop_off_type", o)) return false;
     st.passThrough = p == 1 && o == 1;
-    std::string_view dist = TrimAscii(t.Get(distance));
+    std::string_view dist = TrimAscii(t.Get(c.distance));
     if (!dist.empty() && (!ParseDouble(dist, st.distance) || st.distance < 0)) {
       error = t.Where("shape_dist_traveled") + Quoted(dist) + " is not a distance";
       return false;
     }
-    feed.stopTimes.push_back(st);
+    if (!add(st)) return false;
   }
-  if (!error.empty()) return false;
+  return error.empty();
+}
+
+// stop_times.txt is read in pieces of about this size side by side when it
+// is larger; below it a thread costs more than it saves.
+constexpr size_t kStopTimePieceBytes = size_t(128) << 10;
+
+// stop_times.txt opened and its pieces laid out, before its rows are read:
+// this much needs none of the other tables, so it may run beside them.
+struct StopTimesOpening {
+  Table t;
+  bool opened = false;
+  std::string error;            // why it could not be opened
+  std::vector<size_t> starts;   // of the pieces; fewer than two: read whole
+  std::vector<size_t> room;     // per piece: its first row in `rows`; one extra at the end
+  std::vector<GtfsStopTime> rows;  // room for every piece's rows
+};
+
+void OpenStopTimes(const FeedFiles& files, unsigned threads, size_t pieceBytes, StopTimesOpening& o) {
+  o.opened = o.t.Open(files, "stop_times.txt", true, o.error);
+  if (!o.opened || threads < 2) return;
+  o.starts = CsvPieceStarts(o.t.reader, pieceBytes, 4 * kMaxReadThreads);
+  const size_t count = o.starts.size();
+  if (count < 2) return;
+  // One row a line feed in each piece; the last piece's last row may end
+  // the file without one.
+  const std::string_view bytes = o.t.reader.bytes();
+  o.room.assign(count + 1, 0);
+  // A thread per 4 MiB (a count runs at gigabytes a second, far faster than
+  // a thread starts), one thread fewer than the reading: this may run beside
+  // the reading of the other tables.
+  const unsigned counters = unsigned(std::min<size_t>(threads - 1, 1 + (bytes.size() >> 22)));
+  RunParts(count, counters, [&](size_t k) {
+    const size_t end = k + 1 < count ? o.starts[k + 1] : bytes.size();
+    o.room[k + 1] = CountLineFeeds(bytes.substr(o.starts[k], end - o.starts[k])) + (k + 1 == count);
+  });
+  for (size_t k = 0; k < count; ++k) o.room[k + 1] += o.room[k];
+  // Written once, whole: the rows are put in place, not gathered and copied.
+  // Its pages are mapped first on a few threads (past about four, they only
+  // wait for each other in the kernel).
+  o.rows.reserve(o.room[count]);
+  MapPagesForWriting(o.rows.data(), o.rows.capacity() * sizeof(GtfsStopTime),
+                     std::min({threads - 1, 4u, unsigned(1 + (o.rows.capacity() >> 18))}));
+  o.rows.resize(o.room[count]);
+}
+
+// Reads the rows in pieces side by side, each into its own stretch of
+// o.rows, and joins them in order into feed.stopTimes. False when the
+// pieces do not give what a whole read gives (a broken row, a quoted field
+// over a cut, a piece with more rows than line feeds): then the file is to
+// be read whole.
+bool ReadStopTimePieces(StopTimesOpening& o, const StopTimeColumns& c, GtfsFeed& feed, const IdIndex& tripIndex,
+                        const IdIndex& stopIndex, unsigned threads) {
+  const size_t count = o.starts.size();
+  if (count < 2) return false;
+  const std::vector<size_t>& room = o.room;
+  std::vector<size_t> filled(count, 0);
+  GtfsStopTime* const rows = o.rows.data();
+  std::vector<int64_t> lineOffsets;
+  const bool joined = ReadCsvPieces(
+      o.t.reader, o.starts, threads,
+      [&](size_t k, CsvReader& reader) {
+        GtfsStopTime* const out = rows + room[k];
+        const size_t space = room[k + 1] - room[k];
+        size_t n = 0;
+        Rows piece;
+        piece.reader = std::move(reader);
+        std::string error;
+        const bool sound = ReadStopTimeRows(
+            piece, c, feed, tripIndex, stopIndex,
+            [&](const GtfsStopTime& st) {
+              if (n == space) return false;
+              out[n++] = st;
+              return true;
+            },
+            error);
+        reader = std::move(piece.reader);  // where it ended tells whether the pieces join
+        filled[k] = n;
+        return sound;
+      },
+      lineOffsets);
+  if (!joined) {
+    std::vector<GtfsStopTime>().swap(o.rows);
+    return false;
+  }
+  // The lines of pieces after the first counted from their start: made the
+  // file's. Then each piece moves down over the room left unused before it.
+  const unsigned adders = unsigned(std::min<size_t>(threads, 1 + (o.rows.size() >> 16)));  // a thread per 64Ki rows
+  RunParts(count - 1, adders, [&](size_t k) {
+    for (GtfsStopTime* st = rows + room[k + 1]; st != rows + room[k + 1] + filled[k + 1]; ++st)
+      st->line += lineOffsets[k + 1];
+  });
+  size_t to = filled[0];
+  for (size_t k = 1; k < count; ++k) {
+    if (to != room[k]) std::copy(rows + room[k], rows + room[k] + filled[k], rows + to);
+    to += filled[k];
+  }
+  o.rows.resize(to);
+  feed.stopTimes = std::move(o.rows);
+  return true;
+}
+
+bool ReadStopTimes(StopTimesOpening& o, GtfsFeed& feed, const IdIndex& tripIndex, const IdIndex& stopIndex,
+                   unsigned threads, std::string& error) {
+  if (!o.opened) {
+    error = o.error;
+    return false;
+  }
+  Table& t = o.t;
+  StopTimeColumns c;
+  c.trip = t.Need("trip_id", error);
+  if (c.trip < 0) return false;
+  c.stop = t.Need("stop_id", error);
+  if (c.stop < 0) return false;
+  c.sequence = t.Need("stop_sequence", error);
+  if (c.sequence < 0) return false;
+  c.arrival = t.Want("arrival_time");
+  c.departure = t.Want("departure_time");
+  if (c.arrival < 0 && c.departure < 0) {
+    error = "stop_times.txt line 1: the fields arrival_time and departure_time are missing";
+    return false;
+  }
+  c.pickup = t.Want("pickup_type");
+  c.dropOff = t.Want("drop_off_type");
+  c.distance = t.Want("shape_dist_traveled");
+  if (threads < 2 || !ReadStopTimePieces(o, c, feed, tripIndex, stopIndex, threads)) {
+    // One row a line: room for them all at once (the bytes bound the count).
+    feed.stopTimes.clear();
+    feed.stopTimes.reserve(CountLineFeeds(t.bytes) + 1);
+    auto add = [&](const GtfsStopTime& st) {
+      feed.stopTimes.push_back(st);
+      return true;
+    };
+    if (!ReadStopTimeRows(t, c, feed, tripIndex, stopIndex, add, error)) return false;
+  }
   return IndexStopTimes(feed, error);
 }
 
@@ -945,15 +1125,37 @@ bool ReadFeedInfo(const FeedFiles& files, GtfsFeed& feed, std::vector<std::strin
 }  // namespace
 
 bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed& feed,
-                  std::vector<std::string>& warnings, std::string& error) {
+                  std::vector<std::string>& warnings, std::string& error, const GtfsReadSettings& settings) {
   feed = GtfsFeed{};
   error.clear();
+  const unsigned threads = settings.threads > 0 ? std::min(settings.threads, kMaxReadThreads) : ReadThreads();
+  const size_t pieceBytes = settings.pieceBytes > 0 ? settings.pieceBytes : kStopTimePieceBytes;
   IdIndex routeIndex, serviceIndex, tripIndex, stopIndex;
-  return ReadAgencies(files, feed, warnings, error) && ReadRoutes(files, selection, feed, routeIndex, error) &&
-         ReadCalendars(files, feed, serviceIndex, error) &&
-         ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error) &&
-         ReadFrequencies(files, feed, tripIndex, warnings, error) && ReadStops(files, feed, stopIndex, error) &&
-         ReadStopTimes(files, feed, tripIndex, stopIndex, error) &&
+  auto tablesBefore = [&] {
+    return ReadAgencies(files, feed, warnings, error) && ReadRoutes(files, selection, feed, routeIndex, error) &&
+           ReadCalendars(files, feed, serviceIndex, error) &&
+           ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error) &&
+           ReadFrequencies(files, feed, tripIndex, warnings, error) && ReadStops(files, feed, stopIndex, error);
+  };
+  // stop_times.txt, the largest table by far, is opened beside the tables
+  // before it where the files may be read at once (a folder; an archive is
+  // read one file at a time) and where it is large enough to be read in
+  // pieces. Its messages still come after theirs.
+  StopTimesOpening stopTimes;
+  bool before = false;
+  if (threads >= 2 && files.ReadsSideBySide() && files.StatedSize("stop_times.txt") >= 2 * pieceBytes) {
+    RunParts(2, 2, [&](size_t part) {
+      if (part == 0) {
+        before = tablesBefore();
+      } else {
+        OpenStopTimes(files, threads, pieceBytes, stopTimes);
+      }
+    });
+  } else {
+    before = tablesBefore();
+    if (before) OpenStopTimes(files, threads, pieceBytes, stopTimes);
+  }
+  return before && ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error) &&
          ReadTransfers(files, feed, stopIndex, tripIndex, warnings, error) && ReadFeedInfo(files, feed, warnings, error);
 }
 

@@ -4,6 +4,7 @@
 // warning. Only the routes that the selection takes, their trips and those
 // trips' stop times are kept.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -122,9 +123,18 @@ struct GtfsSelection {
   std::vector<std::string> excludedRoutes;  // the same, left out
 };
 
+// How the feed is read: on how many threads at most (0: as many as help,
+// ReadThreads()) and, for a large stop_times.txt, in pieces of at least how
+// many bytes (0: the default size). Whatever these are, the feed read, its
+// warnings and its messages are the same.
+struct GtfsReadSettings {
+  unsigned threads = 0;
+  size_t pieceBytes = 0;
+};
+
 // Reads and checks the feed. Warnings (skipped rows of optional files) are
 // appended to `warnings`.
 bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFeed& feed,
-                  std::vector<std::string>& warnings, std::string& error);
+                  std::vector<std::string>& warnings, std::string& error, const GtfsReadSettings& settings = {});
 
 }  // namespace ruvex

@@ -88,6 +88,22 @@ bool FeedFiles::Has(const std::string& name) const {
   return std::filesystem::is_regular_file(std::filesystem::path(folder_) / name, ec);
 }
 
+uint64_t FeedFiles::StatedSize(const std::string& name) const {
+  if (archive_) {
+    auto entry = archive_->entries.find(name);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (entry == archive_->entries.end() || zip_stat_index(archive_->zip, entry->second, 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
+      return 0;
+    return stat.size;
+  }
+  if (folder_.empty()) return 0;
+  std::error_code ec;
+  const uint64_t size = std::filesystem::file_size(std::filesystem::path(folder_) / name, ec);
+  return ec ? 0 : size;
+}
+
 bool FeedFiles::Read(const std::string& name, std::string& bytes, std::string& error) const {
   bytes.clear();
   if (!Has(name)) {

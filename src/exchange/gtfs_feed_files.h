@@ -30,6 +30,13 @@ class FeedFiles {
   // Reads a whole file. False with `error` set when it is missing or
   // unreadable.
   bool Read(const std::string& name, std::string& bytes, std::string& error) const;
+  // The size of a file as its folder or archive states it; 0 when it is
+  // missing or not known. A hint only: Read does not trust it.
+  uint64_t StatedSize(const std::string& name) const;
+  // Whether Has and Read may be called from several threads at once: for a
+  // folder, not for a zip file (one archive handle and one count of what
+  // was inflated).
+  bool ReadsSideBySide() const { return !archive_; }
 
  private:
   struct Archive;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "exchange/gtfs_feed.h"
@@ -206,6 +207,157 @@ TEST(GtfsCsv, SurvivesOddBytesAndReadsAsThePlainReader) {
   }
 }
 
+// The records read in pieces of about `pieceBytes` side by side and joined
+// with their lines made the file's; false when the pieces say they do not
+// stand for a whole read.
+bool ParseInPieces(std::string_view bytes, size_t pieceBytes, unsigned threads, Parsed& p) {
+  CsvReader reader("t.txt", bytes);
+  if (!reader.ReadHeader(p.error)) return false;
+  p.header = reader.header();
+  const std::vector<size_t> starts = CsvPieceStarts(reader, pieceBytes, 64);
+  std::vector<Parsed> pieces(starts.size());
+  std::vector<int64_t> offsets;
+  const bool joined = ReadCsvPieces(
+      reader, starts, threads,
+      [&](size_t k, CsvReader& piece) {
+        std::vector<std::string_view> fields;
+        std::string error;
+        while (piece.Next(fields, error)) {
+          pieces[k].rows.emplace_back(fields.begin(), fields.end());
+          pieces[k].lines.push_back(piece.line());
+        }
+        return error.empty();
+      },
+      offsets);
+  if (!joined) return false;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    p.rows.insert(p.rows.end(), pieces[k].rows.begin(), pieces[k].rows.end());
+    for (int64_t line : pieces[k].lines) p.lines.push_back(line + offsets[k]);
+  }
+  return true;
+}
+
+// Pieces cut after nearly every line feed (a piece of one byte) up to a few
+// lines: joined, they give the whole read's records and lines; where a cut
+// falls inside a quoted field, or a piece holds a broken record, they say
+// so instead, and the whole read gives the message.
+TEST(GtfsCsv, PiecesJoinToTheWholeReadOrSaySoWhenTheyCannot) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool joinAtEveryLine;  // whether pieces of one byte join
+  };
+  const Case cases[] = {
+      {"plain LF", "a,b\n1,2\n3,4\n5,6\n", true},
+      {"CRLF, no final line end", "a,b\r\n1,2\r\n3,4\r\n5,6", true},
+      {"byte-order mark and CRLF", "\xEF\xBB\xBF" "a,b\r\n1,2\r\n3,4\r\n", true},
+      {"lone CR: no line feed to cut after", "a,b\r1,2\r3,4\r", true},
+      {"LF and lone CR mixed", "a,b\n1,2\r3,4\n5,6\r7,8\n", true},
+      {"blank lines where the cuts fall", "a,b\n\n1,2\n\n\r\n3,4\n\n\n5,6\n\n", true},
+      {"quoted fields on one line", "a,b\n\"x, y\",\"say \"\"hi\"\"\"\n\"p\"q,2\n3,4\n", true},
+      {"a quoted line break over a cut", "a,b\n1,2\n\"one\ntwo\",3\n4,5\n", false},
+      {"a quoted CRLF over a cut", "a,b\r\n1,2\r\n\"one\r\ntwo\r\n\",3\r\n4,5\r\n", false},
+      {"a broken record in a later piece", "a,b\n1,2\n3,4\n5,\"open\n6,7\n", false},
+      {"a quote run on across cuts", "a,b\n1,\"open\n3,4\n5,\"x\"\n6,7\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Parsed whole = Parse(c.bytes);
+    for (size_t pieceBytes = 1; pieceBytes <= 24; ++pieceBytes) {
+      for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(std::to_string(pieceBytes) + " bytes, " + std::to_string(threads) + " threads");
+        Parsed pieces;
+        const bool joined = ParseInPieces(c.bytes, pieceBytes, threads, pieces);
+        if (pieceBytes == 1) {
+          EXPECT_EQ(c.joinAtEveryLine, joined);
+        }
+        if (!joined) continue;
+        EXPECT_EQ("", whole.error);
+        EXPECT_EQ(whole.rows, pieces.rows);
+        EXPECT_EQ(whole.lines, pieces.lines);
+      }
+    }
+  }
+  // A piece reads no further than its end, even where a quote opened in it
+  // is closed (or not) far beyond: every piece stays within its own bytes.
+  {
+    const std::string bytes = "a,b\n1,\"open\n" + std::string(100000, 'x') + "\n\"\n";
+    CsvReader reader("t.txt", bytes);
+    std::string error;
+    ASSERT_TRUE(reader.ReadHeader(error));
+    CsvReader piece = reader.Piece(reader.position(), 20, reader.nextLine());
+    std::vector<std::string_view> fields;
+    EXPECT_FALSE(piece.Next(fields, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_LE(piece.position(), 20u);
+  }
+  // Where the pieces start: after line feeds, none in the header, at most
+  // as many as asked, spread over the whole file when that is larger.
+  std::string bytes = "a,b\n";
+  for (int i = 0; i < 1000; ++i) bytes += std::to_string(i) + ",x\n";
+  CsvReader reader("t.txt", bytes);
+  std::string error;
+  ASSERT_TRUE(reader.ReadHeader(error));
+  for (size_t pieceBytes : {size_t(1), size_t(100), size_t(5000), size_t(1) << 20}) {
+    const std::vector<size_t> starts = CsvPieceStarts(reader, pieceBytes, 8);
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(4u, starts[0]);
+    EXPECT_LE(starts.size(), 8u);
+    EXPECT_EQ(pieceBytes <= 1000 ? 8u : pieceBytes == 5000 ? 2u : 1u, starts.size()) << pieceBytes;
+    for (size_t k = 1; k < starts.size(); ++k) {
+      EXPECT_LT(starts[k - 1], starts[k]);
+      EXPECT_EQ('\n', bytes[starts[k] - 1]);
+    }
+  }
+}
+
+// Odd bytes cut into pieces: joined, they read exactly as the whole file;
+// a file without quotes that reads whole without a fault always joins.
+TEST(GtfsCsv, PiecesOfOddBytesReadAsTheWholeFile) {
+  std::mt19937 random(11);
+  static const char kAlphabet[] = "\",\r\n\n\n\xEF\xBB\xBF a\x00\xFF\t";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+  int joinedWithQuotes = 0, refusedWithQuotes = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(random() % 300, ' ');
+    for (char& c : bytes) c = random() % 4 ? alphabet[random() % alphabet.size()] : char(random() % 256);
+    if (round % 2) bytes.erase(std::remove(bytes.begin(), bytes.end(), '"'), bytes.end());
+    const Parsed whole = Parse(bytes);
+    const size_t pieceBytes = 1 + random() % 40;
+    Parsed pieces;
+    const bool joined = ParseInPieces(bytes, pieceBytes, 1 + random() % 4, pieces);
+    const bool quotes = bytes.find('"') != std::string::npos;
+    if (joined) {
+      ASSERT_EQ("", whole.error) << round;
+      ASSERT_EQ(whole.rows, pieces.rows) << round;
+      ASSERT_EQ(whole.lines, pieces.lines) << round;
+    } else if (!quotes) {
+      ASSERT_FALSE(whole.error.empty()) << round;  // only a broken file keeps pieces without quotes apart
+    }
+    if (quotes) (joined ? joinedWithQuotes : refusedWithQuotes)++;
+  }
+  // Both outcomes came up, so both were checked.
+  EXPECT_GT(joinedWithQuotes, 0);
+  EXPECT_GT(refusedWithQuotes, 0);
+}
+
+// The count of line feeds, eight bytes a step, against a plain count, at
+// every length and offset around the step.
+TEST(GtfsCsv, CountsLineFeeds) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes(random() % 70, ' ');
+    for (char& c : bytes) c = random() % 3 == 0 ? '\n' : char(random() % 256);
+    for (size_t from = 0; from < std::min<size_t>(bytes.size(), 9); ++from) {
+      std::string_view view = std::string_view(bytes).substr(from);
+      ASSERT_EQ(size_t(std::count(view.begin(), view.end(), '\n')), CountLineFeeds(view)) << round;
+    }
+  }
+  EXPECT_EQ(0u, CountLineFeeds(""));
+  EXPECT_EQ(16u, CountLineFeeds(std::string(16, '\n')));
+  EXPECT_EQ(0u, CountLineFeeds(std::string(16, char('\n' | 0x80))));
+}
+
 TEST(GtfsFeedValues, DatesTimesAndUtf8) {
   int day = 0;
   ASSERT_TRUE(ParseFeedDate("20260921", day));
@@ -214,7 +366,10 @@ TEST(GtfsFeedValues, DatesTimesAndUtf8) {
   ASSERT_TRUE(ParseFeedDate("2024-02-29", day));
   EXPECT_EQ(3, WeekdayOfDay(day));
   EXPECT_EQ(3, WeekdayOfDay(0));  // 1970-01-01, a Thursday
-  for (const char* bad : {"20250230", "2025-13-01", "2025091", "abcdefgh", "", "20250931"}) {
+  ASSERT_TRUE(ParseFeedDate(" 2026-09-21\t", day));
+  EXPECT_EQ("2026-09-21", FeedDateText(day));
+  for (const char* bad : {"20250230", "2025-13-01", "2025091", "abcdefgh", "", "20250931", "2025-09-2x", "2025/09/21",
+                          "202509210", "18991231"}) {
     EXPECT_FALSE(ParseFeedDate(bad, day)) << bad;
   }
 

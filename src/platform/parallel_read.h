@@ -1,0 +1,39 @@
+// Running the parts of one job side by side on a few short-lived threads:
+// for reading a large input whose parts are independent (the pieces of one
+// file, several files). The threads live only for the call, so callers on
+// any thread may use it at once.
+#pragma once
+#include <cstddef>
+#include <functional>
+
+namespace ruvex {
+
+// The most threads a read runs on, whatever the machine has: past this the
+// memory bandwidth, not the cores, bounds a parse.
+constexpr unsigned kMaxReadThreads = 8;
+
+// Threads for a read: UsableCores(), at most kMaxReadThreads, at least 1.
+unsigned ReadThreads();
+
+// Calls part(0) .. part(count - 1), each exactly once, on at most `threads`
+// threads (the calling thread is one of them), and returns when all have
+// returned. Parts are handed out in order, so with one thread they run in
+// order on the caller. When no thread can be started the caller runs them
+// all. `part` must not throw.
+void RunParts(size_t count, unsigned threads, const std::function<void(size_t)>& part);
+
+// Asks the kernel to back the whole huge pages (2 MiB) inside a large
+// buffer with huge pages, before the buffer is first written: one fault then
+// maps 2 MiB instead of 4 KiB, which for a buffer of tens of megabytes
+// saves most of the time its first writes take. Only a hint: nothing
+// changes where the kernel keeps small pages.
+void AdviseHugePages(void* data, size_t bytes);
+
+// Maps the whole memory pages of a large buffer that is about to be written
+// (without changing what they hold), on up to `threads` threads: the first
+// writes to fresh memory are page faults, one per 4 KiB, and a few threads
+// take them side by side faster than the writes would one after another.
+// Only a hint: where the system cannot, nothing happens.
+void MapPagesForWriting(void* data, size_t bytes, unsigned threads);
+
+}  // namespace ruvex

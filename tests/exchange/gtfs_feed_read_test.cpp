@@ -1,0 +1,304 @@
+// Reading a feed on several threads, its stop_times.txt cut into pieces,
+// against reading it on one: the same feed to the last field and line, the
+// same warnings, and for a damaged feed the same message, whatever the line
+// ends, blank lines, quoted line breaks and skipped rows around the cuts.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exchange/gtfs_feed.h"
+#include "exchange/gtfs_feed_files.h"
+
+namespace ruvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    static int made = 0;
+    path = fs::temp_directory_path() /
+           ("ruvex-gtfs-read-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string Clock(int s) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+  return text;
+}
+
+// How the generated stop_times.txt is written.
+struct Shape {
+  std::string lineEnd = "\n";
+  bool finalLineEnd = true;
+  bool blankLines = false;     // a blank line after every 13th row
+  bool quotedBreaks = false;   // every 7th row's note a quoted text over two lines
+  bool interleaved = false;    // the rows of two trips taking turns (sorted on reading)
+  // Edits the rows (without line ends) before they are joined.
+  std::function<void(std::vector<std::string>&)> edit;
+};
+
+// 120 trips of route R and 30 of route X over 20 stops, each row with a
+// note: about 3000 rows, 130 KB.
+void WriteFeed(const fs::path& folder, const Shape& shape) {
+  WriteText(folder / "routes.txt", "route_id,route_short_name,route_type\nR,R,3\nX,X,1\n");
+  WriteText(folder / "calendar.txt",
+            "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,end_date\n"
+            "WD,1,1,1,1,1,0,0,20250101,20251231\n");
+  std::string stops = "stop_id,stop_name,location_type\nST,Station,1\n";
+  for (int s = 0; s < 20; ++s) stops += "S" + std::to_string(s) + ",Stop " + std::to_string(s) + ",0\n";
+  WriteText(folder / "stops.txt", stops);
+  std::string trips = "route_id,service_id,trip_id\n";
+  std::vector<std::string> rows;
+  int row = 0;
+  for (int t = 0; t < 150; ++t) {
+    const std::string trip = "T" + std::to_string(t);
+    trips += std::string(t % 5 == 2 ? "X" : "R") + ",WD," + trip + "\n";
+    for (int s = 0; s < 20; ++s, ++row) {
+      std::string note = "note " + std::to_string(row);
+      if (shape.quotedBreaks && row % 7 == 3) note = "\"first line" + shape.lineEnd + "second, \"\"quoted\"\"\"";
+      rows.push_back(trip + "," + Clock(6 * 3600 + t * 300 + s * 90) + "," + Clock(6 * 3600 + t * 300 + s * 90 + 30) +
+                     ",S" + std::to_string(t % 2 ? 19 - s : s) + "," + std::to_string(s + 1) + "," +
+                     std::to_string(s * 410) + "," + note);
+    }
+  }
+  if (shape.interleaved) {
+    for (size_t i = 1; i + 20 < rows.size(); i += 40) std::swap(rows[i], rows[i + 20]);
+  }
+  if (shape.edit) shape.edit(rows);
+  WriteText(folder / "trips.txt", trips);
+  std::string times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence,shape_dist_traveled,note" + shape.lineEnd;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    times += rows[i];
+    if (i + 1 < rows.size() || shape.finalLineEnd) times += shape.lineEnd;
+    if (shape.blankLines && i % 13 == 12) times += shape.lineEnd;
+  }
+  WriteText(folder / "stop_times.txt", times);
+}
+
+struct Loaded {
+  bool ok = false;
+  GtfsFeed feed;
+  std::vector<std::string> warnings;
+  std::string error;
+};
+
+Loaded Load(const fs::path& folder, const GtfsReadSettings& settings, const GtfsSelection& selection = {}) {
+  Loaded l;
+  FeedFiles files;
+  if (!files.Open(folder.string(), l.error)) return l;
+  l.ok = LoadGtfsFeed(files, selection, l.feed, l.warnings, l.error, settings);
+  return l;
+}
+
+// The parts of two feeds that the reading of stop_times.txt fills, and what
+// the rest of the feed has, compared field by field.
+void ExpectSameFeed(const Loaded& one, const Loaded& many) {
+  ASSERT_EQ(one.ok, many.ok);
+  EXPECT_EQ(one.error, many.error);
+  EXPECT_EQ(one.warnings, many.warnings);
+  ASSERT_EQ(one.feed.stopTimes.size(), many.feed.stopTimes.size());
+  for (size_t i = 0; i < one.feed.stopTimes.size(); ++i) {
+    const GtfsStopTime& a = one.feed.stopTimes[i];
+    const GtfsStopTime& b = many.feed.stopTimes[i];
+    ASSERT_TRUE(a.trip == b.trip && a.stop == b.stop && a.sequence == b.sequence && a.arrival == b.arrival &&
+                a.departure == b.departure && a.passThrough == b.passThrough && a.distance == b.distance &&
+                a.line == b.line)
+        << "stop time " << i << ": line " << a.line << " against " << b.line;
+  }
+  EXPECT_EQ(one.feed.tripFirstStopTime, many.feed.tripFirstStopTime);
+  ASSERT_EQ(one.feed.trips.size(), many.feed.trips.size());
+  for (size_t k = 0; k < one.feed.trips.size(); ++k) EXPECT_EQ(one.feed.trips[k].id, many.feed.trips[k].id);
+  ASSERT_EQ(one.feed.stops.size(), many.feed.stops.size());
+  for (size_t k = 0; k < one.feed.stops.size(); ++k) EXPECT_EQ(one.feed.stops[k].id, many.feed.stops[k].id);
+}
+
+// Pieces of at least 1 KB, at most 32 of them: a few thousand bytes each
+// here, so that the cuts fall among the rows of this feed.
+const GtfsReadSettings kOneThread{1, 0};
+const GtfsReadSettings kPieces{4, 1024};
+
+TEST(GtfsFeedRead, PiecesOnThreadsReadTheFeedAsOneThread) {
+  struct Case {
+    const char* name;
+    Shape shape;
+  };
+  Shape crlf;
+  crlf.lineEnd = "\r\n";
+  crlf.finalLineEnd = false;
+  Shape blanks;
+  blanks.blankLines = true;
+  Shape quoted;
+  quoted.quotedBreaks = true;
+  Shape quotedCrlf = crlf;
+  quotedCrlf.quotedBreaks = true;
+  quotedCrlf.blankLines = true;
+  Shape interleaved;
+  interleaved.interleaved = true;
+  Shape untimed;  // stops between the ends left for interpolation
+  untimed.edit = [](std::vector<std::string>& rows) {
+    for (size_t i = 1; i < rows.size(); i += 20) {
+      for (size_t j = i; j < i + 5; ++j) rows[j] = rows[j].substr(0, rows[j].find(',')) + ",," + rows[j].substr(rows[j].find(",S"));
+    }
+  };
+  const Case cases[] = {{"LF", {}},
+                        {"CRLF without a final line end", crlf},
+                        {"blank lines", blanks},
+                        {"quoted line breaks", quoted},
+                        {"quoted CRLF breaks and blank lines", quotedCrlf},
+                        {"rows out of order", interleaved},
+                        {"untimed stops", untimed}};
+  // Route X left out: its rows, among the others, are passed over.
+  GtfsSelection withoutX;
+  withoutX.excludedRoutes = {"X"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    WriteFeed(temp.path, c.shape);
+    const Loaded one = Load(temp.path, kOneThread, withoutX);
+    ASSERT_TRUE(one.ok) << one.error;
+    EXPECT_EQ(120u * 20u, one.feed.stopTimes.size());
+    ExpectSameFeed(one, Load(temp.path, kPieces, withoutX));
+    ExpectSameFeed(one, Load(temp.path, {8, 1}, withoutX));
+  }
+  // All routes, and route X alone.
+  TempFolder temp;
+  WriteFeed(temp.path, {});
+  const Loaded all = Load(temp.path, kOneThread);
+  ASSERT_TRUE(all.ok) << all.error;
+  EXPECT_EQ(150u * 20u, all.feed.stopTimes.size());
+  ExpectSameFeed(all, Load(temp.path, kPieces));
+  GtfsSelection onlyX;
+  onlyX.routes = {"X"};
+  const Loaded one = Load(temp.path, kOneThread, onlyX);
+  ASSERT_TRUE(one.ok) << one.error;
+  EXPECT_EQ(30u * 20u, one.feed.stopTimes.size());
+  ExpectSameFeed(one, Load(temp.path, kPieces, onlyX));
+  // The test feeds in the project's data.
+  for (const char* feed : {"harbour", "lirr-port-washington"}) {
+    SCOPED_TRACE(feed);
+    const fs::path folder = fs::path(RUVEX_TEST_DATA) / "gtfs" / feed;
+    const Loaded whole = Load(folder, kOneThread);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    ExpectSameFeed(whole, Load(folder, {4, 64}));
+  }
+}
+
+// A damaged row anywhere, also in a late piece, also one that only the
+// whole table shows (a sequence given twice, an untimed end): the message
+// names the file's line, as one thread gives it.
+TEST(GtfsFeedRead, DamagedRowsInAnyPieceGiveTheMessageOfOneThread) {
+  // Row r of the rows (0-based) stands on line r + 2.
+  auto setField = [](size_t row, int field, std::string value) {
+    return [=](std::vector<std::string>& rows) {
+      std::string& r = rows[row];
+      size_t begin = 0;
+      for (int f = 0; f < field; ++f) begin = r.find(',', begin) + 1;
+      const size_t end = r.find(',', begin);
+      r.replace(begin, end == std::string::npos ? std::string::npos : end - begin, value);
+    };
+  };
+  struct Case {
+    std::function<void(std::vector<std::string>&)> edit;
+    bool quotedBreaks;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {setField(2711, 1, "07:6x:00"), false,
+       "stop_times.txt line 2713, field arrival_time: \"07:6x:00\" is not a time (HH:MM:SS)"},
+      {setField(2711, 1, "07:6x:00"), true,
+       "stop_times.txt line "},  // the quoted notes move the line; one thread's message is the reference
+      {setField(1500, 3, "S99"), false, "stop_times.txt line 1502, field stop_id: stops.txt has no stop \"S99\""},
+      {setField(2999, 3, "ST"), false,
+       "stop_times.txt line 3001, field stop_id: the stop \"ST\" is a station (location_type 1)"},
+      {setField(1985, 0, "T404"), false, "stop_times.txt line 1987, field trip_id: trips.txt has no trip \"T404\""},
+      {setField(2205, 4, "5"), false, "stop_times.txt line 2207, field stop_sequence: trip \"T110\" has stop_sequence 5 twice"},
+      {setField(2205, 4, "5"), true, "field stop_sequence: trip \"T110\" has stop_sequence 5 twice"},
+      {[](std::vector<std::string>& rows) { rows[2399] = "T119,,,S0,20,0,last"; }, false,
+       "stop_times.txt line 2401, field arrival_time: the last stop of trip \"T119\" needs a time"},
+      {[](std::vector<std::string>& rows) { rows[2900] += ",\"never closed"; }, false,
+       "stop_times.txt line 2902: a quoted field is not closed"},
+      {[](std::vector<std::string>& rows) {
+         rows[1600] = "T80,07:00:00,07:00:00,S1,\"open";
+         rows[1650] += ",\"x\"";
+       },
+       false, "stop_times.txt line 1602: a quoted field is not closed (its quote runs on to line 1652)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TempFolder temp;
+    Shape shape;
+    shape.quotedBreaks = c.quotedBreaks;
+    shape.edit = c.edit;
+    WriteFeed(temp.path, shape);
+    const Loaded one = Load(temp.path, kOneThread);
+    EXPECT_FALSE(one.ok);
+    EXPECT_NE(std::string::npos, one.error.find(c.expected)) << one.error;
+    const Loaded many = Load(temp.path, kPieces);
+    EXPECT_FALSE(many.ok);
+    EXPECT_EQ(one.error, many.error);
+  }
+}
+
+// stop_times.txt is opened beside the tables before it: when one of those
+// is broken as well, its message still comes first, as on one thread.
+TEST(GtfsFeedRead, TablesBeforeStopTimesKeepTheirMessagesFirst) {
+  struct Case {
+    const char* file;
+    std::string text;
+    std::string stopTimes;  // "" removes the file
+    std::string expected;
+  };
+  const std::string brokenHeader = "trip_id,\"arrival_time\n";
+  const Case cases[] = {
+      {"stops.txt", "stop_id,stop_name\nS0,\n", "", "stops.txt line 2, field stop_name: the value is missing"},
+      {"stops.txt", "stop_id,stop_name\nS0,\n", brokenHeader, "stops.txt line 2, field stop_name: the value is missing"},
+      {"trips.txt", "route_id,service_id,trip_id\nQ,WD,T0\n", "",
+       "trips.txt line 2, field route_id: routes.txt has no route \"Q\""},
+      {"routes.txt", "route_id,route_type\n", brokenHeader,
+       "routes.txt line 1: the field route_short_name or route_long_name is missing"},
+      {"stops.txt", "stop_id,stop_name\nS0,Zero\n", "", "stop_times.txt: the file is missing from the feed"},
+      {"stops.txt", "stop_id,stop_name\nS0,Zero\n", brokenHeader, "stop_times.txt line 1: a quoted field is not closed"},
+      {"stops.txt", "stop_id,stop_name\nS0,Zero\n", "trip_id,stop_id,stop_sequence\n",
+       "stop_times.txt line 1: the fields arrival_time and departure_time are missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TempFolder temp;
+    WriteFeed(temp.path, {});
+    WriteText(temp.path / c.file, c.text);
+    if (c.stopTimes.empty()) {
+      fs::remove(temp.path / "stop_times.txt");
+    } else {
+      WriteText(temp.path / "stop_times.txt", c.stopTimes);
+    }
+    // Pieces of one byte at least: even these short files are opened beside the rest.
+    for (const GtfsReadSettings& settings : {kOneThread, kPieces, GtfsReadSettings{4, 1}}) {
+      const Loaded l = Load(temp.path, settings);
+      EXPECT_FALSE(l.ok);
+      EXPECT_EQ(c.expected, l.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ruvex
