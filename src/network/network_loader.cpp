@@ -100,10 +100,16 @@ void ReadProperties(RecordReader& r) {
   n.groupState.fill(kGroupOpen);
 }
 
-// Record 0: the text pool, its first text the title.
+// Record 0: the text pool, its first text the title; read in place when
+// the buffer stays with the network.
 void ReadTextPool(RecordReader& r) {
   Network& n = r.n;
-  n.textPool.assign(r.d + r.info.records[0], r.d + r.info.records[1]);
+  const uint8_t* first = r.d + r.info.records[0];
+  const uint8_t* last = r.d + r.info.records[1];
+  if (r.bufferStays)
+    n.textPool.View(first, size_t(last - first));
+  else
+    n.textPool.assign(first, last);
   n.networkTitle = DecodeNetworkText(n.textPool.data(), n.textPool.data() + n.textPool.size(), r.TextEnc());
 }
 
@@ -122,15 +128,51 @@ bool ReadConnections(RecordReader& r, StoredConnections& stored) {
 }
 
 #if defined(__x86_64__)
+__attribute__((target("avx512f,avx512bw"))) inline __m512i SwapBytePairs(__m512i v) {
+  const __m512i swap = _mm512_set_epi64(0x0e0f0c0d0a0b0809ll, 0x0607040502030001ll, 0x0e0f0c0d0a0b0809ll,
+                                        0x0607040502030001ll, 0x0e0f0c0d0a0b0809ll, 0x0607040502030001ll,
+                                        0x0e0f0c0d0a0b0809ll, 0x0607040502030001ll);
+  return _mm512_shuffle_epi8(v, swap);
+}
+
 // The big-endian station numbers at `from` into `to` in host order, 32 at a
 // time: `count` rounded up to 32 are read and written.
 __attribute__((target("avx512f,avx512bw"))) void SwapStationsWide(const uint8_t* from, int count, int16_t* to) {
-  for (int j = 0; j < count; j += 32) {
-    const __m512i v = _mm512_loadu_si512(from + 2 * j);
-    _mm512_storeu_si512(to + j, _mm512_or_si512(_mm512_slli_epi16(v, 8), _mm512_srli_epi16(v, 8)));
+  for (int j = 0; j < count; j += 32) _mm512_storeu_si512(to + j, SwapBytePairs(_mm512_loadu_si512(from + 2 * j)));
+}
+
+// The same for exactly `count` numbers, the last step under a mask.
+__attribute__((target("avx512f,avx512bw"))) void SwapNumbersWide(const uint8_t* from, size_t count, uint16_t* to) {
+  size_t j = 0;
+  for (; j + 32 <= count; j += 32) _mm512_storeu_si512(to + j, SwapBytePairs(_mm512_loadu_si512(from + 2 * j)));
+  if (j < count) {
+    const __mmask32 rest = __mmask32((1ull << (count - j)) - 1);
+    _mm512_mask_storeu_epi16(to + j, rest, SwapBytePairs(_mm512_maskz_loadu_epi16(rest, from + 2 * j)));
   }
 }
 #endif
+
+// `count` big-endian 16-bit numbers at `from` into `to` in host order.
+void SwapNumbers(const uint8_t* from, size_t count, uint16_t* to) {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx512bw");
+  if (wide) {
+    SwapNumbersWide(from, count, to);
+    return;
+  }
+#endif
+  size_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    using Units = uint16_t __attribute__((vector_size(16)));
+    for (; j + 8 <= count; j += 8) {
+      Units v;
+      std::memcpy(&v, from + 2 * j, 16);
+      v = (v << 8) | (v >> 8);
+      std::memcpy(to + j, &v, 16);
+    }
+  }
+  for (; j < count; ++j) to[j] = ReadU16(from + 2 * j);
+}
 
 // One line header and its station list at `h`; `h` is inside the file.
 void ReadLine(const uint8_t* h, Line& line) {
@@ -194,11 +236,27 @@ bool ReadLines(RecordReader& r) {
   return true;
 }
 
-// Record 5: the station names, measured, then decoded into the names'
-// one block. UTF-16 names are the block already (their terminators are its
-// separators): the table points at them when the buffer stays with the
-// network and they lie at an even address, else they are copied whole.
-// Narrow names are decoded one by one.
+// The byte length of each UTF-16 name from where the names start, eight
+// at a time.
+void NameBytesFromStarts(const uint32_t* starts, size_t count, int32_t* bytes) {
+  using Words = uint32_t __attribute__((vector_size(32)));
+  size_t s = 0;
+  for (; s + 8 <= count; s += 8) {
+    Words first, next;
+    std::memcpy(&first, starts + s, 32);
+    std::memcpy(&next, starts + s + 1, 32);
+    const Words length = (next - first) * 2;
+    std::memcpy(bytes + s, &length, 32);
+  }
+  for (; s < count; ++s) bytes[s] = int32_t(2 * (starts[s + 1] - starts[s]));
+}
+
+// Record 5: the station names, into the names' one block. UTF-16 names
+// are the block already (their terminators are its separators): one scan
+// finds where each name ends, which is where the next one starts, and the
+// table points at them when the buffer stays with the network and they lie
+// at an even address, else they are copied whole. Narrow names are
+// measured, then decoded one by one.
 bool ReadStations(RecordReader& r) {
   const uint32_t r5 = r.info.records[5];
   if (!r.Fits(r5, 2)) return r.Refuse("record 5 (stations) is cut short");
@@ -207,38 +265,38 @@ bool ReadStations(RecordReader& r) {
     return r.Refuse("%d stations, outside the 0 to %d a network may hold", count, kMaxStations);
   Network& n = r.n;
   n.stationNameBytes.resize(size_t(count));
-  const TextEncoding enc = r.NameEncoding();
-  const uint8_t* p = r.d + r5 + 2;
-  const size_t measured = MeasureNetworkTexts(p, r.d + r.size, enc, size_t(count), n.stationNameBytes.data());
-  if (measured < size_t(count)) return r.Refuse("the name of station %d has no end", int(measured));
-  std::vector<uint32_t>& starts = n.stationNames.Starts();
-  starts.resize(size_t(count) + 1);
   if (count == 0) {
     n.stationNames.clear();
     return true;
   }
-  uint32_t at = 0;
+  const TextEncoding enc = r.NameEncoding();
+  const uint8_t* p = r.d + r5 + 2;
+  const uint8_t* end = r.d + r.size;
+  std::vector<uint32_t>& starts = n.stationNames.Starts();
+  starts.resize(size_t(count) + 1);
   if (enc.utf16) {
-    for (int s = 0; s < count; ++s) {
-      starts[size_t(s)] = at;
-      at += uint32_t(n.stationNameBytes[size_t(s)]) / 2;
-    }
-    starts[size_t(count)] = at;
+    starts[0] = 0;
+    const size_t found = FindUtf16TextEnds(p, end, size_t(count), starts.data() + 1);
+    if (found < size_t(count)) return r.Refuse("the name of station %d has no end", int(found));
+    NameBytesFromStarts(starts.data(), size_t(count), n.stationNameBytes.data());
+    const uint32_t units = starts[size_t(count)];
     if constexpr (std::endian::native == std::endian::little) {
       if (r.bufferStays && reinterpret_cast<uintptr_t>(p) % alignof(char16_t) == 0) {
         n.stationNames.ViewUnits(reinterpret_cast<const char16_t*>(p));
         return true;
       }
     }
-    std::vector<char16_t>& units = n.stationNames.OwnUnits();
-    units.resize(at);
+    std::vector<char16_t>& own = n.stationNames.OwnUnits();
+    own.resize(units);
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(units.data(), p, size_t(at) * 2);
+      std::memcpy(own.data(), p, size_t(units) * 2);
     } else {
-      for (uint32_t i = 0; i < at; ++i) units[i] = char16_t(p[2 * i] | p[2 * i + 1] << 8);
+      for (uint32_t i = 0; i < units; ++i) own[i] = char16_t(p[2 * i] | p[2 * i + 1] << 8);
     }
     return true;
   }
+  const size_t measured = MeasureNetworkTexts(p, end, enc, size_t(count), n.stationNameBytes.data());
+  if (measured < size_t(count)) return r.Refuse("the name of station %d has no end", int(measured));
   std::vector<char16_t>& units = n.stationNames.OwnUnits();
   units.clear();
   for (int s = 0; s < count; ++s) {
@@ -255,7 +313,7 @@ bool ReadStations(RecordReader& r) {
 
 // Record 6: the places of interest, then, when the file goes on, their
 // name offsets and the name pool those count from (to the end of the file;
-// ValidateNetwork checks the names).
+// ValidateNetwork checks the names), read in place when the buffer stays.
 bool ReadSites(RecordReader& r) {
   const uint32_t r6 = r.info.records[6];
   const int16_t count = ReadI16(r.d + r6);
@@ -263,13 +321,17 @@ bool ReadSites(RecordReader& r) {
   if (!r.Fits(r6 + 2ull, uint64_t(count) * 2)) return r.Refuse("record 6 (places of interest) is cut short");
   Network& n = r.n;
   n.siteStations.resize(size_t(count));
-  for (int i = 0; i < count; ++i) n.siteStations[size_t(i)] = ReadI16(r.d + r6 + 2 + 2 * i);
+  SwapNumbers(r.d + r6 + 2, size_t(count), reinterpret_cast<uint16_t*>(n.siteStations.data()));
   const uint64_t namesAt = r6 + 2ull + 2ull * uint64_t(count);
   if (count == 0 || namesAt >= r.size) return true;
   if (!r.Fits(namesAt, uint64_t(count) * 2)) return r.Refuse("the name offsets of the places of interest are cut short");
   n.siteNameOffsets.resize(size_t(count));
-  for (int i = 0; i < count; ++i) n.siteNameOffsets[size_t(i)] = ReadU16(r.d + namesAt + 2 * i);
-  n.siteNamePool.assign(r.d + namesAt + 2ull * uint64_t(count), r.d + r.size);
+  SwapNumbers(r.d + namesAt, size_t(count), n.siteNameOffsets.data());
+  const uint8_t* pool = r.d + namesAt + 2ull * uint64_t(count);
+  if (r.bufferStays)
+    n.siteNamePool.View(pool, size_t(r.d + r.size - pool));
+  else
+    n.siteNamePool.assign(pool, r.d + r.size);
   return true;
 }
 

@@ -772,9 +772,23 @@ TEST_F(ValidateTest, TextEndsAgreeWithMeasuringTheText) {
     n.lines[1].nameOffset = name;
     n.lines[2].groupNameOffset = group;
     n.siteNamePool = pool;
+    // Enough places for the checks that take eight at a time, most without
+    // a name, one or two with one.
+    n.siteStations.assign(size_t(3 + random() % 20), int16_t(1));
     n.siteNameOffsets.assign(n.siteStations.size(), 0xFFFF);
-    const uint16_t site = uint16_t(random() % (pool.size() + 2));
-    n.siteNameOffsets.back() = site;
+    // Often a terminator itself, the last of its parity among them: the
+    // empty text there ends.
+    uint16_t site = uint16_t(random() % (pool.size() + 2));
+    if (random() % 2 == 0) {
+      for (size_t at = pool.size(); at-- > 0;)
+        if (pool[at] == 0 && (!n.textsAreUtf16 || (at + 1 < pool.size() && pool[at + 1] == 0 && at % 2 == site % 2))) {
+          site = uint16_t(at);
+          break;
+        }
+    }
+    const size_t siteIndex = random() % n.siteNameOffsets.size();
+    n.siteNameOffsets[siteIndex] = site;
+    n.siteNameOffsets[(siteIndex + 1) % n.siteNameOffsets.size()] = 0;  // the title's terminator: always ends
     auto measured = [&](uint16_t at, size_t& length) {
       return at < pool.size() && MeasureNetworkText(pool.data() + at, pool.data() + pool.size(), enc, length);
     };
@@ -819,6 +833,16 @@ TEST_F(ValidateTest, RefusesEachFaultWhereverTheConnectionLies) {
          n.lines[2].groupNameOffset = uint16_t(n.textPool.size() - 2);
        }, "group name of line 2"},
       {"site at a missing station", [](Network& n) { n.siteStations[1] = 7; }, "place of interest 1"},
+      {"one of many sites at a negative station", [](Network& n) {
+         n.siteStations.assign(19, 2);
+         n.siteNameOffsets.clear();
+         n.siteStations[3] = -3;
+       }, "place of interest 3 lies at station -3"},
+      {"one of many sites just past the stations", [](Network& n) {
+         n.siteStations.assign(19, 6);
+         n.siteNameOffsets.clear();
+         n.siteStations[12] = 7;
+       }, "place of interest 12 lies at station 7 of 7"},
       {"name lengths not matching the names", [](Network& n) { n.stationNameBytes.pop_back(); }, "name lengths"},
       {"too many stations", [](Network& n) {
          n.stationNames.resize(kMaxStations + 1, u"X");
