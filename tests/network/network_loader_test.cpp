@@ -469,6 +469,27 @@ TEST_P(ConnectionWidthTest, ManyConnectionsAreConvertedAndEachFaultIsFound) {
   }
 }
 
+// Without stations every connection fails. The fault named must be read
+// from the file's own connections, not from what the reused storage held:
+// the network loaded two loads before has other stations at connection 0.
+TEST_P(ConnectionWidthTest, WithoutStationsTheFaultNamedIsTheFilesOwn) {
+  const std::vector<uint8_t> good = Write(ManyConnections());
+  const uint32_t b = Record(good, 3);
+  std::vector<uint8_t> other = good;
+  PutU16(other, b, 38);
+  PutU16(other, b + 2, 39);
+  std::vector<uint8_t> empty = good;
+  PutU16(empty, Record(empty, 5), 0);
+  MessageLog log;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Load(other), 0);
+    ASSERT_EQ(Load(good), 0);
+    EXPECT_EQ(Load(empty), 1);
+    EXPECT_EQ(LastLoadProblem(), "connection 0 joins stations " + std::to_string(ReadI16(good.data() + b)) + " and " +
+                                     std::to_string(ReadI16(good.data() + b + 2)) + " of 0");
+  }
+}
+
 // All 256 lines, of 1 to 7 positions, each owning connections that arrive
 // at the last position of lines all over the table: every arrival is
 // looked up by its line, and one position more is refused wherever it is.
