@@ -237,7 +237,7 @@ struct ConnectionCheck {
   // step: one two-register byte permute builds the eight Connections from
   // 64 bytes of part A (from its second byte) and 64 of part B, swapping
   // the station numbers to host order on the way, and the checks then run
-  // on the Connections as built, byte and 16-bit lanes compared under
+  // on the Connections as built, byte and 16-bit lanes subtracted under
   // masks. The station counts of all 256 possible lines, one byte each, sit
   // in four registers; two permutes look up every toLine byte (its low
   // seven bits) in the lower and the upper half of the table, its top bit
@@ -264,9 +264,14 @@ struct ConnectionCheck {
     const __m512i t0 = _mm512_loadu_si512(positions), t1 = _mm512_loadu_si512(positions + 64);
     const __m512i t2 = _mm512_loadu_si512(positions + 128), t3 = _mm512_loadu_si512(positions + 192);
     const __m512i last = _mm512_set1_epi16(int16_t(stations - 1));
+    const __m512i ones = _mm512_set1_epi8(-1);
     constexpr __mmask32 stationLanes = 0xCCCCCCCCu;
-    __mmask64 byteFails = 0;
-    __mmask32 stationFails = 0;
+    // The faults gather in vector lanes rather than in mask registers, which
+    // would chain every block to the one before: `room` keeps the least
+    // bound - index of each byte lane (0 once an index is out of bounds),
+    // `beyond` ORs each station less the last one (not 0 once one is past).
+    __m512i room = ones;
+    __m512i beyond = _mm512_setzero_si512();
     // The range's bound for fromIndex, and the lanes checked against the
     // bounds: bytes 1 (fromIndex) and 2 (toIndex) of each Connection,
     // fromIndex only when the range has an owner whose positions bound it.
@@ -282,8 +287,8 @@ struct ConnectionCheck {
       // The arrival line's count moved from byte 0 under toIndex in byte 2,
       // and the departure bound under fromIndex in byte 1.
       const __m512i bounds = _mm512_mask_blend_epi8(0x0202020202020202ull, _mm512_slli_epi64(found, 16), fromLimit);
-      byteFails = _kor_mask64(byteFails, _mm512_mask_cmpge_epu8_mask(indexLanes & bytes, x, bounds));
-      stationFails = _kor_mask32(stationFails, _mm512_mask_cmpgt_epu16_mask(stationLanes & units, x, last));
+      room = _mm512_min_epu8(room, _mm512_mask_subs_epu8(ones, indexLanes & bytes, bounds, x));
+      beyond = _mm512_or_si512(beyond, _mm512_maskz_subs_epu16(stationLanes & units, x, last));
       return x;
     };
     for (int r = 0; r < rangeCount; ++r) {
@@ -298,7 +303,8 @@ struct ConnectionCheck {
         _mm512_mask_storeu_epi64(c + j, __mmask8((1u << rest) - 1), x);
       }
     }
-    return unsigned(byteFails != 0 || stationFails != 0);
+    return unsigned(_mm512_cmpeq_epi8_mask(room, _mm512_setzero_si512()) != 0 ||
+                    _mm512_test_epi16_mask(beyond, beyond) != 0);
   }
 #endif
 
