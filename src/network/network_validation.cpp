@@ -477,7 +477,6 @@ bool CheckConnections(Network& n, const StoredConnections* stored, std::string& 
 bool SitesHold(const Network& n, const PoolEnds& ends) {
   using Units = uint16_t __attribute__((vector_size(16)));
   using Words = uint64_t __attribute__((vector_size(16)));
-  using Wide = int32_t __attribute__((vector_size(32)));
   const uint16_t stations = uint16_t(n.stationNames.size());
   const size_t sites = n.siteStations.size(), names = n.siteNameOffsets.size();
   const uint16_t* at = reinterpret_cast<const uint16_t*>(n.siteStations.data());
@@ -493,27 +492,25 @@ bool SitesHold(const Network& n, const PoolEnds& ends) {
   for (; i < sites; ++i) rest |= unsigned(at[i] >= stations);
   // A name ends when the last terminator of its offset's parity lies at or
   // after it (PoolEnds::Ends; that terminator lies inside the pool); 0xFFFF
-  // is no name.
-  const int32_t lastEven = int32_t(std::min<int64_t>(ends.last[0], INT32_MAX));
-  const int32_t lastOdd = int32_t(std::min<int64_t>(ends.last[1], INT32_MAX));
-  const Wide even = {lastEven, lastEven, lastEven, lastEven, lastEven, lastEven, lastEven, lastEven};
-  const Wide odd = {lastOdd, lastOdd, lastOdd, lastOdd, lastOdd, lastOdd, lastOdd, lastOdd};
-  const Wide none = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-  Wide nameFails{};
+  // is no name. In 16-bit lanes: the last terminators are clamped to the
+  // largest offset, and a parity without one fails every offset of it.
+  auto clamp = [](int64_t last) { return uint16_t(std::clamp<int64_t>(last, 0, 0xFFFF)); };
+  auto lanes = [](uint16_t v) { return Units{v, v, v, v, v, v, v, v}; };
+  const Units even = lanes(clamp(ends.last[0])), odd = lanes(clamp(ends.last[1]));
+  const Units evenNone = lanes(ends.last[0] < 0 ? 0xFFFF : 0), oddNone = lanes(ends.last[1] < 0 ? 0xFFFF : 0);
+  const Units none = lanes(0xFFFF), one = lanes(1);
   const uint16_t* offsets = n.siteNameOffsets.data();
   for (i = 0; i + 8 <= names; i += 8) {
-    Units v;
-    std::memcpy(&v, offsets + i, 16);
-    const Wide o = __builtin_convertvector(v, Wide);
-    const Wide last = even ^ ((even ^ odd) & -(o & 1));  // odd's where the offset is odd
-    nameFails |= (o != none) & (o > last);
+    Units o;
+    std::memcpy(&o, offsets + i, 16);
+    const Units isOdd = reinterpret_cast<Units>((o & one) != 0);
+    const Units last = even ^ ((even ^ odd) & isOdd);
+    const Units missing = evenNone ^ ((evenNone ^ oddNone) & isOdd);
+    fails |= reinterpret_cast<Units>(o != none) & (reinterpret_cast<Units>(o > last) | missing);
   }
   for (; i < names; ++i) rest |= unsigned(offsets[i] != 0xFFFF && !ends.Ends(offsets[i]));
   const Words any = reinterpret_cast<Words>(fails);
-  Wide folded = nameFails;
-  int32_t anyName = 0;
-  for (int k = 0; k < 8; ++k) anyName |= folded[k];
-  return ((any[0] | any[1]) == 0) && anyName == 0 && rest == 0;
+  return (any[0] | any[1]) == 0 && rest == 0;
 }
 
 bool CheckSites(const Network& n, std::string& problem) {

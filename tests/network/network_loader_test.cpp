@@ -859,6 +859,12 @@ TEST_F(ValidateTest, RefusesEachFaultWhereverTheConnectionLies) {
          n.siteNameOffsets.clear();
          n.siteStations[3] = -3;
        }, "place of interest 3 lies at station -3"},
+      {"site names in a pool without an end", [](Network& n) {
+         n.siteStations.assign(11, 2);
+         n.siteNameOffsets.assign(11, 0xFFFF);
+         n.siteNameOffsets[5] = 0;
+         n.siteNamePool = std::vector<uint8_t>{'a', 'b', 'c', 'd'};
+       }, "the name of place of interest 5"},
       {"one of many sites just past the stations", [](Network& n) {
          n.siteStations.assign(19, 6);
          n.siteNameOffsets.clear();
