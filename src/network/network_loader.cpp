@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -174,8 +176,53 @@ void SwapNumbers(const uint8_t* from, size_t count, uint16_t* to) {
   for (; j < count; ++j) to[j] = ReadU16(from + 2 * j);
 }
 
+#if defined(__x86_64__)
+// A line record is laid out as Line holds it: the header's 46 bytes are
+// Line's first ones and the stations follow at the same offset, so only
+// the 16-bit fields need their bytes swapped and the kind its letter
+// converted.
+static_assert(offsetof(Line, nameOffset) == 0 && offsetof(Line, groupNameOffset) == 8 && offsetof(Line, kind) == 10 &&
+              offsetof(Line, lineNumber) == 11 && offsetof(Line, waitTime) == 13 &&
+              offsetof(Line, serviceMask) == 14 && offsetof(Line, stationCount) == 38 &&
+              offsetof(Line, blue) == 41 && offsetof(Line, connFirst) == 42 && offsetof(Line, connEnd) == 44 &&
+              offsetof(Line, stations) == kLineHeaderSize && std::is_trivially_copyable_v<Line>);
+// The byte order of the record's first 64 bytes in Line: pairs swapped at
+// bytes 0 to 9 (the text offsets) and from 42 on (the connection range and
+// the first stations), the byte fields between kept. Each index stays in
+// its 16-byte lane, as one byte shuffle takes it.
+struct LineHeaderOrder {
+  alignas(64) uint8_t bytes[64];
+  constexpr LineHeaderOrder() : bytes{} {
+    for (int i = 0; i < 64; ++i) bytes[i] = uint8_t((i < 10 || i >= 42 ? i ^ 1 : i) & 15);
+  }
+};
+
+// The line record at `h` into `line` with AVX-512: the header and the
+// first nine stations in one shuffle, the other stations 32 at a time; the
+// loads reach at most 62 bytes past the record, into the file buffer's
+// spare bytes, and the tail is then cleared.
+__attribute__((target("avx512f,avx512bw"))) void ReadLineWide(const uint8_t* h, Line& line) {
+  static constexpr LineHeaderOrder kOrder;
+  const __m512i record = _mm512_loadu_si512(h);
+  _mm512_storeu_si512(static_cast<void*>(&line), _mm512_shuffle_epi8(record, _mm512_load_si512(kOrder.bytes)));
+  line.kind = LineKindFromByte(h[10]);
+  const int count = h[38];
+  constexpr int kFirst = (64 - kLineHeaderSize) / 2;
+  static_assert(kLineStationCapacity >= kFirst + 256 && kPropertiesSize >= 64 + 62);
+  if (count > kFirst) SwapStationsWide(h + 64, count - kFirst, line.stations.data() + kFirst);
+  std::fill(line.stations.begin() + count, line.stations.end(), int16_t(0));
+}
+#endif
+
 // One line header and its station list at `h`; `h` is inside the file.
 void ReadLine(const uint8_t* h, Line& line) {
+#if defined(__x86_64__)
+  static const bool whole = __builtin_cpu_supports("avx512bw");
+  if (whole) {
+    ReadLineWide(h, line);
+    return;
+  }
+#endif
   line.nameOffset = ReadU16(h);
   line.lowerDirectionOffset = ReadU16(h + 2);
   line.higherDirectionOffset = ReadU16(h + 4);
@@ -192,27 +239,19 @@ void ReadLine(const uint8_t* h, Line& line) {
   line.blue = h[41];
   line.connFirst = ReadI16(h + 42);
   line.connEnd = ReadI16(h + 44);
-  // Copied and swapped 32 numbers at a time with AVX-512, else eight. The
-  // last step may read up to 62 bytes past the list: the file buffer's
-  // spare bytes cover that, and the block has room for the rounded-up
-  // count; the tail is then cleared.
+  // Copied and swapped eight numbers at a time. The last step may read up
+  // to 14 bytes past the list: the file buffer's spare bytes cover that,
+  // and the block has room for the rounded-up count; the tail is then
+  // cleared.
   static_assert(kLineStationCapacity >= 256 && kPropertiesSize >= 64);
   const int count = line.stationCount;
   const uint8_t* from = h + kLineHeaderSize;
-#if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx512bw");
-  if (wide) {
-    SwapStationsWide(from, count, line.stations.data());
-  } else
-#endif
-  {
-    using Units = uint16_t __attribute__((vector_size(16)));
-    for (int j = 0; j < count; j += 8) {
-      Units v;
-      std::memcpy(&v, from + 2 * j, 16);
-      if constexpr (std::endian::native == std::endian::little) v = (v << 8) | (v >> 8);
-      std::memcpy(line.stations.data() + j, &v, 16);
-    }
+  using Units = uint16_t __attribute__((vector_size(16)));
+  for (int j = 0; j < count; j += 8) {
+    Units v;
+    std::memcpy(&v, from + 2 * j, 16);
+    if constexpr (std::endian::native == std::endian::little) v = (v << 8) | (v >> 8);
+    std::memcpy(line.stations.data() + j, &v, 16);
   }
   std::fill(line.stations.begin() + count, line.stations.end(), int16_t(0));
 }

@@ -104,15 +104,16 @@ inline uint64_t ZeroUnits(const uint8_t* q) {
 #endif
 
 // Stores where each 0 unit marked in `m` ends a text (the unit after it:
-// base + its unit + 1) at out: the first four without a branch, what lies
-// past the real ends being overwritten later. Returns how many it found.
-// `found` is the number of bits set in `m`.
+// base + its unit + 1) at out: the first two without a branch (of none to
+// four, two measured fastest for names of 3 to 30 characters), what lies
+// past the real ends being overwritten later. `found` is the number of
+// bits set in `m`; returns it.
 inline unsigned StoreEnds(uint64_t m, unsigned found, uint32_t base, uint32_t* out) {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 2; ++i) {
     out[i] = base + uint32_t(__builtin_ctzll(m | 1ull << 63));
     m &= m - 1;
   }
-  for (int i = 4; m != 0; ++i, m &= m - 1) out[i] = base + uint32_t(__builtin_ctzll(m));
+  for (int i = 2; m != 0; ++i, m &= m - 1) out[i] = base + uint32_t(__builtin_ctzll(m));
   return found;
 }
 
