@@ -289,7 +289,8 @@ struct Network {
   StationNameTable stationNames;
   std::vector<int32_t> stationNameBytes;
   std::vector<int32_t> stationSiteMark;  // 16 when a site lies at the station
-  // Item handles of the station tree; entry 0 == 0 means not filled for this network.
+  // Item handles of the station tree; empty, or entry 0 == 0, until the tree
+  // is filled for this network.
   std::vector<intptr_t> stationTreeItem;
 
   int connectionCount = 0;

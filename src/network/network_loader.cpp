@@ -482,7 +482,9 @@ LoadStatus LoadNetworkFile(WideView path) {
 }
 
 void BuildDerivedTables() {
-  net.stationTreeItem.assign(size_t(net.stationCount), 0);
+  // The station tree's handles are filled with the tree; until then the
+  // table is empty, so a load does not clear one handle per station.
+  net.stationTreeItem.clear();
   net.lineNumberCount = net.lineCount > 0 ? net.lines[net.lineCount - 1].lineNumber + 1 : 0;
   if (networkHooks.storedDayHour) selectedHour = uint8_t(networkHooks.storedDayHour() >> 3);
 

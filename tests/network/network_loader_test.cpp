@@ -579,14 +579,14 @@ struct TreeRecorder : StationTreeSink {
 TEST_F(LoaderTest, StationTreeHoldsOnlyTheCurrentNetwork) {
   TreeRecorder tree;
   ASSERT_EQ(Load(Write(SmallCity())), 0);
-  EXPECT_EQ(net.stationTreeItem[0], 0);
+  EXPECT_TRUE(net.stationTreeItem.empty());
   FillStationTree(tree);
   EXPECT_EQ(tree.items.size(), 7u);
   EXPECT_EQ(tree.items[1], (std::pair<WideText, uint32_t>{u"Opéra", 16}));
   NetworkSource other = SmallCity(u"Other");
   other.stations = {u"East", u"West", u"Mid", u"Far", u"Near", u"Up", u"Down", u"Extra"};
   ASSERT_EQ(Load(Write(other)), 0);
-  EXPECT_EQ(net.stationTreeItem[0], 0);
+  EXPECT_TRUE(net.stationTreeItem.empty());
   FillStationTree(tree);
   ASSERT_EQ(tree.items.size(), 8u);
   EXPECT_EQ(tree.items[0].first, u"East");
