@@ -210,7 +210,12 @@ __attribute__((target("avx512f,avx512bw"))) void ReadLineWide(const uint8_t* h, 
   constexpr int kFirst = (64 - kLineHeaderSize) / 2;
   static_assert(kLineStationCapacity >= kFirst + 256 && kPropertiesSize >= 64 + 62);
   if (count > kFirst) SwapStationsWide(h + 64, count - kFirst, line.stations.data() + kFirst);
-  std::fill(line.stations.begin() + count, line.stations.end(), int16_t(0));
+  // The tail cleared 32 numbers a store, the last under a mask.
+  int16_t* tail = line.stations.data() + count;
+  const int rest = kLineStationCapacity - count;
+  for (int j = 0; j < rest; j += 32)
+    _mm512_mask_storeu_epi16(tail + j, rest - j >= 32 ? ~__mmask32(0) : __mmask32((1u << (rest - j)) - 1),
+                             _mm512_setzero_si512());
 }
 #endif
 
