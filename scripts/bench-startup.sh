@@ -13,11 +13,21 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 rounds=${2:-300}
 cmake --build "$build" -j "${jobs:-4}" --target ruvex ruvex_startup_timer sample_network >/dev/null
-ruvex=$build/ruvex
 timer=$build/ruvex_startup_timer
 sample=$build/data/Harbourton.pdb
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Both programs run from copies made the same way: the file the linker has
+# just written starts measurably slower (0.3 to 0.6 ms here, the same bytes
+# held differently in the page cache) than a copy of it, which is how an
+# installed program is read.
+cp "$build/ruvex" "$work/ruvex"
+ruvex=$work/ruvex
+before=${BEFORE:-}
+if [ -n "$before" ]; then
+  cp "$before" "$work/ruvex-before"
+  before=$work/ruvex-before
+fi
 
 # The metro: a 25 x 20 grid of stations, a line along every row and every
 # column, a change wherever two lines cross (500 stations, 45 lines).
@@ -39,10 +49,10 @@ echo print >"$work/print.txt"
 
 # The settings and the font cache of the user running the script stay out
 # of the figures; the timer's untimed first rounds fill the font cache, so
-# the figures are those of every start after the first.
+# the figures are those of every start after the first. The older program
+# keeps a font cache of its own (its file format may differ).
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
 
-before=${BEFORE:-}
 # The older program's lines of a group, when there is one.
 older() {
   [ -n "$before" ] || return 0
@@ -51,7 +61,7 @@ older() {
               --network "$sample" --day 2 --hour 9 "Kiln Lane" "Harbour Gate" ;;
     metro) printf '%s\n' ";;" "before-info" "$before" info "$work/metro.pdb" ";;" "before-route" "$before" route \
              --network "$work/metro.pdb" --day 2 --hour 9 "Stop 000" "Stop 499" ;;
-    play) printf '%s\n' ";;" "before-play" "<$work/print.txt" "$before" play ;;
+    play) printf '%s\n' ";;" "before-play" "<$work/print.txt" "XDG_CACHE_HOME=$work/cache-before" "$before" play ;;
   esac
 }
 mapfile -t olderSample < <(older sample)

@@ -4,10 +4,12 @@
 // ratios of its median, 99th percentile and maximum to the first command's
 // and the difference of their 99th percentiles.
 //
-//   ruvex_startup_timer ROUNDS NAME [<FILE] PROGRAM ARGS... ;; NAME ...
+//   ruvex_startup_timer ROUNDS NAME [<FILE] [VAR=VALUE]... PROGRAM ARGS... ;; NAME ...
 //
 // A "<FILE" word right after the name feeds FILE to the command's standard
-// input; standard output goes to /dev/null. A command that exits non-zero
+// input; VAR=VALUE words before the program set environment variables for
+// that command alone (an older program with a cache of its own, say);
+// standard output goes to /dev/null. A command that exits non-zero
 // stops the run, so that a broken command is not timed as a fast one.
 #include <fcntl.h>
 #include <spawn.h>
@@ -28,6 +30,7 @@ namespace {
 struct Command {
   std::string name;
   std::string input;  // empty: /dev/null
+  std::vector<std::string> env;  // the environment with the command's own variables
   std::vector<std::string> argv;
   std::vector<double> ms;
 };
@@ -40,9 +43,12 @@ bool RunOnce(Command& c) {
   std::vector<char*> argv;
   for (std::string& a : c.argv) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (std::string& e : c.env) env.push_back(e.data());
+  env.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     std::fprintf(stderr, "%s: cannot start %s\n", c.name.c_str(), argv[0]);
@@ -83,17 +89,30 @@ int main(int argc, char** argv) {
       commands.emplace_back();
     } else if (c.name.empty()) {
       c.name = word;
-    } else if (c.argv.empty() && c.input.empty() && word.size() > 1 && word[0] == '<') {
+    } else if (c.argv.empty() && c.input.empty() && c.env.empty() && word.size() > 1 && word[0] == '<') {
       c.input = word.substr(1);
+    } else if (c.argv.empty() && word.find('=') != std::string::npos && word[0] != '=' && word[0] != '/' &&
+               word[0] != '.') {
+      c.env.push_back(word);
     } else {
       c.argv.push_back(word);
     }
   }
-  for (const Command& c : commands) {
+  for (Command& c : commands) {
     if (c.argv.empty()) {
       std::fprintf(stderr, "ruvex_startup_timer: command %s has no program\n", c.name.c_str());
       return 2;
     }
+    // The inherited environment, less the variables the command sets, then those.
+    std::vector<std::string> own = std::move(c.env);
+    c.env.clear();
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      bool replaced = false;
+      for (const std::string& o : own) replaced = replaced || entry.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+      if (!replaced) c.env.push_back(entry);
+    }
+    c.env.insert(c.env.end(), own.begin(), own.end());
   }
   // A few untimed rounds bring the files and libraries into the page cache.
   for (int warm = 0; warm < 3; ++warm)

@@ -1,8 +1,6 @@
 // "ruvex play [--dialog N] [SCRIPT]": runs the device headless from a
 // script (a file, or standard input) and prints the screen as JSON lines.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 
 #include "app/commands.h"
 #include "app/script_player.h"
@@ -68,17 +66,18 @@ int Play(const CommandContext& context) {
     std::fprintf(stderr, "ruvex play: this build has no main dialog yet; use --dialog N to play a dialog resource\n");
     return 2;
   }
-  std::ifstream file;
+  // C streams: no C++ stream (nor the C++ locale it builds) at start-up.
+  std::FILE* script = stdin;
   if (!scriptPath.empty() && scriptPath != "-") {
-    file.open(scriptPath);
-    if (!file) {
+    script = std::fopen(scriptPath.c_str(), "re");
+    if (!script) {
       std::fprintf(stderr, "ruvex play: cannot read %s\n", scriptPath.c_str());
       return 2;
     }
   }
-  std::istream& script = file.is_open() ? static_cast<std::istream&>(file) : std::cin;
-  ScriptPlayer player(script, std::cout);
+  ScriptPlayer player(script, stdout);
   int status = player.Play(start);
+  if (script != stdin) std::fclose(script);
   if (player.error()) {
     std::fprintf(stderr, "ruvex play: line %d: %s\n", player.error()->line, player.error()->message.c_str());
   }

@@ -120,6 +120,27 @@ RegisterCommand::RegisterCommand(const char* name, const char* usage, CommandFun
   Commands()[name] = CommandEntry{usage, function, summary, options};
 }
 
+namespace {
+
+// Ends the process once a command has returned: every C stream flushed
+// (files are written and closed by then), then out without running the
+// static destructors, which would only give back memory, font faces and
+// maps that the exit drops anyway, touching their pages to do so. A
+// sanitizer build exits the normal way, so that the leak check runs.
+[[noreturn]] void EndProcess(int status) {
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  std::exit(status);
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  std::exit(status);
+#endif
+#endif
+  std::_Exit(status);
+}
+
+}  // namespace
+
 std::string SampleNetworkPath() {
 #ifdef RUVEX_BUILD_SAMPLE
   if (std::filesystem::exists(RUVEX_BUILD_SAMPLE)) return RUVEX_BUILD_SAMPLE;
@@ -165,5 +186,5 @@ int main(int argc, char** argv) {
   if (AsksForHelp(args, noCommand ? i : i + 1)) return CommandHelp(it->first, it->second);
   CommandContext context;
   context.args.assign(args.begin() + std::min(args.size(), noCommand ? i : i + 1), args.end());
-  return it->second.function(context);
+  EndProcess(it->second.function(context));
 }

@@ -2,10 +2,10 @@
 #include "app/script_player.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <istream>
 #include <map>
 #include <ostream>
-#include <sstream>
 
 #include "app/screen_image.h"
 #include "app/screen_size.h"
@@ -233,6 +233,18 @@ void MessageJson(Json& j, const MessageRequest& r) {
 
 std::string Trim(const std::string& s) { return std::string(TrimAscii(s)); }
 
+// The words of a line, split at blanks as the C locale knows them.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  const char* blanks = " \t\n\v\f\r";
+  for (size_t at = line.find_first_not_of(blanks); at != std::string::npos; at = line.find_first_not_of(blanks, at)) {
+    const size_t end = line.find_first_of(blanks, at);
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
 std::optional<Key> KeyByName(const std::string& name) {
   static const std::map<std::string, Key> keys = {
       {"action", Key::Action},    {"back", Key::Back},         {"left-soft", Key::SoftLeft},
@@ -320,7 +332,25 @@ std::string ScreenJson(const std::vector<ShownMessage>& messages) {
   return j.str();
 }
 
-ScriptPlayer::ScriptPlayer(std::istream& script, std::ostream& out) : script_(script), out_(out) {}
+ScriptPlayer::ScriptPlayer(ScriptStreams streams) : streams_(std::move(streams)) {}
+
+ScriptPlayer::ScriptPlayer(std::istream& script, std::ostream& out)
+    : streams_{[&script](std::string& line) { return bool(std::getline(script, line)); },
+               [&out](const std::string& text) { out << text << std::flush; }} {}
+
+ScriptPlayer::ScriptPlayer(std::FILE* script, std::FILE* out)
+    : streams_{[script](std::string& line) {
+                 char* buffer = nullptr;
+                 size_t capacity = 0;
+                 const ssize_t length = ::getline(&buffer, &capacity, script);
+                 if (length >= 0) line.assign(buffer, size_t(length) - (length > 0 && buffer[length - 1] == '\n'));
+                 std::free(buffer);
+                 return length >= 0;
+               },
+               [out](const std::string& text) {
+                 std::fwrite(text.data(), 1, text.size(), out);
+                 std::fflush(out);
+               }} {}
 
 void ScriptPlayer::Fail(const std::string& message) {
   if (!error_) error_ = Error{currentLine_, message};
@@ -329,8 +359,7 @@ void ScriptPlayer::Fail(const std::string& message) {
 void ScriptPlayer::Rejected(const UiEvent&, const std::string& reason) { Fail(reason); }
 
 void ScriptPlayer::Print() {
-  out_ << ScreenJson(messages_) << '\n';
-  out_.flush();
+  streams_.write(ScreenJson(messages_) + '\n');
   messages_.clear();
   ++printCount_;
 }
@@ -338,11 +367,9 @@ void ScriptPlayer::Print() {
 bool ScriptPlayer::RunLine(const std::string& raw) {
   std::string line = Trim(raw);
   if (line.empty() || line[0] == '#') return true;
-  std::istringstream words(line);
-  std::string command;
-  words >> command;
-  std::vector<std::string> args;
-  for (std::string w; words >> w;) args.push_back(w);
+  std::vector<std::string> args = Words(line);
+  const std::string command = args.front();
+  args.erase(args.begin());
   auto queue = [&](UiEvent e) { pending_.push_back({std::move(e), lineNumber_}); };
 
   if (command == "print" && args.empty()) {
@@ -438,7 +465,7 @@ bool ScriptPlayer::Refill(bool settingsOnly) {
       line = *heldLine_;
       heldLine_.reset();
     } else {
-      if (!std::getline(script_, line)) return false;
+      if (!streams_.readLine(line)) return false;
       ++lineNumber_;
     }
     currentLine_ = lineNumber_;

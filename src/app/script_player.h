@@ -4,6 +4,7 @@
 // writes it as a PNG image.
 // docs/script-player.md describes the commands and the JSON.
 #pragma once
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <iosfwd>
@@ -26,9 +27,21 @@ struct ShownMessage {
 // the layers that are open now, and the message boxes given.
 std::string ScreenJson(const std::vector<ShownMessage>& messages);
 
+// Where a script's lines come from and where its printed screens go.
+struct ScriptStreams {
+  // The next line without its line break; false at the end of the script.
+  std::function<bool(std::string&)> readLine;
+  // Writes one printed line (its line break included) and flushes it.
+  std::function<void(const std::string&)> write;
+};
+
 class ScriptPlayer : public EventSource {
  public:
+  explicit ScriptPlayer(ScriptStreams streams);
   ScriptPlayer(std::istream& script, std::ostream& out);
+  // C streams: the command line plays through these, so that a start
+  // builds no C++ stream (and so not the C++ locale with all its facets).
+  ScriptPlayer(std::FILE* script, std::FILE* out);
 
   // Runs the setting lines at the top of the script (clock, screen,
   // platform, dpi), then `start`, which opens the first dialog and
@@ -57,8 +70,7 @@ class ScriptPlayer : public EventSource {
   void Fail(const std::string& message);
   void Print();
 
-  std::istream& script_;
-  std::ostream& out_;
+  ScriptStreams streams_;
   int lineNumber_ = 0;
   std::optional<std::string> heldLine_;  // read ahead while running the settings
   struct Pending {

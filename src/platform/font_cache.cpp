@@ -1,11 +1,12 @@
 // The font cache file: a line-based text, every string percent-encoded so
 // that no byte of a path can break a line or a field:
-//   ruvex-font-cache 1
+//   ruvex-font-cache 2
 //   env NAME -|=VALUE
 //   path PATH KIND SIZE MTIME_NS
 //   answer FAMILY WEIGHT FILE|- INDEX FILE_WEIGHT MATCHED_FAMILY NAMED
 //   build TEXT
-//   advances FILE INDEX PIXELS BOLD CODE_POINT:GLYPH:ADVANCE ...
+//   advances FILE INDEX PIXELS BOLD ASCENT DESCENT CODE_POINT:GLYPH:ADVANCE ...
+//   kerning FILE INDEX PIXELS LEFT:RIGHT:DELTA ...
 // Bounded in size and in entries; anything unexpected makes the whole file
 // unusable.
 #include "platform/font_cache.h"
@@ -13,9 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "platform/ascii_text.h"
 #include "platform/file_store.h"
@@ -23,12 +25,13 @@
 namespace ruvex {
 namespace {
 
-constexpr const char* kHeader = "ruvex-font-cache 1";
+constexpr const char* kHeader = "ruvex-font-cache 2";
 constexpr uint64_t kMaxFileBytes = 1 << 20;
 constexpr size_t kMaxPaths = 8192;
 constexpr size_t kMaxAnswers = 512;
 constexpr size_t kMaxAdvanceRecords = 256;
 constexpr size_t kMaxGlyphsPerRecord = 1024;
+constexpr size_t kMaxPairsPerRecord = 95 * 95;  // every pair of printable ASCII
 
 std::string Encode(const std::string& text) {
   return PercentEncode(text, [](unsigned char c) { return c > 0x20 && c < 0x7f && c != '%'; });
@@ -40,7 +43,7 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool Decode(const std::string& field, std::string& out) {
+bool Decode(std::string_view field, std::string& out) {
   out.clear();
   for (size_t i = 0; i < field.size(); ++i) {
     if (field[i] != '%') {
@@ -56,32 +59,47 @@ bool Decode(const std::string& field, std::string& out) {
   return true;
 }
 
-bool Number(const std::string& field, int64_t low, int64_t high, int64_t& value) {
-  if (field.empty() || field.size() > 20) return false;
-  char* end = nullptr;
-  errno = 0;
-  long long parsed = std::strtoll(field.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || parsed < low || parsed > high) return false;
+// A decimal number (an optional minus, then digits only) within [low, high].
+bool Number(std::string_view field, int64_t low, int64_t high, int64_t& value) {
+  if (field.empty() || field.size() > 20 || field[0] == '+') return false;
+  int64_t parsed = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), parsed);
+  if (error != std::errc() || end != field.data() + field.size() || parsed < low || parsed > high) return false;
   value = parsed;
   return true;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string field;
-  for (char c : line) {
-    if (c == ' ') {
-      fields.push_back(field);
-      field.clear();
-    } else {
-      field += c;
-    }
+// The fields of a line, split at each space (views into the line).
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    const size_t space = line.find(' ', start);
+    fields.push_back(line.substr(start, space - start));
+    if (space == std::string_view::npos) return fields;
+    start = space + 1;
   }
-  fields.push_back(field);
-  return fields;
 }
 
-bool ParseLine(const std::vector<std::string>& f, FontCacheContents& contents) {
+// "A:B:C" as three numbers within their bounds.
+bool Triple(std::string_view field, const int64_t (&low)[3], const int64_t (&high)[3], int64_t (&value)[3]) {
+  const size_t first = field.find(':'), second = field.find(':', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return false;
+  return Number(field.substr(0, first), low[0], high[0], value[0]) &&
+         Number(field.substr(first + 1, second - first - 1), low[1], high[1], value[1]) &&
+         Number(field.substr(second + 1), low[2], high[2], value[2]);
+}
+
+// FILE INDEX PIXELS at the start of an advances or kerning record.
+bool FaceFields(const std::vector<std::string_view>& f, std::string& file, int& index, int& pixels) {
+  int64_t a = 0, b = 0;
+  if (!Decode(f[1], file) || file.empty() || file[0] != '/') return false;
+  if (!Number(f[2], 0, INT32_MAX, a) || !Number(f[3], 1, 100000, b)) return false;
+  index = int(a);
+  pixels = int(b);
+  return true;
+}
+
+bool ParseLine(const std::vector<std::string_view>& f, FontCacheContents& contents) {
   int64_t a = 0, b = 0, c = 0;
   if (f[0] == "env" && f.size() == 3) {
     FontCacheEnv env;
@@ -100,7 +118,7 @@ bool ParseLine(const std::vector<std::string>& f, FontCacheContents& contents) {
     if (contents.paths.size() >= kMaxPaths) return false;
     FontCachePath path;
     if (!Decode(f[1], path.path) || path.path.empty() || path.path[0] != '/') return false;
-    if (f[2].size() != 1 || std::string("fdom").find(f[2][0]) == std::string::npos) return false;
+    if (f[2].size() != 1 || std::string_view("fdom").find(f[2][0]) == std::string_view::npos) return false;
     path.kind = f[2][0];
     if (!Number(f[3], 0, INT64_MAX, a) || !Number(f[4], INT64_MIN + 1, INT64_MAX, b)) return false;
     path.size = a;
@@ -123,26 +141,34 @@ bool ParseLine(const std::vector<std::string>& f, FontCacheContents& contents) {
     return true;
   }
   if (f[0] == "build" && f.size() == 2) return Decode(f[1], contents.build);
-  if (f[0] == "advances" && f.size() >= 5 && f.size() - 5 <= kMaxGlyphsPerRecord) {
+  if (f[0] == "advances" && f.size() >= 7 && f.size() - 7 <= kMaxGlyphsPerRecord) {
     if (contents.advances.size() >= kMaxAdvanceRecords) return false;
     FontCacheAdvances record;
-    if (!Decode(f[1], record.file) || record.file.empty() || record.file[0] != '/') return false;
-    if (!Number(f[2], 0, INT32_MAX, a) || !Number(f[3], 1, 100000, b) || !Number(f[4], 0, 1, c)) return false;
-    record.index = int(a);
-    record.pixels = int(b);
-    record.bold = c == 1;
-    for (size_t i = 5; i < f.size(); ++i) {
-      const size_t first = f[i].find(':'), second = f[i].find(':', first + 1);
-      if (first == std::string::npos || second == std::string::npos) return false;
-      int64_t codePoint = 0, glyph = 0, advance = 0;
-      if (!Number(f[i].substr(0, first), 0, 0x10FFFF, codePoint) ||
-          !Number(f[i].substr(first + 1, second - first - 1), 0, UINT32_MAX, glyph) ||
-          !Number(f[i].substr(second + 1), -(int64_t(1) << 40), int64_t(1) << 40, advance)) {
-        return false;
-      }
-      record.glyphs.push_back(FontCacheGlyph{uint32_t(codePoint), uint32_t(glyph), advance});
+    if (!FaceFields(f, record.file, record.index, record.pixels)) return false;
+    if (!Number(f[4], 0, 1, a) || !Number(f[5], -100000, 100000, b) || !Number(f[6], 0, 100000, c)) return false;
+    record.bold = a == 1;
+    record.ascent = int(b);
+    record.descent = int(c);
+    record.glyphs.reserve(f.size() - 7);
+    for (size_t i = 7; i < f.size(); ++i) {
+      int64_t v[3];
+      if (!Triple(f[i], {0, 0, -(int64_t(1) << 40)}, {0x10FFFF, UINT32_MAX, int64_t(1) << 40}, v)) return false;
+      record.glyphs.push_back(FontCacheGlyph{uint32_t(v[0]), uint32_t(v[1]), v[2]});
     }
     contents.advances.push_back(std::move(record));
+    return true;
+  }
+  if (f[0] == "kerning" && f.size() >= 4 && f.size() - 4 <= kMaxPairsPerRecord) {
+    if (contents.kerning.size() >= kMaxAdvanceRecords) return false;
+    FontCacheKerning record;
+    if (!FaceFields(f, record.file, record.index, record.pixels)) return false;
+    record.pairs.reserve(f.size() - 4);
+    for (size_t i = 4; i < f.size(); ++i) {
+      int64_t v[3];
+      if (!Triple(f[i], {0, 0, -(int64_t(1) << 40)}, {0x10FFFF, 0x10FFFF, int64_t(1) << 40}, v)) return false;
+      record.pairs.push_back(FontCachePair{uint32_t(v[0]), uint32_t(v[1]), v[2]});
+    }
+    contents.kerning.push_back(std::move(record));
     return true;
   }
   return false;
@@ -162,14 +188,28 @@ bool SameAsNow(const FontCacheContents& contents) {
     const FontCacheEnv& kept = contents.env[i];
     if (kept.name != now[i].name || kept.set != now[i].set || kept.value != now[i].value) return false;
   }
+  // A path below a folder that is still missing is missing too: it needs
+  // no look of its own.
+  std::vector<std::string_view> missing;
   for (const FontCachePath& kept : contents.paths) {
+    bool below = false;
+    for (std::string_view folder : missing)
+      below = below || (kept.path.size() > folder.size() && kept.path.compare(0, folder.size(), folder) == 0 &&
+                        kept.path[folder.size()] == '/');
+    if (below) {
+      if (kept.kind != 'm') return false;
+      continue;
+    }
     FontCachePath current = CurrentFontCachePath(kept.path);
     if (current.kind != kept.kind || current.size != kept.size || current.mtimeNs != kept.mtimeNs) return false;
+    if (current.kind == 'm') missing.push_back(kept.path);
   }
   // Every font file named must be among the paths checked.
   for (const FontCacheAnswer& answer : contents.answers)
     if (!answer.file.empty() && !Watched(contents, answer.file)) return false;
   for (const FontCacheAdvances& record : contents.advances)
+    if (!Watched(contents, record.file)) return false;
+  for (const FontCacheKerning& record : contents.kerning)
     if (!Watched(contents, record.file)) return false;
   return true;
 }
@@ -224,8 +264,14 @@ std::string FormatFontCache(const FontCacheContents& contents) {
   }
   if (!contents.build.empty()) out << "build " << Encode(contents.build) << "\n";
   for (const FontCacheAdvances& r : contents.advances) {
-    out << "advances " << Encode(r.file) << " " << r.index << " " << r.pixels << " " << (r.bold ? 1 : 0);
+    out << "advances " << Encode(r.file) << " " << r.index << " " << r.pixels << " " << (r.bold ? 1 : 0) << " "
+        << r.ascent << " " << r.descent;
     for (const FontCacheGlyph& g : r.glyphs) out << " " << g.codePoint << ":" << g.glyph << ":" << g.advance;
+    out << "\n";
+  }
+  for (const FontCacheKerning& r : contents.kerning) {
+    out << "kerning " << Encode(r.file) << " " << r.index << " " << r.pixels;
+    for (const FontCachePair& p : r.pairs) out << " " << p.left << ":" << p.right << ":" << p.delta;
     out << "\n";
   }
   return out.str();
@@ -238,7 +284,7 @@ bool ParseFontCache(const std::string& text, FontCacheContents& contents) {
   bool first = true;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end - start);
+    const std::string_view line = std::string_view(text).substr(start, end - start);
     start = end + 1;
     if (first) {
       if (line != kHeader) return false;

@@ -2,8 +2,9 @@
 // and weight) kept in a small file of ours, so that a start of the program
 // that only draws in fonts it has drawn before need not read fontconfig's
 // whole configuration; with them the advances of the printable ASCII
-// characters in each face and size, so that measuring a text of them needs
-// no glyph to be loaded and hinted. Each answer is trusted only while everything it
+// characters in each face and size, the face's line metrics and the
+// kerning of their pairs, so that measuring a text of them needs no font
+// file to be opened nor glyph to be loaded and hinted. Each answer is trusted only while everything it
 // was made from looks as it did then: the environment variables fontconfig
 // reads, the configuration files and their folders, the font and cache
 // folders, and the font files themselves (size and modification time). A
@@ -54,7 +55,23 @@ struct FontCacheAdvances {
   int index = 0;
   int pixels = 0;
   bool bold = false;
+  int ascent = 0;   // the face's pixels above the baseline at that size
+  int descent = 0;  // and below it
   std::vector<FontCacheGlyph> glyphs;
+};
+
+// FreeType's kerning (26.6 pixels) between characters in a face at a pixel
+// size; pairs that are not listed have none.
+struct FontCachePair {
+  uint32_t left = 0;
+  uint32_t right = 0;
+  int64_t delta = 0;
+};
+struct FontCacheKerning {
+  std::string file;
+  int index = 0;
+  int pixels = 0;
+  std::vector<FontCachePair> pairs;
 };
 
 struct FontCacheContents {
@@ -63,6 +80,7 @@ struct FontCacheContents {
   std::vector<FontCachePath> paths;
   std::vector<FontCacheAnswer> answers;
   std::vector<FontCacheAdvances> advances;
+  std::vector<FontCacheKerning> kerning;
 };
 
 // The environment variables that change fontconfig's answers.

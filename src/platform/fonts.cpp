@@ -5,7 +5,10 @@
 // that use it. Without any usable font file, sizes are estimated.
 // fontconfig's answers are kept in the font cache (font_cache.h): a start
 // that finds all its answers there does not load fontconfig at all. The
-// advances of printable ASCII in each face and size are kept there too.
+// advances of printable ASCII in each face and size, the face's line
+// metrics and the kerning of those characters are kept there too: a face
+// they cover is opened by FreeType only when something else is asked of it
+// (another character, drawing).
 #include "platform/fonts.h"
 
 #include <fontconfig/fontconfig.h>
@@ -31,6 +34,8 @@ constexpr FontHandle kSystemFont = 1;
 constexpr int kSystemFontPixels = 12;
 constexpr const char* kFallbackFamily = "DejaVu Sans";
 constexpr int kMaxPixels = 1000;
+// Kerning pairs kept in the font cache in all (about 12 bytes each there).
+constexpr size_t kMaxKeptKerningPairs = 20000;
 
 // Charsets of the platform's font descriptions.
 constexpr int kAnsiCharset = 0;
@@ -45,12 +50,20 @@ constexpr int kRussianCharset = 204;
 constexpr int kThaiCharset = 222;
 
 struct Face {
-  FT_Face face = nullptr;
+  FT_Face face = nullptr;  // null until opened, for a face the cache describes
+  std::string file;
+  int index = 0;
+  int pixels = 0;
+  bool openTried = false;
   int ascent = 0;   // pixels above the baseline
   int descent = 0;  // pixels below it
   // Advance in 26.6 pixels and glyph index per code point; the key carries
   // the synthetic-bold flag in bit 31.
   std::unordered_map<uint32_t, std::pair<FT_UInt, FT_Pos>> advances;
+  // The kept kerning of printable ASCII pairs (left << 8 | right), used
+  // while the face is not open; `keptKerning` false: none kept.
+  bool keptKerning = false;
+  std::unordered_map<uint32_t, FT_Pos> kerning;
   ~Face() {
     if (face) FT_Done_Face(face);
   }
@@ -76,6 +89,7 @@ struct FontState {
   int dpiY = 96;
   bool estimateNoted = false;
   int configLoads = 0;
+  int fileOpens = 0;
   // The font cache: its file (chosen once), and its answers once read.
   bool cacheFileChosen = false;
   std::string cacheFile;
@@ -348,31 +362,81 @@ Match MatchFamily(const std::string& family, int weight, bool& cached) {
 
 int Round26_6(FT_Pos value) { return int((value + 32) >> 6); }
 
-// The shared face of a file at a pixel size; null when FreeType cannot load it.
+bool PrintableAscii(uint32_t c) { return c >= 0x20 && c < 0x7F; }
+
+// FreeType's face of a file at a pixel size; null when it cannot load it.
+FT_Face OpenFace(const std::string& file, int index, int pixels) {
+  FT_Library library = Library();
+  FT_Face face = nullptr;
+  ++State().fileOpens;
+  if (!library || FT_New_Face(library, file.c_str(), index, &face) != 0) return nullptr;
+  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) != 0 &&
+      (face->num_fixed_sizes == 0 || FT_Select_Size(face, 0) != 0)) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  return face;
+}
+
+// The face open, for what the kept metrics do not cover; false when
+// FreeType cannot load it (only a file changed behind the cache's stamp).
+bool Opened(Face& face) {
+  if (!face.face && !face.openTried) {
+    face.openTried = true;
+    face.face = OpenFace(face.file, face.index, face.pixels);
+  }
+  return face.face != nullptr;
+}
+
+// The shared face of a file at a pixel size, opened now; null when FreeType
+// cannot load it.
 Face* LoadFace(const std::string& file, int index, int pixels) {
   FontState& s = State();
   auto key = std::make_tuple(file, index, pixels);
   auto it = s.faces.find(key);
   if (it != s.faces.end()) return it->second.get();
-  FT_Library library = Library();
   std::unique_ptr<Face> loaded;
-  if (library) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, file.c_str(), index, &face) == 0) {
-      loaded = std::make_unique<Face>();
-      loaded->face = face;
-      if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) != 0 &&
-          (face->num_fixed_sizes == 0 || FT_Select_Size(face, 0) != 0)) {
-        loaded.reset();
-      } else {
-        loaded->ascent = int((face->size->metrics.ascender + 63) >> 6);
-        loaded->descent = int((-face->size->metrics.descender + 63) >> 6);
-        if (loaded->descent < 0) loaded->descent = 0;
-      }
-    }
+  if (FT_Face face = OpenFace(file, index, pixels)) {
+    loaded = std::make_unique<Face>();
+    loaded->face = face;
+    loaded->file = file;
+    loaded->index = index;
+    loaded->pixels = pixels;
+    loaded->openTried = true;
+    loaded->ascent = int((face->size->metrics.ascender + 63) >> 6);
+    loaded->descent = int((-face->size->metrics.descender + 63) >> 6);
+    if (loaded->descent < 0) loaded->descent = 0;
   }
   // A failure is remembered as null.
   return s.faces.emplace(key, std::move(loaded)).first->second.get();
+}
+
+// The shared face of a file at a pixel size as the cache describes it (its
+// line metrics and kerning), not opened; null when the cache has no such
+// face.
+Face* KeptFace(const std::string& file, int index, int pixels) {
+  FontState& s = State();
+  auto key = std::make_tuple(file, index, pixels);
+  if (s.faces.count(key) || s.cacheFile.empty()) return nullptr;
+  const FontCacheContents& cache = Cache();
+  const FontCacheAdvances* metrics = nullptr;
+  for (const FontCacheAdvances& record : cache.advances)
+    if (record.file == file && record.index == index && record.pixels == pixels) metrics = &record;
+  const FontCacheKerning* kerning = nullptr;
+  for (const FontCacheKerning& record : cache.kerning)
+    if (record.file == file && record.index == index && record.pixels == pixels) kerning = &record;
+  if (!metrics || !kerning) return nullptr;
+  auto kept = std::make_unique<Face>();
+  kept->file = file;
+  kept->index = index;
+  kept->pixels = pixels;
+  kept->ascent = metrics->ascent;
+  kept->descent = metrics->descent;
+  kept->keptKerning = true;
+  for (const FontCachePair& pair : kerning->pairs)
+    if (PrintableAscii(pair.left) && PrintableAscii(pair.right))
+      kept->kerning[pair.left << 8 | pair.right] = FT_Pos(pair.delta);
+  return s.faces.emplace(key, std::move(kept)).first->second.get();
 }
 
 // Em height in pixels for a description: negative heights are the character
@@ -384,6 +448,7 @@ int PixelsFor(int height, const std::string& file, int index) {
   if (h > kMaxPixels) h = kMaxPixels;
   if (!file.empty() && Library()) {
     FT_Face face = nullptr;
+    ++State().fileOpens;
     if (FT_New_Face(Library(), file.c_str(), index, &face) == 0) {
       int64_t cell = int64_t(face->ascender) - face->descender;
       int64_t em = face->units_per_EM;
@@ -395,9 +460,24 @@ int PixelsFor(int height, const std::string& file, int index) {
 }
 
 std::pair<FT_UInt, FT_Pos> Advance(const Font& font, uint32_t c);
+FT_Pos FaceKerning(Face& face, FT_UInt left, FT_UInt right);
+
+// The kerning of every pair of printable ASCII in the font's face, for the
+// cache (only the pairs that have any).
+FontCacheKerning MeasureKerning(const Font& font, const std::string& file, int index) {
+  FontCacheKerning record{file, index, font.pixels, {}};
+  for (uint32_t left = 0x20; left < 0x7F; ++left) {
+    for (uint32_t right = 0x20; right < 0x7F; ++right) {
+      const FT_Pos delta = FaceKerning(*font.face, Advance(font, left).first, Advance(font, right).first);
+      if (delta != 0) record.pairs.push_back(FontCachePair{left, right, int64_t(delta)});
+    }
+  }
+  return record;
+}
 
 // The advances of printable ASCII in the font's face and size: taken from
-// the cache when it has them, else measured now and kept there.
+// the cache when it has them, else measured now and kept there (with the
+// face's line metrics and, once per face and size, its kerning).
 void KeepAdvances(const Font& font, const std::string& file, int index) {
   FontState& s = State();
   if (!font.face || s.cacheFile.empty()) return;
@@ -412,12 +492,25 @@ void KeepAdvances(const Font& font, const std::string& file, int index) {
     return;
   }
   if (!s.cacheFresh || s.cacheUnwritable) return;  // no stamp of now to keep them under, or no file
-  FontCacheAdvances record{file, index, font.pixels, font.embolden, {}};
+  if (!Opened(*font.face)) return;
+  FontCacheAdvances record{file, index, font.pixels, font.embolden, font.face->ascent, font.face->descent, {}};
   for (uint32_t c = 0x20; c < 0x7F; ++c) {
     auto [glyph, advance] = Advance(font, c);
     record.glyphs.push_back(FontCacheGlyph{c, glyph, advance});
   }
   cache.advances.push_back(std::move(record));
+  bool kerningKept = false;
+  size_t pairs = 0;
+  for (const FontCacheKerning& kept : cache.kerning) {
+    kerningKept = kerningKept || (kept.file == file && kept.index == index && kept.pixels == font.pixels);
+    pairs += kept.pairs.size();
+  }
+  if (!kerningKept) {
+    // Kept only while the file stays well within what its reader accepts
+    // (a face without kept kerning is opened when it measures).
+    FontCacheKerning kerning = MeasureKerning(font, file, index);
+    if (pairs + kerning.pairs.size() <= kMaxKeptKerningPairs) cache.kerning.push_back(std::move(kerning));
+  }
   Store();
 }
 
@@ -435,7 +528,8 @@ Font MakeFont(const FontDescription& description, bool retried = false) {
   font.faceName = match.file.empty() ? description.faceName : match.family;
   font.pixels = PixelsFor(description.height, match.file, match.index);
   if (!match.file.empty()) {
-    font.face = LoadFace(match.file, match.index, font.pixels);
+    font.face = KeptFace(match.file, match.index, font.pixels);
+    if (!font.face) font.face = LoadFace(match.file, match.index, font.pixels);
     if (font.face) font.file = match.file;
   }
   // A cached answer whose file FreeType cannot load is a wrong answer:
@@ -496,6 +590,7 @@ void ForEachCodePoint(WideView text, Visit visit) {
 }
 
 bool LoadGlyph(const Font& font, FT_UInt glyph) {
+  if (!Opened(*font.face)) return false;
   FT_Face face = font.face->face;
   if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 &&
       FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) {
@@ -511,18 +606,33 @@ std::pair<FT_UInt, FT_Pos> Advance(const Font& font, uint32_t c) {
   auto& cache = font.face->advances;
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  FT_UInt glyph = FT_Get_Char_Index(font.face->face, c);
+  FT_UInt glyph = 0;
   FT_Pos advance = 0;
-  if (LoadGlyph(font, glyph)) advance = font.face->face->glyph->advance.x;
+  if (Opened(*font.face)) {
+    glyph = FT_Get_Char_Index(font.face->face, c);
+    if (LoadGlyph(font, glyph)) advance = font.face->face->glyph->advance.x;
+  }
   return cache.emplace(key, std::make_pair(glyph, advance)).first->second;
 }
 
-FT_Pos Kerning(const Font& font, FT_UInt left, FT_UInt right) {
-  FT_Face face = font.face->face;
-  if (left == 0 || right == 0 || !FT_HAS_KERNING(face)) return 0;
+// FreeType's kerning between two glyphs of the open face.
+FT_Pos FaceKerning(Face& face, FT_UInt left, FT_UInt right) {
+  if (left == 0 || right == 0 || !Opened(face) || !FT_HAS_KERNING(face.face)) return 0;
   FT_Vector delta{0, 0};
-  if (FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &delta) != 0) return 0;
+  if (FT_Get_Kerning(face.face, left, right, FT_KERNING_DEFAULT, &delta) != 0) return 0;
   return delta.x;
+}
+
+// The kerning between two characters (and their glyphs): the kept one while
+// the face is not open and both are printable ASCII.
+FT_Pos Kerning(const Font& font, uint32_t leftChar, FT_UInt left, uint32_t rightChar, FT_UInt right) {
+  Face& face = *font.face;
+  if (left == 0 || right == 0) return 0;
+  if (!face.face && face.keptKerning && PrintableAscii(leftChar) && PrintableAscii(rightChar)) {
+    auto it = face.kerning.find(leftChar << 8 | rightChar);
+    return it == face.kerning.end() ? 0 : it->second;
+  }
+  return FaceKerning(face, left, right);
 }
 
 int EstimatedAdvance(int pixels) { return (pixels * 3 + 2) / 5; }
@@ -595,10 +705,12 @@ int MeasureTextWidth(FontHandle handle, WideView text) {
   }
   FT_Pos total = 0;
   FT_UInt previous = 0;
+  uint32_t previousChar = 0;
   ForEachCodePoint(text, [&](uint32_t c) {
     auto [glyph, advance] = Advance(font, c);
-    total += Kerning(font, previous, glyph) + advance;
+    total += Kerning(font, previousChar, previous, c, glyph) + advance;
     previous = glyph;
+    previousChar = c;
   });
   return std::max(0, Round26_6(total));
 }
@@ -641,14 +753,17 @@ TextMask RenderTextMask(FontHandle handle, WideView text) {
     std::vector<unsigned char> coverage;
   };
   std::vector<Piece> pieces;
+  Opened(*font.face);  // drawing needs the glyphs
   FT_Face face = font.face->face;
   FT_Pos pen = 0;
   FT_UInt previous = 0;
+  uint32_t previousChar = 0;
   int minX = 0, maxX = 0;
   ForEachCodePoint(text, [&](uint32_t c) {
     auto [glyph, advance] = Advance(font, c);
-    pen += Kerning(font, previous, glyph);
+    pen += Kerning(font, previousChar, previous, c, glyph);
     previous = glyph;
+    previousChar = c;
     int penX = Round26_6(pen);
     pen += advance;
     if (!LoadGlyph(font, glyph) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return;
@@ -718,6 +833,8 @@ void SetFontCacheFile(const std::string& file) {
 }
 
 int FontconfigLoadCount() { return State().configLoads; }
+
+int FontFileOpenCount() { return State().fileOpens; }
 
 void ResetFonts() {
   State().Clear();

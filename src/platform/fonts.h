@@ -71,6 +71,8 @@ void ResetFonts();
 void SetFontCacheFile(const std::string& file);
 // How many times fontconfig's configuration has been loaded in this process.
 int FontconfigLoadCount();
+// How many times FreeType has been asked to open a font file in this process.
+int FontFileOpenCount();
 
 // Vertical dots per inch of the screen (a device setting; default 96).
 int ScreenDpiY();

@@ -63,7 +63,7 @@ WideText GetLogicalText(TextId id) {
   const LanguageTable* table = FindLanguageTable(currentLanguage);
   if (table) {
     for (size_t i = 0; i < table->count; ++i)
-      if (table->entries[i].id == id) return table->entries[i].text;
+      if (table->Id(i) == id) return WideText(table->Text(i));
   }
   return EnglishText(id);
 }

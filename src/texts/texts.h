@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/wide_text.h"
@@ -10,16 +11,59 @@ namespace ruvex {
 
 using TextId = uint16_t;
 
+// A text table as its source file writes it; only read at compile time,
+// where PackTexts lays it out without pointers.
 struct TextEntry {
   TextId id;
   const char16_t* text;  // logical order, UTF-16
 };
 
+// A language's texts without a pointer per text (so nothing for the loader
+// to relocate at every start): the ids in order, and the texts one after
+// another in `chars`, text i from starts[i] to its zero.
 struct LanguageTable {
   const char16_t* name;  // the name offered in the preferences, e.g. u"French"
-  const TextEntry* entries;
+  const TextId* ids;
+  const uint32_t* starts;  // count + 1 of them: the last one is the end
+  const char16_t* chars;
   size_t count;
+  TextId Id(size_t i) const { return ids[i]; }
+  WideView Text(size_t i) const { return WideView(chars + starts[i], starts[i + 1] - starts[i] - 1); }
 };
+
+template <size_t N, size_t Chars>
+struct PackedTexts {
+  TextId ids[N] = {};
+  uint32_t starts[N + 1] = {};
+  char16_t chars[Chars] = {};
+};
+
+// The characters a table's texts take, each with its zero.
+template <size_t N>
+constexpr size_t PackedLength(const TextEntry (&entries)[N]) {
+  size_t total = 0;
+  for (const TextEntry& entry : entries) total += std::char_traits<char16_t>::length(entry.text) + 1;
+  return total;
+}
+
+template <size_t Chars, size_t N>
+constexpr PackedTexts<N, Chars> PackTexts(const TextEntry (&entries)[N]) {
+  PackedTexts<N, Chars> packed;
+  size_t at = 0;
+  for (size_t i = 0; i < N; ++i) {
+    packed.ids[i] = entries[i].id;
+    packed.starts[i] = uint32_t(at);
+    for (const char16_t* c = entries[i].text; *c; ++c) packed.chars[at++] = *c;
+    packed.chars[at++] = u'\0';
+  }
+  packed.starts[N] = uint32_t(at);
+  return packed;
+}
+
+template <size_t N, size_t Chars>
+constexpr LanguageTable MakeLanguageTable(const char16_t* name, const PackedTexts<N, Chars>& packed) {
+  return LanguageTable{name, packed.ids, packed.starts, packed.chars, N};
+}
 
 // The forty languages in the order the preferences list offers them
 // (English included, whose table is the resource table).

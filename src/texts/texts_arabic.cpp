@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"التفضيلات"},
     {4, u"مسارات مع إحصاءات"},
     {5, u"'مسح' يعيد ضبط الوقت"},
@@ -72,9 +72,10 @@ const TextEntry kEntries[] = {
     {40029, u"عكس الاتجاه"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kArabicTexts = {u"Arabic", kEntries,
-    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kArabicTexts = MakeLanguageTable(u"Arabic", kPacked);
 
 }  // namespace ruvex

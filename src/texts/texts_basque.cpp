@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Hobespenak"},
     {4, u"Ibilbideak estatistikekin"},
     {5, u"'Garbitu': ordu berria"},
@@ -73,9 +73,10 @@ const TextEntry kEntries[] = {
     {40029, u"Itzulera"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kBasqueTexts = {u"Basque", kEntries,
-    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kBasqueTexts = MakeLanguageTable(u"Basque", kPacked);
 
 }  // namespace ruvex

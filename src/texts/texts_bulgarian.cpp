@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Настройки"},
     {4, u"Показвай статистика"},
     {5, u"„Изчисти“ нулира часа"},
@@ -77,9 +77,10 @@ const TextEntry kEntries[] = {
     {40029, u"Обратно"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kBulgarianTexts = {u"Bulgarian", kEntries,
-    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kBulgarianTexts = MakeLanguageTable(u"Bulgarian", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Preferències"},
     {4, u"Rutes amb estadístiques"},
     {5, u"'Esborra' reinicia l'hora"},
@@ -73,9 +73,10 @@ const TextEntry kEntries[] = {
     {40029, u"Tornada"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kCatalanTexts = {u"Catalan", kEntries,
-    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kCatalanTexts = MakeLanguageTable(u"Catalan", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"設定"},
     {4, u"顯示路線統計"},
     {5, u"「清除」會重設時間"},
@@ -76,9 +76,10 @@ const TextEntry kEntries[] = {
     {40029, u"回程"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kChineseBig5Texts = {u"Chinese (Big5)", kEntries,
-    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kChineseBig5Texts = MakeLanguageTable(u"Chinese (Big5)", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"设置"},
     {4, u"显示路线统计"},
     {5, u"“清除”将重置时间"},
@@ -76,9 +76,10 @@ const TextEntry kEntries[] = {
     {40029, u"回程"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kChineseGbTexts = {u"Chinese (GB)", kEntries,
-    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kChineseGbTexts = MakeLanguageTable(u"Chinese (GB)", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Preferenze"},
     {4, u"Itinerarii cù statistiche"},
     {5, u"'Clear' rimette l'ora à zeru"},
@@ -57,9 +57,10 @@ const TextEntry kEntries[] = {
     {32843, u"Data"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kCorsicanTexts = {u"Corsican", kEntries,
-    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kCorsicanTexts = MakeLanguageTable(u"Corsican", kPacked);
 
 }  // namespace ruvex

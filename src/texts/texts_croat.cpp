@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Postavke"},
     {4, u"Rute sa statistikom"},
     {5, u"'Očisti' poništava vrijeme"},
@@ -74,9 +74,10 @@ const TextEntry kEntries[] = {
     {40029, u"Povratak"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kCroatTexts = {u"Croat", kEntries,
-    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kCroatTexts = MakeLanguageTable(u"Croat", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Nastavení"},
     {4, u"Trasy se statistikou"},
     {5, u"'Smazat' vynuluje čas"},
@@ -72,9 +72,10 @@ const TextEntry kEntries[] = {
     {40029, u"Cesta zpět"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kCzechTexts = {u"Czech", kEntries,
-    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kCzechTexts = MakeLanguageTable(u"Czech", kPacked);
 
 }  // namespace ruvex

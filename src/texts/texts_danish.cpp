@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Indstillinger"},
     {4, u"Ruter med statistik"},
     {5, u"'Ryd' nulstiller tiden"},
@@ -74,9 +74,10 @@ const TextEntry kEntries[] = {
     {40029, u"Retur"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kDanishTexts = {u"Danish", kEntries,
-    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kDanishTexts = MakeLanguageTable(u"Danish", kPacked);
 
 }  // namespace ruvex

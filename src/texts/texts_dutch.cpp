@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Voorkeuren"},
     {4, u"Routes met statistieken"},
     {5, u"'Wissen' zet tijd terug"},
@@ -73,9 +73,10 @@ const TextEntry kEntries[] = {
     {40029, u"Omkeren"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kDutchTexts = {u"Dutch", kEntries,
-                                   sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kDutchTexts = MakeLanguageTable(u"Dutch", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Eelistused"},
     {4, u"Teekonnad statistikaga"},
     {5, u"'Tühjenda' lähtestab aja"},
@@ -78,9 +78,10 @@ const TextEntry kEntries[] = {
     {40029, u"Tagasitee"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kEstonianTexts = {u"Estonian", kEntries,
-                                      sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kEstonianTexts = MakeLanguageTable(u"Estonian", kPacked);
 
 }  // namespace ruvex

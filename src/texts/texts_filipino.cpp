@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Mga Kagustuhan"},
     {4, u"Rutang may estadistika"},
     {5, u"Linisin: i-reset oras"},
@@ -69,9 +69,10 @@ const TextEntry kEntries[] = {
     {40029, u"Pabalik"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kFilipinoTexts = {u"Filipino", kEntries,
-                                      sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kFilipinoTexts = MakeLanguageTable(u"Filipino", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Asetukset"},
     {4, u"Reitit tilastoineen"},
     {5, u"'Tyhjennä' palauttaa ajan"},
@@ -75,9 +75,10 @@ const TextEntry kEntries[] = {
     {40029, u"Paluu"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kFinnishTexts = {u"Finnish", kEntries,
-                                     sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kFinnishTexts = MakeLanguageTable(u"Finnish", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Préférences"},
     {4, u"Trajets avec statistiques"},
     {5, u"'Effacer' réinitialise l'heure"},
@@ -75,9 +75,10 @@ const TextEntry kEntries[] = {
     {40029, u"Sens inverse"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kFrenchTexts = {u"French", kEntries,
-                                    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kFrenchTexts = MakeLanguageTable(u"French", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"პარამეტრები"},
     {4, u"მარშრუტები სტატისტიკით"},
     {5, u"'Clear' აღადგენს დროს"},
@@ -67,9 +67,10 @@ const TextEntry kEntries[] = {
     {40027, u"ყველას განახლება"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kGeorgianTexts = {u"Georgian", kEntries,
-                                      sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kGeorgianTexts = MakeLanguageTable(u"Georgian", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Einstellungen"},
     {4, u"Routen mit Statistik"},
     {5, u"'Leeren' setzt Zeit zurück"},
@@ -79,9 +79,10 @@ const TextEntry kEntries[] = {
     {40029, u"Rückfahrt"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kGermanTexts = {u"German", kEntries,
-                                    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kGermanTexts = MakeLanguageTable(u"German", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Προτιμήσεις"},
     {4, u"Διαδρομές με στατιστικά"},
     {5, u"Νέα ώρα με Καθαρισμό"},
@@ -73,9 +73,10 @@ const TextEntry kEntries[] = {
     {40029, u"Αντιστροφή"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kGreekTexts = {u"Greek", kEntries,
-                                   sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kGreekTexts = MakeLanguageTable(u"Greek", kPacked);
 
 }  // namespace ruvex

@@ -5,7 +5,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"העדפות"},
     {4, u"מסלולים עם סטטיסטיקה"},
     {5, u"'נקה' מאפס את השעה"},
@@ -75,9 +75,10 @@ const TextEntry kEntries[] = {
     {40029, u"כיוון הפוך"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kHebrewTexts = {u"Hebrew", kEntries,
-                                    sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kHebrewTexts = MakeLanguageTable(u"Hebrew", kPacked);
 
 }  // namespace ruvex

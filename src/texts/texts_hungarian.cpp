@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Beállítások"},
     {4, u"Útvonalak statisztikával"},
     {5, u"'Ürítés' időt nulláz"},
@@ -78,9 +78,10 @@ const TextEntry kEntries[] = {
     {40029, u"Visszaút"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kHungarianTexts = {u"Hungarian (Magyar)", kEntries,
-                                       sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kHungarianTexts = MakeLanguageTable(u"Hungarian (Magyar)", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Pengaturan"},
     {4, u"Rute dengan statistik"},
     {5, u"Kosongkan juga waktu"},
@@ -72,8 +72,10 @@ const TextEntry kEntries[] = {
     {40029, u"Arah balik"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kIndonesianTexts = {u"Indonesian", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kIndonesianTexts = MakeLanguageTable(u"Indonesian", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Preferenze"},
     {4, u"Percorsi con statistiche"},
     {5, u"'Cancella' azzera l'ora"},
@@ -69,8 +69,10 @@ const TextEntry kEntries[] = {
     {40029, u"Ritorno"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kItalianTexts = {u"Italian", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kItalianTexts = MakeLanguageTable(u"Italian", kPacked);
 
 }  // namespace ruvex

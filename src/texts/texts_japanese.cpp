@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"設定"},
     {4, u"経路の統計を表示"},
     {5, u"「クリア」で時刻をリセット"},
@@ -72,8 +72,10 @@ const TextEntry kEntries[] = {
     {40029, u"帰り"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kJapaneseTexts = {u"Japanese", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kJapaneseTexts = MakeLanguageTable(u"Japanese", kPacked);
 
 }  // namespace ruvex

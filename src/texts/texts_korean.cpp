@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"환경설정"},
     {4, u"경로 통계 표시"},
     {5, u"'지우기'로 시간 초기화"},
@@ -72,8 +72,10 @@ const TextEntry kEntries[] = {
     {40029, u"반대 방향"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kKoreanTexts = {u"Korean", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kKoreanTexts = MakeLanguageTable(u"Korean", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Поставки"},
     {4, u"Маршрути со статистика"},
     {5, u"„Исчисти“ брише и часот"},
@@ -73,8 +73,10 @@ const TextEntry kEntries[] = {
     {40029, u"Враќање"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kMacedonianTexts = {u"Macedonian", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kMacedonianTexts = MakeLanguageTable(u"Macedonian", kPacked);
 
 }  // namespace ruvex

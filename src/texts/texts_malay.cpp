@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Keutamaan"},
     {4, u"Laluan dengan statistik"},
     {5, u"Kosongkan masa juga"},
@@ -74,8 +74,10 @@ const TextEntry kEntries[] = {
     {40029, u"Arah balik"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kMalayTexts = {u"Malay (Bahasa Melayu)", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kMalayTexts = MakeLanguageTable(u"Malay (Bahasa Melayu)", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Innstillinger"},
     {4, u"Ruter med statistikk"},
     {5, u"«Tøm» nullstiller tiden"},
@@ -73,8 +73,10 @@ const TextEntry kEntries[] = {
     {40029, u"Retur"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kNorwegianTexts = {u"Norwegian", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kNorwegianTexts = MakeLanguageTable(u"Norwegian", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Ustawienia"},
     {4, u"Trasy ze statystykami"},
     {5, u"„Wyczyść” zeruje czas"},
@@ -73,8 +73,10 @@ const TextEntry kEntries[] = {
     {40029, u"W drugą stronę"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kPolishTexts = {u"Polish", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kPolishTexts = MakeLanguageTable(u"Polish", kPacked);
 
 }  // namespace ruvex

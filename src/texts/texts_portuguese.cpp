@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Preferências"},
     {4, u"Trajetos com estatísticas"},
     {5, u"'Limpar' redefine a hora"},
@@ -71,8 +71,10 @@ const TextEntry kEntries[] = {
     {40029, u"Volta"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kPortugueseTexts = {u"Portuguese", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kPortugueseTexts = MakeLanguageTable(u"Portuguese", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Preferințe"},
     {4, u"Trasee cu statistici"},
     {5, u"„Golește” resetează ora"},
@@ -73,8 +73,10 @@ const TextEntry kEntries[] = {
     {40029, u"Întoarcere"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kRomanianTexts = {u"Romanian", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kRomanianTexts = MakeLanguageTable(u"Romanian", kPacked);
 
 }  // namespace ruvex

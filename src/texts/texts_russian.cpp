@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Настройки"},
     {4, u"Статистика маршрута"},
     {5, u"Очистка сбросит время"},
@@ -72,8 +72,10 @@ const TextEntry kEntries[] = {
     {40029, u"Обратно"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kRussianTexts = {u"Russian", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kRussianTexts = MakeLanguageTable(u"Russian", kPacked);
 
 }  // namespace ruvex

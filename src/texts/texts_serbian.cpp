@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Подешавања"},
     {4, u"Руте са статистиком"},
     {5, u"„Очисти“ враћа време"},
@@ -73,8 +73,10 @@ const TextEntry kEntries[] = {
     {40029, u"Повратак"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kSerbianTexts = {u"Serbian", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kSerbianTexts = MakeLanguageTable(u"Serbian", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Nastavenia"},
     {4, u"Trasy so štatistikou"},
     {5, u"„Vymazať“ obnoví čas"},
@@ -74,8 +74,10 @@ const TextEntry kEntries[] = {
     {40029, u"Cesta späť"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kSlovakTexts = {u"Slovak", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kSlovakTexts = MakeLanguageTable(u"Slovak", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Nastavitve"},
     {4, u"Poti s statistiko"},
     {5, u"„Počisti“ ponastavi čas"},
@@ -75,8 +75,10 @@ const TextEntry kEntries[] = {
     {40029, u"Povratek"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kSlovenianTexts = {u"Slovenian", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kSlovenianTexts = MakeLanguageTable(u"Slovenian", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Preferencias"},
     {4, u"Rutas con estadísticas"},
     {5, u"'Borrar' reinicia la hora"},
@@ -71,8 +71,10 @@ const TextEntry kEntries[] = {
     {40029, u"Vuelta"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kSpanishTexts = {u"Spanish", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kSpanishTexts = MakeLanguageTable(u"Spanish", kPacked);
 
 }  // namespace ruvex

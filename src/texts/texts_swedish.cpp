@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Inställningar"},
     {4, u"Resvägar med statistik"},
     {5, u"'Rensa' återställer tiden"},
@@ -74,8 +74,10 @@ const TextEntry kEntries[] = {
     {40029, u"Retur"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kSwedishTexts = {u"Swedish", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kSwedishTexts = MakeLanguageTable(u"Swedish", kPacked);
 
 }  // namespace ruvex

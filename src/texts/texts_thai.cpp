@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"การตั้งค่า"},
     {4, u"เส้นทางพร้อมสถิติ"},
     {5, u"'ล้าง' รีเซ็ตเวลา"},
@@ -74,8 +74,10 @@ const TextEntry kEntries[] = {
     {40029, u"ขากลับ"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kThaiTexts = {u"Thai", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kThaiTexts = MakeLanguageTable(u"Thai", kPacked);
 
 }  // namespace ruvex

@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Tercihler"},
     {4, u"İstatistikli rotalar"},
     {5, u"'Temizle' saati sıfırlar"},
@@ -74,8 +74,10 @@ const TextEntry kEntries[] = {
     {40029, u"Dönüş"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kTurkishTexts = {u"Turkish", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kTurkishTexts = MakeLanguageTable(u"Turkish", kPacked);
 
 }  // namespace ruvex

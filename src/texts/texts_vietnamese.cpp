@@ -4,7 +4,7 @@
 namespace ruvex {
 namespace {
 
-const TextEntry kEntries[] = {
+constexpr TextEntry kEntries[] = {
     {2, u"Cài đặt"},
     {4, u"Lộ trình kèm thống kê"},
     {5, u"'Xóa' đặt lại thời gian"},
@@ -76,8 +76,10 @@ const TextEntry kEntries[] = {
     {40029, u"Chiều về"},
 };
 
+constexpr auto kPacked = PackTexts<PackedLength(kEntries)>(kEntries);
+
 }  // namespace
 
-const LanguageTable kVietnameseTexts = {u"Vietnamese", kEntries, sizeof(kEntries) / sizeof(kEntries[0])};
+const LanguageTable kVietnameseTexts = MakeLanguageTable(u"Vietnamese", kPacked);
 
 }  // namespace ruvex

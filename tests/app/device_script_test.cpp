@@ -187,5 +187,40 @@ TEST_F(DeviceScriptTest, RuvexPlayRunsTheDevice) {
   EXPECT_TRUE(std::filesystem::exists(root_ / "device" / "registry.reg"));
 }
 
+// Standard input to its last line, which may lack its line break; lines
+// ending in CR LF and words between tabs; every screen printed before a
+// line that fails is in the output, flushed before the program ends.
+TEST_F(DeviceScriptTest, RuvexPlayReadsStandardInputToTheLastLine) {
+  struct Case {
+    const char* what;
+    std::string script;
+    int status;
+    size_t screens;
+  };
+  const Case cases[] = {
+      {"a last line without its line break", "wait 20\r\nprint\r\n\tpress \t down\t\nprint", 0, 2},
+      {"a failing line after two prints", "wait 20\nprint\nprint\npress nowhere\nprint\n", 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root_ / "device");
+    const std::filesystem::path script = root_ / "stdin.txt", out = root_ / "out.json", err = root_ / "err.txt";
+    std::ofstream(script, std::ios::binary) << c.script;
+    const std::string command = std::string("'") + RUVEX_BINARY + "' --device-root '" + (root_ / "device").string() +
+                                "' play <'" + script.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    std::ifstream in(out);
+    std::vector<std::string> screens;
+    for (std::string line; std::getline(in, line);) screens.push_back(line);
+    ASSERT_EQ(screens.size(), c.screens);
+    for (const std::string& screen : screens) EXPECT_TRUE(Has(screen, "\"dialog\":110")) << screen;
+    std::ifstream errors(err);
+    const std::string message((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    if (c.status == 1) EXPECT_TRUE(Has(message, "line 4:")) << message;
+  }
+}
+
 }  // namespace
 }  // namespace ruvex

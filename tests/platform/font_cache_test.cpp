@@ -25,16 +25,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the program sees of its fonts: the files, names and widths.
+// Letters that DejaVu Sans kerns at the test's size.
+constexpr char16_t kKerned[] = u"AVATAR To Wa";
+
+// What the program sees of its fonts: the files, names, widths (of a text
+// with kerned pairs too) and line heights.
 struct Seen {
   std::string regularFile, boldFile;
   WideText regularName, boldName;
   int regularWidth = 0, boldWidth = 0;
+  int kernedWidth = 0, boldKernedWidth = 0;
+  int lineHeight = 0, boldLineHeight = 0;
   bool operator==(const Seen&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Seen& s) {
-  return out << s.regularFile << " " << s.regularWidth << " / " << s.boldFile << " " << s.boldWidth;
+  return out << s.regularFile << " " << s.regularWidth << " " << s.kernedWidth << " " << s.lineHeight << " / "
+             << s.boldFile << " " << s.boldWidth << " " << s.boldKernedWidth << " " << s.boldLineHeight;
 }
 
 FontHandle Make(int weight) {
@@ -70,13 +77,16 @@ class FontCacheTest : public ::testing::Test {
                            << "<cachedir>" << (base_ / "fccache").string() << "</cachedir>\n</fontconfig>\n";
     if (const char* old = std::getenv("FONTCONFIG_FILE")) oldConfig_ = old;
     if (const char* old = std::getenv("LANG")) oldLang_ = old;
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfigHome_ = old;
     ::setenv("FONTCONFIG_FILE", config_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base_ / "home-config").c_str(), 1);
     cache_ = (base_ / "cache" / "ruvex" / "fonts.cache").string();
     SetFontCacheFile(cache_);
   }
   void TearDown() override {
     Restore("FONTCONFIG_FILE", oldConfig_);
     Restore("LANG", oldLang_);
+    Restore("XDG_CONFIG_HOME", oldConfigHome_);
     SetFontCacheFile(DefaultFontCacheFile());
     ResetFonts();
     fs::remove_all(base_);
@@ -94,8 +104,16 @@ class FontCacheTest : public ::testing::Test {
     ResetFonts();
     const int loads = FontconfigLoadCount();
     FontHandle regular = Make(400), bold = Make(700);
-    Seen seen{FontFilePath(regular), FontFilePath(bold), FontFaceName(regular), FontFaceName(bold),
-              MeasureTextWidth(regular, u"Harbour Gate"), MeasureTextWidth(bold, u"Harbour Gate")};
+    Seen seen{FontFilePath(regular),
+              FontFilePath(bold),
+              FontFaceName(regular),
+              FontFaceName(bold),
+              MeasureTextWidth(regular, u"Harbour Gate"),
+              MeasureTextWidth(bold, u"Harbour Gate"),
+              MeasureTextWidth(regular, kKerned),
+              MeasureTextWidth(bold, kKerned),
+              FontLineHeight(regular),
+              FontLineHeight(bold)};
     askedFontconfig = FontconfigLoadCount() != loads;
     return seen;
   }
@@ -122,7 +140,7 @@ class FontCacheTest : public ::testing::Test {
 
   fs::path base_;
   std::string config_, cache_;
-  std::optional<std::string> oldConfig_, oldLang_;
+  std::optional<std::string> oldConfig_, oldLang_, oldConfigHome_;
 };
 
 TEST_F(FontCacheTest, TheNextStartTakesItsAnswersFromTheCacheAndSeesTheSameFonts) {
@@ -141,8 +159,36 @@ TEST_F(FontCacheTest, TheNextStartTakesItsAnswersFromTheCacheAndSeesTheSameFonts
   EXPECT_EQ(contents.advances[0].glyphs.size(), size_t(0x7f - 0x20));
   EXPECT_FALSE(contents.build.empty());
 
+  const int opens = FontFileOpenCount();
   EXPECT_EQ(Start(asked), fresh);
   EXPECT_FALSE(asked) << "every answer was in the cache";
+  EXPECT_EQ(FontFileOpenCount(), opens) << "the widths and heights were in the cache too";
+
+  // The kerning counts: the kept pairs are not all zero.
+  {
+    ResetFonts();
+    FontHandle regular = Make(400);
+    int letters = 0;
+    for (char16_t c : std::u16string_view(kKerned)) letters += MeasureTextWidth(regular, std::u16string(1, c));
+    EXPECT_NE(fresh.kernedWidth, letters);
+  }
+  // What the cache does not cover (another character, drawing) opens the
+  // face, and gives what a start without any cache gives.
+  const WideText accented = u"Gare de l\u2019\u00c9t\u00e9 AV";
+  SetFontCacheFile("");
+  ResetFonts();
+  const int freshWidth = MeasureTextWidth(Make(400), accented);
+  const TextMask freshMask = RenderTextMask(Make(700), u"AVATAR");
+  SetFontCacheFile(cache_);
+  ResetFonts();
+  FontHandle regular = Make(400), bold = Make(700);
+  const int before = FontFileOpenCount();
+  EXPECT_EQ(MeasureTextWidth(regular, accented), freshWidth);
+  const TextMask mask = RenderTextMask(bold, u"AVATAR");
+  EXPECT_GT(FontFileOpenCount(), before);
+  EXPECT_EQ(mask.width, freshMask.width);
+  EXPECT_EQ(mask.baseline, freshMask.baseline);
+  EXPECT_EQ(mask.coverage, freshMask.coverage);
 
   // A font asked for the first time is added; the others stay.
   ResetFonts();
@@ -195,8 +241,11 @@ TEST_F(FontCacheTest, ADamagedOrForeignCacheFileCostsOnlyAFreshLookup) {
       {"an unknown line", good + "answer\n"},
       {"a bad escape", good + "answer %G 400 - 0 80 X 1\n"},
       {"a relative path", good + "path fonts f 1 1\n"},
-      {"advances without their glyph index", good + "advances /x.ttf 0 12 0 65:1000\n"},
-      {"advances of a character beyond Unicode", good + "advances /x.ttf 0 12 0 1114112:3:640\n"},
+      {"advances without their glyph index", good + "advances /x.ttf 0 12 0 11 3 65:1000\n"},
+      {"advances of a character beyond Unicode", good + "advances /x.ttf 0 12 0 11 3 1114112:3:640\n"},
+      {"advances without the line metrics", good + "advances /x.ttf 0 12 0 65:3:640\n"},
+      {"kerning without its delta", good + "kerning /x.ttf 0 12 65:86\n"},
+      {"kerning of a character beyond Unicode", good + "kerning /x.ttf 0 12 65:1114112:-64\n"},
       {"answers naming a file that is no font", FormatFontCache(lying)},
       {"answers naming a file outside the stamp", FormatFontCache(unwatched)},
   };
@@ -249,6 +298,11 @@ TEST_F(FontCacheTest, AnOutOfDateCacheIsAskedAgain) {
          SetMtime((base_ / "fonts").string(), 1100000000);
        }},
       {"the bold font file was removed", [&] { fs::remove(bold); }},
+      {"a user configuration appeared where no folder was",
+       [&] {
+         fs::create_directories(base_ / "home-config" / "fontconfig");
+         std::ofstream(base_ / "home-config" / "fontconfig" / "fonts.conf") << "<fontconfig/>\n";
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,6 +324,8 @@ TEST(FontCacheFormat, StringsWithAnyBytesComeBackWhole) {
   contents.paths = {{"/fonts/with space/\xc3\xa9t\xc3\xa9.ttf", 'f', 123, -5}, {"/gone", 'm', 0, 0}};
   contents.answers = {{"Family\tName", 700, "/fonts/with space/\xc3\xa9t\xc3\xa9.ttf", 2, 200, "Family", true},
                       {"Nothing", 400, "", 0, 80, "", false}};
+  contents.advances = {{"/fonts/with space/\xc3\xa9t\xc3\xa9.ttf", 2, 14, true, 13, 4, {{65, 36, 640}, {86, 57, -1}}}};
+  contents.kerning = {{"/fonts/with space/\xc3\xa9t\xc3\xa9.ttf", 2, 14, {{65, 86, -64}, {84, 111, 0}}}};
   const std::string text = FormatFontCache(contents);
   EXPECT_EQ(text.find('\t'), std::string::npos);
   FontCacheContents back;
@@ -288,6 +344,18 @@ TEST(FontCacheFormat, StringsWithAnyBytesComeBackWhole) {
   EXPECT_TRUE(back.answers[0].named);
   EXPECT_EQ(back.answers[1].file, "");
   EXPECT_FALSE(back.answers[1].named);
+  ASSERT_EQ(back.advances.size(), 1u);
+  EXPECT_EQ(back.advances[0].file, contents.advances[0].file);
+  EXPECT_TRUE(back.advances[0].bold);
+  EXPECT_EQ(back.advances[0].ascent, 13);
+  EXPECT_EQ(back.advances[0].descent, 4);
+  ASSERT_EQ(back.advances[0].glyphs.size(), 2u);
+  EXPECT_EQ(back.advances[0].glyphs[1].advance, -1);
+  ASSERT_EQ(back.kerning.size(), 1u);
+  EXPECT_EQ(back.kerning[0].pixels, 14);
+  ASSERT_EQ(back.kerning[0].pairs.size(), 2u);
+  EXPECT_EQ(back.kerning[0].pairs[0].right, 86u);
+  EXPECT_EQ(back.kerning[0].pairs[0].delta, -64);
 }
 
 }  // namespace

@@ -148,11 +148,10 @@ TEST_P(LanguageTableTest, DefinesExactlyItsIdsWithWellFormedTexts) {
 
   IdSet defined;
   for (size_t i = 0; i < table->count; ++i) {
-    const TextEntry& entry = table->entries[i];
     if (i > 0) {
-      EXPECT_LT(table->entries[i - 1].id, entry.id) << "ids out of order or repeated";
+      EXPECT_LT(table->Id(i - 1), table->Id(i)) << "ids out of order or repeated";
     }
-    defined.insert(entry.id);
+    defined.insert(table->Id(i));
   }
   const IdSet expected = ExpectedIds(language);
   std::vector<TextId> missing, unexpected;
@@ -164,8 +163,8 @@ TEST_P(LanguageTableTest, DefinesExactlyItsIdsWithWellFormedTexts) {
   EXPECT_EQ(unexpected, std::vector<TextId>{}) << "ids the table should leave to English";
 
   for (size_t i = 0; i < table->count; ++i) {
-    const TextId id = table->entries[i].id;
-    const WideView text = table->entries[i].text;
+    const TextId id = table->Id(i);
+    const WideView text = table->Text(i);
     const WideText english = EnglishResourceText(id);
     SCOPED_TRACE("id " + std::to_string(id) + ": " + Utf8(text));
     EXPECT_EQ(CountOf(text, u"%s"), CountOf(english, u"%s"));
@@ -204,8 +203,8 @@ TEST_P(LanguageTableTest, DefinesExactlyItsIdsWithWellFormedTexts) {
   // either end, none doubled, and the numbers kept apart.
   WideText stations, connections;
   for (size_t i = 0; i < table->count; ++i) {
-    if (table->entries[i].id == kStationsText) stations = table->entries[i].text;
-    if (table->entries[i].id == kConnectionsText) connections = table->entries[i].text;
+    if (table->Id(i) == kStationsText) stations = table->Text(i);
+    if (table->Id(i) == kConnectionsText) connections = table->Text(i);
   }
   if (!defined.count(kStationsText)) return;
   EXPECT_FALSE(stations.empty());
@@ -328,7 +327,7 @@ TEST_F(TextsTest, RightToLeftLanguagesReverseAllButTheFixedIds) {
     ASSERT_NE(table, nullptr);
     auto own = [&](TextId id) -> WideText {
       for (size_t i = 0; i < table->count; ++i)
-        if (table->entries[i].id == id) return table->entries[i].text;
+        if (table->Id(i) == id) return WideText(table->Text(i));
       return EnglishResourceText(id);
     };
     for (TextId id : {TextId{2}, TextId{11}, TextId{38}, TextId{32828}}) {
@@ -343,9 +342,9 @@ TEST_F(TextsTest, RightToLeftLanguagesReverseAllButTheFixedIds) {
   currentLanguage = u"Arabic";
   EXPECT_EQ(GetText(32815), u"noitatS");
   // Arabic defines 40008 itself: its own word comes back reversed, not the fixed English one.
-  WideText contacts = FindLanguageTable(u"Arabic")->entries[0].text;
+  WideText contacts(FindLanguageTable(u"Arabic")->Text(0));
   for (size_t i = 0; i < FindLanguageTable(u"Arabic")->count; ++i)
-    if (FindLanguageTable(u"Arabic")->entries[i].id == 40008) contacts = FindLanguageTable(u"Arabic")->entries[i].text;
+    if (FindLanguageTable(u"Arabic")->Id(i) == 40008) contacts = FindLanguageTable(u"Arabic")->Text(i);
   std::reverse(contacts.begin(), contacts.end());
   EXPECT_EQ(GetText(40008), contacts);
   EXPECT_NE(GetText(40008), u"stcatnoC");
