@@ -151,6 +151,8 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
   loadPhaseTimes = {};
   std::vector<double> reads, loads;
   std::vector<Disturbance> readCosts, loadCosts;
+  // Each phase's time in each load, for medians that the stalls do not move.
+  std::vector<LoadPhaseTimes> phases;
   using Clock = std::chrono::steady_clock;
   auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   for (auto _ : state) {
@@ -164,9 +166,15 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
     PlainRead(file, state);
     const auto t1 = Clock::now();
     const Disturbance between = Disturbance::Now();
+    const LoadPhaseTimes phasesBefore = loadPhaseTimes;
     const auto t2 = Clock::now();
     Load(path, state);
     const auto t3 = Clock::now();
+    phases.push_back(LoadPhaseTimes{loadPhaseTimes.read - phasesBefore.read, loadPhaseTimes.header - phasesBefore.header,
+                                    loadPhaseTimes.date - phasesBefore.date,
+                                    loadPhaseTimes.records - phasesBefore.records,
+                                    loadPhaseTimes.validate - phasesBefore.validate,
+                                    loadPhaseTimes.summary - phasesBefore.summary, 1});
     const Disturbance after = Disturbance::Now();
     reads.push_back(micros(t1 - t0));
     loads.push_back(micros(t3 - t2));
@@ -205,13 +213,23 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
   state.counters["ratio_med"] = loadMedian / readMedian;
   state.counters["ratio_p99"] = Percentile(loads, 0.99) / Percentile(reads, 0.99);
   state.counters["ratio_max"] = Percentile(loads, 1.0) / Percentile(reads, 1.0);
-  const double n = double(std::max(1, loadPhaseTimes.loads));
-  state.counters["ph_read_us"] = loadPhaseTimes.read / n;
-  state.counters["ph_header_us"] = loadPhaseTimes.header / n;
-  state.counters["ph_date_us"] = loadPhaseTimes.date / n;
-  state.counters["ph_records_us"] = loadPhaseTimes.records / n;
-  state.counters["ph_validate_us"] = loadPhaseTimes.validate / n;
-  state.counters["ph_summary_us"] = loadPhaseTimes.summary / n;
+  // Median of each phase, and the load's own work (all but its read) at
+  // the median and the 99th percentile.
+  auto phaseMedian = [&](double LoadPhaseTimes::*phase) {
+    std::vector<double> v;
+    for (const LoadPhaseTimes& p : phases) v.push_back(p.*phase);
+    return Percentile(v, 0.5);
+  };
+  state.counters["ph_read_us"] = phaseMedian(&LoadPhaseTimes::read);
+  state.counters["ph_header_us"] = phaseMedian(&LoadPhaseTimes::header);
+  state.counters["ph_date_us"] = phaseMedian(&LoadPhaseTimes::date);
+  state.counters["ph_records_us"] = phaseMedian(&LoadPhaseTimes::records);
+  state.counters["ph_validate_us"] = phaseMedian(&LoadPhaseTimes::validate);
+  state.counters["ph_summary_us"] = phaseMedian(&LoadPhaseTimes::summary);
+  std::vector<double> own;
+  for (size_t i = 0; i < loads.size(); ++i) own.push_back(loads[i] - phases[i].read);
+  state.counters["own_med_us"] = Percentile(own, 0.5);
+  state.counters["own_p99_us"] = Percentile(own, 0.99);
 }
 
 void BM_LoadAgainstPlainRead(benchmark::State& state) { LoadAgainstPlainRead(state, false); }

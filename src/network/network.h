@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -179,6 +180,82 @@ class StationNameTable {
   std::vector<uint32_t> starts_;        // size() + 1 entries when not empty
 };
 
+// The bytes of one of a network's pools (its texts, its place names). A
+// load points them into the file buffer the loader keeps with the network,
+// as it does the station names, or copies them when that buffer does not
+// stay; a copy always holds its own bytes. It reads like a vector of bytes;
+// the few writers (tests, networks built in memory) assign and insert,
+// which first make the bytes its own.
+class PoolBytes {
+ public:
+  using value_type = uint8_t;
+  using iterator = const uint8_t*;
+  using const_iterator = const uint8_t*;
+
+  PoolBytes() = default;
+  PoolBytes(const PoolBytes& o) : own_(o.begin(), o.end()) {}
+  PoolBytes(PoolBytes&& o) noexcept
+      : own_(std::move(o.own_)), view_(std::exchange(o.view_, nullptr)), viewSize_(std::exchange(o.viewSize_, 0)) {}
+  PoolBytes& operator=(const PoolBytes& o) {
+    if (this != &o) assign(o.begin(), o.end());
+    return *this;
+  }
+  PoolBytes& operator=(PoolBytes&& o) noexcept {
+    own_ = std::move(o.own_);
+    view_ = std::exchange(o.view_, nullptr);
+    viewSize_ = std::exchange(o.viewSize_, 0);
+    return *this;
+  }
+  PoolBytes& operator=(const std::vector<uint8_t>& bytes) {
+    assign(bytes.data(), bytes.data() + bytes.size());
+    return *this;
+  }
+
+  size_t size() const { return view_ ? viewSize_ : own_.size(); }
+  bool empty() const { return size() == 0; }
+  const uint8_t* data() const { return view_ ? view_ : own_.data(); }
+  const uint8_t* begin() const { return data(); }
+  const uint8_t* end() const { return data() + size(); }
+  uint8_t operator[](size_t i) const { return data()[i]; }
+  bool operator==(const PoolBytes& o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+  // Copies the bytes, keeping the storage of earlier copies.
+  void assign(const uint8_t* first, const uint8_t* last) {
+    view_ = nullptr;
+    viewSize_ = 0;
+    own_.assign(first, last);
+  }
+  void assign(size_t count, uint8_t value) {
+    view_ = nullptr;
+    viewSize_ = 0;
+    own_.assign(count, value);
+  }
+  void insert(const uint8_t* at, std::initializer_list<uint8_t> bytes) {
+    const size_t offset = size_t(at - begin());
+    Own();
+    own_.insert(own_.begin() + std::ptrdiff_t(offset), bytes);
+  }
+  void clear() { assign(size_t(0), 0); }
+  // Points at `count` bytes that outlive the pool (the loader's buffer).
+  void View(const uint8_t* bytes, size_t count) {
+    own_.clear();
+    view_ = bytes;
+    viewSize_ = count;
+  }
+  bool Views() const { return view_ != nullptr; }
+
+ private:
+  void Own() {
+    if (view_) own_.assign(view_, view_ + viewSize_);
+    view_ = nullptr;
+    viewSize_ = 0;
+  }
+
+  std::vector<uint8_t> own_;
+  const uint8_t* view_ = nullptr;  // the bytes when read in place
+  size_t viewSize_ = 0;
+};
+
 // An allocator whose new elements start as whatever the memory holds, for
 // a table that a load fills whole right after sizing it: a first load then
 // pays for no clearing pass over it. Only for types whose objects the
@@ -212,7 +289,8 @@ struct Network {
   StationNameTable stationNames;
   std::vector<int32_t> stationNameBytes;
   std::vector<int32_t> stationSiteMark;  // 16 when a site lies at the station
-  // Item handles of the station tree; entry 0 == 0 means not filled for this network.
+  // Item handles of the station tree; empty, or entry 0 == 0, until the tree
+  // is filled for this network.
   std::vector<intptr_t> stationTreeItem;
 
   int connectionCount = 0;
@@ -221,9 +299,9 @@ struct Network {
   int siteCount = 0;
   std::vector<int16_t> siteStations;          // ascending
   std::vector<uint16_t> siteNameOffsets;      // empty when the file has no names
-  std::vector<uint8_t> siteNamePool;        // the bytes the name offsets count from
+  PoolBytes siteNamePool;                     // the bytes the name offsets count from
 
-  std::vector<uint8_t> textPool;
+  PoolBytes textPool;
   WideText networkTitle;
   NetworkProperties properties;
   bool textsAreUtf16 = false;

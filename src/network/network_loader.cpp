@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -100,10 +102,16 @@ void ReadProperties(RecordReader& r) {
   n.groupState.fill(kGroupOpen);
 }
 
-// Record 0: the text pool, its first text the title.
+// Record 0: the text pool, its first text the title; read in place when
+// the buffer stays with the network.
 void ReadTextPool(RecordReader& r) {
   Network& n = r.n;
-  n.textPool.assign(r.d + r.info.records[0], r.d + r.info.records[1]);
+  const uint8_t* first = r.d + r.info.records[0];
+  const uint8_t* last = r.d + r.info.records[1];
+  if (r.bufferStays)
+    n.textPool.View(first, size_t(last - first));
+  else
+    n.textPool.assign(first, last);
   n.networkTitle = DecodeNetworkText(n.textPool.data(), n.textPool.data() + n.textPool.size(), r.TextEnc());
 }
 
@@ -122,18 +130,104 @@ bool ReadConnections(RecordReader& r, StoredConnections& stored) {
 }
 
 #if defined(__x86_64__)
+__attribute__((target("avx512f,avx512bw"))) inline __m512i SwapBytePairs(__m512i v) {
+  const __m512i swap = _mm512_set_epi64(0x0e0f0c0d0a0b0809ll, 0x0607040502030001ll, 0x0e0f0c0d0a0b0809ll,
+                                        0x0607040502030001ll, 0x0e0f0c0d0a0b0809ll, 0x0607040502030001ll,
+                                        0x0e0f0c0d0a0b0809ll, 0x0607040502030001ll);
+  return _mm512_shuffle_epi8(v, swap);
+}
+
 // The big-endian station numbers at `from` into `to` in host order, 32 at a
 // time: `count` rounded up to 32 are read and written.
 __attribute__((target("avx512f,avx512bw"))) void SwapStationsWide(const uint8_t* from, int count, int16_t* to) {
-  for (int j = 0; j < count; j += 32) {
-    const __m512i v = _mm512_loadu_si512(from + 2 * j);
-    _mm512_storeu_si512(to + j, _mm512_or_si512(_mm512_slli_epi16(v, 8), _mm512_srli_epi16(v, 8)));
+  for (int j = 0; j < count; j += 32) _mm512_storeu_si512(to + j, SwapBytePairs(_mm512_loadu_si512(from + 2 * j)));
+}
+
+// The same for exactly `count` numbers, the last step under a mask.
+__attribute__((target("avx512f,avx512bw"))) void SwapNumbersWide(const uint8_t* from, size_t count, uint16_t* to) {
+  size_t j = 0;
+  for (; j + 32 <= count; j += 32) _mm512_storeu_si512(to + j, SwapBytePairs(_mm512_loadu_si512(from + 2 * j)));
+  if (j < count) {
+    const __mmask32 rest = __mmask32((1ull << (count - j)) - 1);
+    _mm512_mask_storeu_epi16(to + j, rest, SwapBytePairs(_mm512_maskz_loadu_epi16(rest, from + 2 * j)));
   }
+}
+#endif
+
+// `count` big-endian 16-bit numbers at `from` into `to` in host order.
+void SwapNumbers(const uint8_t* from, size_t count, uint16_t* to) {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx512bw");
+  if (wide) {
+    SwapNumbersWide(from, count, to);
+    return;
+  }
+#endif
+  size_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    using Units = uint16_t __attribute__((vector_size(16)));
+    for (; j + 8 <= count; j += 8) {
+      Units v;
+      std::memcpy(&v, from + 2 * j, 16);
+      v = (v << 8) | (v >> 8);
+      std::memcpy(to + j, &v, 16);
+    }
+  }
+  for (; j < count; ++j) to[j] = ReadU16(from + 2 * j);
+}
+
+#if defined(__x86_64__)
+// A line record is laid out as Line holds it: the header's 46 bytes are
+// Line's first ones and the stations follow at the same offset, so only
+// the 16-bit fields need their bytes swapped and the kind its letter
+// converted.
+static_assert(offsetof(Line, nameOffset) == 0 && offsetof(Line, groupNameOffset) == 8 && offsetof(Line, kind) == 10 &&
+              offsetof(Line, lineNumber) == 11 && offsetof(Line, waitTime) == 13 &&
+              offsetof(Line, serviceMask) == 14 && offsetof(Line, stationCount) == 38 &&
+              offsetof(Line, blue) == 41 && offsetof(Line, connFirst) == 42 && offsetof(Line, connEnd) == 44 &&
+              offsetof(Line, stations) == kLineHeaderSize && std::is_trivially_copyable_v<Line>);
+// The byte order of the record's first 64 bytes in Line: pairs swapped at
+// bytes 0 to 9 (the text offsets) and from 42 on (the connection range and
+// the first stations), the byte fields between kept. Each index stays in
+// its 16-byte lane, as one byte shuffle takes it.
+struct LineHeaderOrder {
+  alignas(64) uint8_t bytes[64];
+  constexpr LineHeaderOrder() : bytes{} {
+    for (int i = 0; i < 64; ++i) bytes[i] = uint8_t((i < 10 || i >= 42 ? i ^ 1 : i) & 15);
+  }
+};
+
+// The line record at `h` into `line` with AVX-512: the header and the
+// first nine stations in one shuffle, the other stations 32 at a time; the
+// loads reach at most 62 bytes past the record, into the file buffer's
+// spare bytes, and the tail is then cleared.
+__attribute__((target("avx512f,avx512bw"))) void ReadLineWide(const uint8_t* h, Line& line) {
+  static constexpr LineHeaderOrder kOrder;
+  const __m512i record = _mm512_loadu_si512(h);
+  _mm512_storeu_si512(static_cast<void*>(&line), _mm512_shuffle_epi8(record, _mm512_load_si512(kOrder.bytes)));
+  line.kind = LineKindFromByte(h[10]);
+  const int count = h[38];
+  constexpr int kFirst = (64 - kLineHeaderSize) / 2;
+  static_assert(kLineStationCapacity >= kFirst + 256 && kPropertiesSize >= 64 + 62);
+  if (count > kFirst) SwapStationsWide(h + 64, count - kFirst, line.stations.data() + kFirst);
+  // The tail cleared 32 numbers a store, the last under a mask.
+  int16_t* tail = line.stations.data() + count;
+  const int rest = kLineStationCapacity - count;
+  for (int j = 0; j < rest; j += 32)
+    _mm512_mask_storeu_epi16(tail + j, rest - j >= 32 ? ~__mmask32(0) : __mmask32((1u << (rest - j)) - 1),
+                             _mm512_setzero_si512());
 }
 #endif
 
 // One line header and its station list at `h`; `h` is inside the file.
 void ReadLine(const uint8_t* h, Line& line) {
+#if defined(__x86_64__)
+  static const bool whole = __builtin_cpu_supports("avx512bw");
+  if (whole) {
+    ReadLineWide(h, line);
+    return;
+  }
+#endif
   line.nameOffset = ReadU16(h);
   line.lowerDirectionOffset = ReadU16(h + 2);
   line.higherDirectionOffset = ReadU16(h + 4);
@@ -150,27 +244,19 @@ void ReadLine(const uint8_t* h, Line& line) {
   line.blue = h[41];
   line.connFirst = ReadI16(h + 42);
   line.connEnd = ReadI16(h + 44);
-  // Copied and swapped 32 numbers at a time with AVX-512, else eight. The
-  // last step may read up to 62 bytes past the list: the file buffer's
-  // spare bytes cover that, and the block has room for the rounded-up
-  // count; the tail is then cleared.
+  // Copied and swapped eight numbers at a time. The last step may read up
+  // to 14 bytes past the list: the file buffer's spare bytes cover that,
+  // and the block has room for the rounded-up count; the tail is then
+  // cleared.
   static_assert(kLineStationCapacity >= 256 && kPropertiesSize >= 64);
   const int count = line.stationCount;
   const uint8_t* from = h + kLineHeaderSize;
-#if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx512bw");
-  if (wide) {
-    SwapStationsWide(from, count, line.stations.data());
-  } else
-#endif
-  {
-    using Units = uint16_t __attribute__((vector_size(16)));
-    for (int j = 0; j < count; j += 8) {
-      Units v;
-      std::memcpy(&v, from + 2 * j, 16);
-      if constexpr (std::endian::native == std::endian::little) v = (v << 8) | (v >> 8);
-      std::memcpy(line.stations.data() + j, &v, 16);
-    }
+  using Units = uint16_t __attribute__((vector_size(16)));
+  for (int j = 0; j < count; j += 8) {
+    Units v;
+    std::memcpy(&v, from + 2 * j, 16);
+    if constexpr (std::endian::native == std::endian::little) v = (v << 8) | (v >> 8);
+    std::memcpy(line.stations.data() + j, &v, 16);
   }
   std::fill(line.stations.begin() + count, line.stations.end(), int16_t(0));
 }
@@ -194,11 +280,27 @@ bool ReadLines(RecordReader& r) {
   return true;
 }
 
-// Record 5: the station names, measured, then decoded into the names'
-// one block. UTF-16 names are the block already (their terminators are its
-// separators): the table points at them when the buffer stays with the
-// network and they lie at an even address, else they are copied whole.
-// Narrow names are decoded one by one.
+// The byte length of each UTF-16 name from where the names start, eight
+// at a time.
+void NameBytesFromStarts(const uint32_t* starts, size_t count, int32_t* bytes) {
+  using Words = uint32_t __attribute__((vector_size(32)));
+  size_t s = 0;
+  for (; s + 8 <= count; s += 8) {
+    Words first, next;
+    std::memcpy(&first, starts + s, 32);
+    std::memcpy(&next, starts + s + 1, 32);
+    const Words length = (next - first) * 2;
+    std::memcpy(bytes + s, &length, 32);
+  }
+  for (; s < count; ++s) bytes[s] = int32_t(2 * (starts[s + 1] - starts[s]));
+}
+
+// Record 5: the station names, into the names' one block. UTF-16 names
+// are the block already (their terminators are its separators): one scan
+// finds where each name ends, which is where the next one starts, and the
+// table points at them when the buffer stays with the network and they lie
+// at an even address, else they are copied whole. Narrow names are
+// measured, then decoded one by one.
 bool ReadStations(RecordReader& r) {
   const uint32_t r5 = r.info.records[5];
   if (!r.Fits(r5, 2)) return r.Refuse("record 5 (stations) is cut short");
@@ -207,38 +309,38 @@ bool ReadStations(RecordReader& r) {
     return r.Refuse("%d stations, outside the 0 to %d a network may hold", count, kMaxStations);
   Network& n = r.n;
   n.stationNameBytes.resize(size_t(count));
-  const TextEncoding enc = r.NameEncoding();
-  const uint8_t* p = r.d + r5 + 2;
-  const size_t measured = MeasureNetworkTexts(p, r.d + r.size, enc, size_t(count), n.stationNameBytes.data());
-  if (measured < size_t(count)) return r.Refuse("the name of station %d has no end", int(measured));
-  std::vector<uint32_t>& starts = n.stationNames.Starts();
-  starts.resize(size_t(count) + 1);
   if (count == 0) {
     n.stationNames.clear();
     return true;
   }
-  uint32_t at = 0;
+  const TextEncoding enc = r.NameEncoding();
+  const uint8_t* p = r.d + r5 + 2;
+  const uint8_t* end = r.d + r.size;
+  std::vector<uint32_t>& starts = n.stationNames.Starts();
+  starts.resize(size_t(count) + 1);
   if (enc.utf16) {
-    for (int s = 0; s < count; ++s) {
-      starts[size_t(s)] = at;
-      at += uint32_t(n.stationNameBytes[size_t(s)]) / 2;
-    }
-    starts[size_t(count)] = at;
+    starts[0] = 0;
+    const size_t found = FindUtf16TextEnds(p, end, size_t(count), starts.data() + 1);
+    if (found < size_t(count)) return r.Refuse("the name of station %d has no end", int(found));
+    NameBytesFromStarts(starts.data(), size_t(count), n.stationNameBytes.data());
+    const uint32_t units = starts[size_t(count)];
     if constexpr (std::endian::native == std::endian::little) {
       if (r.bufferStays && reinterpret_cast<uintptr_t>(p) % alignof(char16_t) == 0) {
         n.stationNames.ViewUnits(reinterpret_cast<const char16_t*>(p));
         return true;
       }
     }
-    std::vector<char16_t>& units = n.stationNames.OwnUnits();
-    units.resize(at);
+    std::vector<char16_t>& own = n.stationNames.OwnUnits();
+    own.resize(units);
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(units.data(), p, size_t(at) * 2);
+      std::memcpy(own.data(), p, size_t(units) * 2);
     } else {
-      for (uint32_t i = 0; i < at; ++i) units[i] = char16_t(p[2 * i] | p[2 * i + 1] << 8);
+      for (uint32_t i = 0; i < units; ++i) own[i] = char16_t(p[2 * i] | p[2 * i + 1] << 8);
     }
     return true;
   }
+  const size_t measured = MeasureNetworkTexts(p, end, enc, size_t(count), n.stationNameBytes.data());
+  if (measured < size_t(count)) return r.Refuse("the name of station %d has no end", int(measured));
   std::vector<char16_t>& units = n.stationNames.OwnUnits();
   units.clear();
   for (int s = 0; s < count; ++s) {
@@ -255,7 +357,7 @@ bool ReadStations(RecordReader& r) {
 
 // Record 6: the places of interest, then, when the file goes on, their
 // name offsets and the name pool those count from (to the end of the file;
-// ValidateNetwork checks the names).
+// ValidateNetwork checks the names), read in place when the buffer stays.
 bool ReadSites(RecordReader& r) {
   const uint32_t r6 = r.info.records[6];
   const int16_t count = ReadI16(r.d + r6);
@@ -263,13 +365,17 @@ bool ReadSites(RecordReader& r) {
   if (!r.Fits(r6 + 2ull, uint64_t(count) * 2)) return r.Refuse("record 6 (places of interest) is cut short");
   Network& n = r.n;
   n.siteStations.resize(size_t(count));
-  for (int i = 0; i < count; ++i) n.siteStations[size_t(i)] = ReadI16(r.d + r6 + 2 + 2 * i);
+  SwapNumbers(r.d + r6 + 2, size_t(count), reinterpret_cast<uint16_t*>(n.siteStations.data()));
   const uint64_t namesAt = r6 + 2ull + 2ull * uint64_t(count);
   if (count == 0 || namesAt >= r.size) return true;
   if (!r.Fits(namesAt, uint64_t(count) * 2)) return r.Refuse("the name offsets of the places of interest are cut short");
   n.siteNameOffsets.resize(size_t(count));
-  for (int i = 0; i < count; ++i) n.siteNameOffsets[size_t(i)] = ReadU16(r.d + namesAt + 2 * i);
-  n.siteNamePool.assign(r.d + namesAt + 2ull * uint64_t(count), r.d + r.size);
+  SwapNumbers(r.d + namesAt, size_t(count), n.siteNameOffsets.data());
+  const uint8_t* pool = r.d + namesAt + 2ull * uint64_t(count);
+  if (r.bufferStays)
+    n.siteNamePool.View(pool, size_t(r.d + r.size - pool));
+  else
+    n.siteNamePool.assign(pool, r.d + r.size);
   return true;
 }
 
@@ -381,7 +487,9 @@ LoadStatus LoadNetworkFile(WideView path) {
 }
 
 void BuildDerivedTables() {
-  net.stationTreeItem.assign(size_t(net.stationCount), 0);
+  // The station tree's handles are filled with the tree; until then the
+  // table is empty, so a load does not clear one handle per station.
+  net.stationTreeItem.clear();
   net.lineNumberCount = net.lineCount > 0 ? net.lines[net.lineCount - 1].lineNumber + 1 : 0;
   if (networkHooks.storedDayHour) selectedHour = uint8_t(networkHooks.storedDayHour() >> 3);
 

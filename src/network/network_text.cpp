@@ -103,92 +103,108 @@ inline uint64_t ZeroUnits(const uint8_t* q) {
 }
 #endif
 
-// Stores where each 0 unit marked in `m` ends a text (base + 2 × its unit)
-// at out: the first four without a branch, what lies past the real ends
-// being overwritten later. Returns how many it found.
-template <unsigned (*Count)(uint64_t)>
-inline unsigned StoreEnds(uint64_t m, int32_t base, int32_t* out) {
-  const unsigned found = Count(m);
-  for (int i = 0; i < 4; ++i) {
-    out[i] = base + 2 * __builtin_ctzll(m | 1ull << 63);
+// Stores where each 0 unit marked in `m` ends a text (the unit after it:
+// base + its unit + 1) at out: the first two without a branch (of none to
+// four, two measured fastest for names of 3 to 30 characters), what lies
+// past the real ends being overwritten later. `found` is the number of
+// bits set in `m`; returns it.
+inline unsigned StoreEnds(uint64_t m, unsigned found, uint32_t base, uint32_t* out) {
+  for (int i = 0; i < 2; ++i) {
+    out[i] = base + uint32_t(__builtin_ctzll(m | 1ull << 63));
     m &= m - 1;
   }
-  for (int i = 4; m != 0; ++i, m &= m - 1) out[i] = base + 2 * __builtin_ctzll(m);
+  for (int i = 2; m != 0; ++i, m &= m - 1) out[i] = base + uint32_t(__builtin_ctzll(m));
   return found;
 }
 
 #if defined(__x86_64__)
-__attribute__((target("popcnt"))) inline unsigned PopCount(uint64_t m) { return unsigned(__builtin_popcountll(m)); }
-
-// The 64-unit blocks of MeasureNetworkTexts with AVX-512: one compare per
-// 32 units gives their mask directly. Returns how far it got in texts and
-// bytes.
-__attribute__((target("avx512f,avx512bw,popcnt,bmi"))) size_t MeasureBlocksWide(const uint8_t* p, const uint8_t* end,
-                                                                                size_t count, int32_t* lengths,
-                                                                                const uint8_t*& q) {
-  size_t measured = 0;
+// The 64-unit blocks of FindUtf16TextEnds with AVX-512: one compare per 32
+// units gives their mask directly. Starts at `stop` and leaves it where it
+// stopped; returns how many ends it found.
+__attribute__((target("avx512f,avx512bw,popcnt,bmi"))) size_t FindEndsWide(const uint8_t* p, const uint8_t* end,
+                                                                           size_t count, uint32_t* next,
+                                                                           const uint8_t*& stop) {
+  size_t found = 0;
+  const uint8_t* q = stop;
   const __m512i zero = _mm512_setzero_si512();
-  while (measured + 64 <= count && end - q >= 128) {
+  while (found + 64 <= count && end - q >= 128) {
     const uint64_t m = uint64_t(_mm512_cmpeq_epi16_mask(_mm512_loadu_si512(q), zero)) |
                        uint64_t(_mm512_cmpeq_epi16_mask(_mm512_loadu_si512(q + 64), zero)) << 32;
-    measured += StoreEnds<PopCount>(m, int32_t(q - p) + 2, lengths + measured);
+    found += StoreEnds(m, unsigned(__builtin_popcountll(m)), uint32_t((q - p) / 2) + 1, next + found);
     q += 128;
   }
-  return measured;
+  stop = q;
+  return found;
 }
 #endif
 
 }  // namespace
 
-size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t count, int32_t* lengths) {
-  size_t measured = 0;
-  if (enc.utf16) {
-    // Every text is a whole number of units, so every 0 unit from p on ends
-    // one: the record is scanned 64 units at a time into a mask of its 0
-    // units, and each 0 unit closes the text that began after the previous
-    // one. `lengths` first receives where each text ends (counted from p),
-    // then the differences. The first four ends of a block are stored
-    // without a branch (what is stored past the block's real ends is
-    // overwritten later), so the scan does not stall on every name's end;
-    // the number of ends is the only chain from block to block.
-    const uint8_t* q = p;
-    // Room for all 64 ends a block may hold, so that no store is clamped.
+size_t FindUtf16TextEnds(const uint8_t* p, const uint8_t* end, size_t count, uint32_t* next) {
+  // Every text is a whole number of units, so every 0 unit from p on ends
+  // one: the record is scanned a block of units at a time into a mask of
+  // its 0 units, and each 0 unit closes the text that began after the
+  // previous one. The ends of a block are stored without a branch per end
+  // (what is stored past the block's real ends is overwritten later), so
+  // the scan does not stall on every name's end; the number of ends is the
+  // only chain from block to block.
+  size_t found = 0;
+  const uint8_t* q = p;
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
-    if (wide && measureTextsWide) measured = MeasureBlocksWide(p, end, count, lengths, q);
+  static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+  if (wide && measureTextsWide) found = FindEndsWide(p, end, count, next, q);
 #endif
 #if defined(__SSE2__)
-    while (measured + 64 <= count && end - q >= 128) {
-      measured += StoreEnds<BitCount>(ZeroUnits(q), int32_t(q - p) + 2, lengths + measured);
-      q += 128;
-    }
+  // Room for all 64 ends a block may hold, so that no store is clamped.
+  while (found + 64 <= count && end - q >= 128) {
+    const uint64_t m = ZeroUnits(q);
+    found += StoreEnds(m, BitCount(m), uint32_t((q - p) / 2) + 1, next + found);
+    q += 128;
+  }
 #endif
-    using Units = uint16_t __attribute__((vector_size(16)));
-    using Words = uint64_t __attribute__((vector_size(16)));
-    while (measured < count && end - q >= 16) {
-      Units v;
-      std::memcpy(&v, q, 16);
-      const Words zero = reinterpret_cast<Words>(v == Units{});
-      for (int half = 0; half < 2; ++half) {
-        // A 0 unit's lane is all ones: its lowest bit is 16 times its lane.
-        uint64_t w = zero[half];
-        while (w != 0 && measured < count) {
-          const int lane = __builtin_ctzll(w) / 16;
-          w &= ~(uint64_t(0xFFFF) << (16 * lane));
-          lengths[measured++] = int32_t(q + 8 * half + 2 * lane + 2 - p);
-        }
+  using Units = uint16_t __attribute__((vector_size(16)));
+  using Words = uint64_t __attribute__((vector_size(16)));
+  while (found < count && end - q >= 16) {
+    Units v;
+    std::memcpy(&v, q, 16);
+    const Words zero = reinterpret_cast<Words>(v == Units{});
+    for (int half = 0; half < 2; ++half) {
+      // A 0 unit's lane is all ones: its lowest bit is 16 times its lane.
+      uint64_t w = zero[half];
+      while (w != 0 && found < count) {
+        const int lane = __builtin_ctzll(w) / 16;
+        w &= ~(uint64_t(0xFFFF) << (16 * lane));
+        next[found++] = uint32_t((q - p) / 2) + uint32_t(4 * half + lane) + 1;
       }
-      q += 16;
     }
-    int32_t previous = 0;
-    for (size_t i = 0; i < measured; ++i) {
-      const int32_t at = lengths[i];
-      lengths[i] = at - previous;
+    q += 16;
+  }
+  // The rest, near the end of the buffer, one text at a time.
+  uint32_t at = found ? next[found - 1] : 0;
+  for (; found < count; ++found) {
+    size_t length = 0;
+    if (!MeasureNetworkText(p + 2 * size_t(at), end, TextEncoding{true, false}, length)) break;
+    at += uint32_t(length / 2);
+    next[found] = at;
+  }
+  return found;
+}
+
+size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t count, int32_t* lengths) {
+  if (enc.utf16) {
+    // The ends first, in place (an int32_t may be read as its unsigned
+    // counterpart), then the differences in bytes.
+    uint32_t* ends = reinterpret_cast<uint32_t*>(lengths);
+    const size_t found = FindUtf16TextEnds(p, end, count, ends);
+    uint32_t previous = 0;
+    for (size_t i = 0; i < found; ++i) {
+      const uint32_t at = ends[i];
+      lengths[i] = int32_t(2 * (at - previous));
       previous = at;
     }
-    // The rest, near the end of the buffer, one text at a time.
-    p += previous;
+    return found;
   }
+  size_t measured = 0;
   for (; measured < count; ++measured) {
     size_t length = 0;
     if (!MeasureNetworkText(p, end, enc, length)) break;

@@ -27,7 +27,11 @@ bool MeasureNetworkText(const uint8_t* p, const uint8_t* end, TextEncoding enc, 
 // of record 5): lengths[i] receives the byte length of text i as
 // MeasureNetworkText gives it. Returns how many texts ended before `end`.
 size_t MeasureNetworkTexts(const uint8_t* p, const uint8_t* end, TextEncoding enc, size_t count, int32_t* lengths);
-// Whether MeasureNetworkTexts may use AVX-512 where the processor has it
+// Finds the ends of `count` UTF-16 texts that follow one another from p:
+// next[i] receives the unit (counted from p) just after text i's 0 unit,
+// where text i + 1 starts. Returns how many texts ended before `end`.
+size_t FindUtf16TextEnds(const uint8_t* p, const uint8_t* end, size_t count, uint32_t* next);
+// Whether FindUtf16TextEnds may use AVX-512 where the processor has it
 // (the default); tests clear it to reach the narrower code as well.
 extern bool measureTextsWide;
 

@@ -129,6 +129,15 @@ bool DeriveGroups(Network& n, std::string& problem) {
   return true;
 }
 
+// A run of connections checked with one bound for fromIndex: the station
+// count of the line that owns them, or 256 (no bound) for those no line
+// owns.
+struct ConnectionRange {
+  int first, end;
+  unsigned fromBound;
+  int owner;  // the line, or -1
+};
+
 struct ConnectionCheck {
   Network& n;
   const StoredConnections* stored;
@@ -160,22 +169,7 @@ struct ConnectionCheck {
     return unsigned(x.toIndex >= positions[x.toLine.value]) | unsigned(uint16_t(x.fromStation.value) >= stations) |
            unsigned(uint16_t(x.toStation.value) >= stations) | unsigned(x.fromIndex >= fromBound);
   }
-  // Converts and checks stored connections first .. end - 1 into `c`,
-  // a chunk at a time so that both steps work in the cache: part B's
-  // stations four connections at a time in 16-bit vector lanes (swapped to
-  // host order and compared with the station count), then each connection
-  // in plain integer arithmetic (part A's four bytes are the low word of the
-  // Connection, the swapped stations the high word; toIndex and fromIndex
-  // are checked by differences that go negative when out of bounds).
-  // Non-zero when any connection fails.
 #if defined(__x86_64__)
-  // The same for all but the last few connections, eight at a time with
-  // AVX2: part A's words picked out of two overlapping loads per four
-  // connections by one shuffle each (its 5-byte stride suits no plain load),
-  // part B swapped by another, the two interleaved into Connections. The
-  // arrival line's station count is gathered by toLine (every byte value
-  // is an entry of `positions`, 0 past the last line). Sets `done` to how
-  // many it converted; non-zero when any of them fails.
   // Part A's words (toLine, fromIndex, toIndex, walkTime) of the eight
   // connections at p: within each 16 bytes loaded at 5j + 1, connections
   // j .. j + 2 lie at 0, 5 and 10; within those at 5j + 5, j + 3 at 11.
@@ -210,11 +204,12 @@ struct ConnectionCheck {
     second = _mm256_permute2x128_si256(lo, hi, 0x31);
     return ok;
   }
-  // The same for all but the last few connections, eight at a time with
-  // AVX2: part A's words picked out of two overlapping loads per four
-  // connections by one shuffle each (its 5-byte stride suits no plain load),
-  // part B swapped by another, the two interleaved into Connections. The
-  // arrival line's station count is gathered by toLine from `positions`
+  // Converts and checks stored connections of one range, all but the last
+  // few, eight at a time with AVX2: part A's words picked out of two
+  // overlapping loads per four connections by one shuffle each (its 5-byte
+  // stride suits no plain load), part B swapped by another, the two
+  // interleaved into Connections. The arrival line's station count is
+  // gathered by toLine from `positions`
   // (every byte value is an entry, 0 past the last line). Sets `done` to
   // how many it converted; non-zero when any of them fails. The loops stop
   // while a further connection is there, as PartAWords reads one byte on.
@@ -238,17 +233,18 @@ struct ConnectionCheck {
     return unsigned(_mm256_movemask_epi8(ok) != -1);
   }
   // The same where AVX-512 byte permutes are at hand (gathers are slow on
-  // many processors), eight connections a step: one two-register byte
-  // permute builds the eight Connections from 64 bytes of part A (from its
-  // second byte) and 64 of part B, swapping the station numbers to host
-  // order on the way, and the checks then run on the Connections as built,
-  // byte and 16-bit lanes compared under masks. The station counts of all
-  // 256 possible lines, one byte each, sit in four registers; two permutes
-  // look up every toLine byte (its low seven bits) in the lower and the
-  // upper half of the table, its top bit choosing between them. The last
-  // block of fewer than eight is stored under a mask, its missing
-  // connections counted as holding. The loads reach at most 60 bytes past
-  // the stored connections, into the file buffer's spare bytes.
+  // many processors), for every range in one call, eight connections a
+  // step: one two-register byte permute builds the eight Connections from
+  // 64 bytes of part A (from its second byte) and 64 of part B, swapping
+  // the station numbers to host order on the way, and the checks then run
+  // on the Connections as built, byte and 16-bit lanes subtracted under
+  // masks. The station counts of all 256 possible lines, one byte each, sit
+  // in four registers; two permutes look up every toLine byte (its low
+  // seven bits) in the lower and the upper half of the table, its top bit
+  // choosing between them. The last block of a range, of fewer than eight,
+  // is stored under a mask, its missing connections counted as holding.
+  // The loads reach at most 60 bytes past the stored connections, into the
+  // file buffer's spare bytes.
   struct PermuteIndex {
     alignas(64) uint8_t bytes[64];
     constexpr PermuteIndex() : bytes{} {
@@ -261,23 +257,28 @@ struct ConnectionCheck {
     }
   };
   __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static unsigned ConvertAndCheckVbmi(
-      const uint8_t* a, const uint8_t* b, int count, const uint8_t* positions, unsigned fromBound,
-      uint16_t stations, Connection* c, int& done) {
+      const uint8_t* a, const uint8_t* b, const ConnectionRange* ranges, int rangeCount, const uint8_t* positions,
+      uint16_t stations, Connection* c) {
     static constexpr PermuteIndex kBuild;
     const __m512i build = _mm512_load_si512(kBuild.bytes);
     const __m512i t0 = _mm512_loadu_si512(positions), t1 = _mm512_loadu_si512(positions + 64);
     const __m512i t2 = _mm512_loadu_si512(positions + 128), t3 = _mm512_loadu_si512(positions + 192);
     const __m512i last = _mm512_set1_epi16(int16_t(stations - 1));
-    const __m512i fromLimit = _mm512_set1_epi8(char(uint8_t(std::min(fromBound, 255u))));
-    // Bytes 1 (fromIndex) and 2 (toIndex) and 16-bit units 2 and 3 (the
-    // stations) of each Connection; fromIndex only when the range has an
-    // owner whose positions bound it.
-    const __mmask64 indexLanes = fromBound < 256 ? 0x0606060606060606ull : 0x0404040404040404ull;
+    const __m512i ones = _mm512_set1_epi8(-1);
     constexpr __mmask32 stationLanes = 0xCCCCCCCCu;
-    __mmask64 byteFails = 0;
-    __mmask32 stationFails = 0;
-    // One block of eight, of which the lanes in `bytes` and `units` are
-    // present; the Connections as built.
+    // The faults gather in vector lanes rather than in mask registers, which
+    // would chain every block to the one before: `room` keeps the least
+    // bound - index of each byte lane (0 once an index is out of bounds),
+    // `beyond` ORs each station less the last one (not 0 once one is past).
+    __m512i room = ones;
+    __m512i beyond = _mm512_setzero_si512();
+    // The range's bound for fromIndex, and the lanes checked against the
+    // bounds: bytes 1 (fromIndex) and 2 (toIndex) of each Connection,
+    // fromIndex only when the range has an owner whose positions bound it.
+    __m512i fromLimit = _mm512_setzero_si512();
+    __mmask64 indexLanes = 0;
+    // One block of eight from connection j, of which the lanes in `bytes`
+    // and `units` are present; the Connections as built.
     auto block = [&](int j, __mmask64 bytes, __mmask32 units) __attribute__((target("avx512f,avx512bw,avx512vbmi"))) {
       const __m512i x = _mm512_permutex2var_epi8(_mm512_loadu_si512(a + 5 * j + 1), build,
                                                  _mm512_loadu_si512(b + 4 * j));
@@ -286,43 +287,64 @@ struct ConnectionCheck {
       // The arrival line's count moved from byte 0 under toIndex in byte 2,
       // and the departure bound under fromIndex in byte 1.
       const __m512i bounds = _mm512_mask_blend_epi8(0x0202020202020202ull, _mm512_slli_epi64(found, 16), fromLimit);
-      byteFails = _kor_mask64(byteFails, _mm512_mask_cmpge_epu8_mask(indexLanes & bytes, x, bounds));
-      stationFails = _kor_mask32(stationFails, _mm512_mask_cmpgt_epu16_mask(stationLanes & units, x, last));
+      room = _mm512_min_epu8(room, _mm512_mask_subs_epu8(ones, indexLanes & bytes, bounds, x));
+      beyond = _mm512_or_si512(beyond, _mm512_maskz_subs_epu16(stationLanes & units, x, last));
       return x;
     };
-    int j = 0;
-    for (; j + 8 <= count; j += 8) _mm512_storeu_si512(c + j, block(j, ~0ull, ~0u));
-    if (j < count) {
-      const int rest = count - j;
-      const __m512i x = block(j, (1ull << (8 * rest)) - 1, (1u << (4 * rest)) - 1);
-      _mm512_mask_storeu_epi64(c + j, __mmask8((1u << rest) - 1), x);
+    for (int r = 0; r < rangeCount; ++r) {
+      const ConnectionRange& range = ranges[r];
+      fromLimit = _mm512_set1_epi8(char(uint8_t(std::min(range.fromBound, 255u))));
+      indexLanes = range.fromBound < 256 ? 0x0606060606060606ull : 0x0404040404040404ull;
+      int j = range.first;
+      for (; j + 8 <= range.end; j += 8) _mm512_storeu_si512(c + j, block(j, ~0ull, ~0u));
+      if (j < range.end) {
+        const int rest = range.end - j;
+        const __m512i x = block(j, (1ull << (8 * rest)) - 1, (1u << (4 * rest)) - 1);
+        _mm512_mask_storeu_epi64(c + j, __mmask8((1u << rest) - 1), x);
+      }
     }
-    done = count;
-    return unsigned(byteFails != 0 || stationFails != 0);
+    return unsigned(_mm512_cmpeq_epi8_mask(room, _mm512_setzero_si512()) != 0 ||
+                    _mm512_test_epi16_mask(beyond, beyond) != 0);
   }
 #endif
 
-  unsigned ConvertAndCheck(int first, int end, unsigned fromBound, Connection* c) const {
-    using Lanes = uint16_t __attribute__((vector_size(16)));
-    using Words = uint64_t __attribute__((vector_size(16)));
-    if (first >= end) return 0;
-    if (stations == 0) return 1;
-    unsigned wideFails = 0;
+  // The widest conversion the processor offers: 2 AVX-512 byte permutes,
+  // 1 AVX2, 0 neither.
+  static int ProcessorLevel() {
 #if defined(__x86_64__)
     static const int level = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") &&
                                      __builtin_cpu_supports("avx512vl")
                                  ? 2
                                  : __builtin_cpu_supports("avx2") ? 1 : 0;
-    const int use = std::min(level, connectionCheckLevel);
-    int done = 0;
-    if (use == 2) {
-      wideFails = ConvertAndCheckVbmi(stored->partA + 5 * first, stored->partB + 4 * first, end - first,
-                                      bytePositions.data(), fromBound, stations, c + first, done);
-    } else if (use == 1) {
+    return level;
+#else
+    return 0;
+#endif
+  }
+
+  // Converts and checks stored connections first .. end - 1 into `c`, with
+  // AVX2 first at `use` 1, then in plain integers a chunk at a time so that
+  // both steps work in the cache: part B's stations four connections at a
+  // time in 16-bit vector lanes (swapped to host order and compared with
+  // the station count), then each connection in plain integer arithmetic
+  // (part A's four bytes are the low word of the Connection, the swapped
+  // stations the high word; toIndex and fromIndex are checked by
+  // differences that go negative when out of bounds). Non-zero when any
+  // connection fails.
+  unsigned ConvertAndCheck(int first, int end, unsigned fromBound, Connection* c, int use) const {
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    using Words = uint64_t __attribute__((vector_size(16)));
+    if (first >= end) return 0;
+    unsigned wideFails = 0;
+#if defined(__x86_64__)
+    if (use == 1) {
+      int done = 0;
       wideFails = ConvertAndCheckWide(stored->partA + 5 * first, stored->partB + 4 * first, end - first,
                                       wide.data(), fromBound, stations, c + first, done);
+      first += done;
     }
-    first += done;
+#else
+    (void)use;
 #endif
     const uint16_t last = uint16_t(stations - 1);
     const Lanes limit = {last, last, last, last, last, last, last, last};
@@ -353,7 +375,7 @@ struct ConnectionCheck {
         uint32_t low;
         std::memcpy(&low, a + 5 * j + 1, 4);
         const uint64_t word = low | uint64_t(ends[j]) << 32;
-        std::memcpy(&c[at + j], &word, 8);
+        std::memcpy(static_cast<void*>(&c[at + j]), &word, 8);
         shortOf |= int(bounds[low & 0xFF]) - int(low >> 16 & 0xFF) - 1;
         shortOf |= int(fromBound) - int(low >> 8 & 0xFF) - 1;
       }
@@ -362,28 +384,46 @@ struct ConnectionCheck {
     return wideFails | unsigned((any[0] | any[1]) != 0) | unsigned(shortOf < 0);
   }
 
-  bool Range(int first, int end, int owner, std::string& problem) const {
-    const unsigned fromBound = owner >= 0 ? positions[size_t(owner)] : 256u;
+  // Converts the stored connections of every range into `c` and checks
+  // them; non-zero when any fails. Without stations every connection fails
+  // (the vector checks compare with the station count less one), but all
+  // are still converted, so that the fault named is read from what the
+  // file holds.
+  unsigned ConvertAndCheck(const ConnectionRange* ranges, int count, Connection* c) const {
+    unsigned bad = unsigned(stations == 0 && count > 0);
+    const int use = std::min(ProcessorLevel(), connectionCheckLevel);
+#if defined(__x86_64__)
+    if (use == 2)
+      return bad | ConvertAndCheckVbmi(stored->partA, stored->partB, ranges, count, bytePositions.data(), stations, c);
+#endif
+    for (int r = 0; r < count; ++r) bad |= ConvertAndCheck(ranges[r].first, ranges[r].end, ranges[r].fromBound, c, use);
+    return bad;
+  }
+
+  // Converts (when stored) and checks the connections of every range; on a
+  // fault, names the first failing connection of the first range that has
+  // one.
+  bool Check(const ConnectionRange* ranges, int count, std::string& problem) const {
     const uint16_t* bounds = positions.data();
-    const uint16_t count = stations;
     Connection* c = n.connections.data();
     unsigned bad = 0;
     if (stored && std::endian::native == std::endian::little) {
-      bad |= ConvertAndCheck(first, end, fromBound, c);
-    } else if (stored) {
-      const uint8_t* a = stored->partA + 5 * first;
-      const uint8_t* b = stored->partB + 4 * first;
-      for (int i = first; i < end; ++i, a += 5, b += 4) {
-        const Connection x = Convert(a, b);
-        bad |= Fails(x, bounds, count, fromBound);
-        c[i] = x;
-      }
+      bad = ConvertAndCheck(ranges, count, c);
     } else {
-      for (int i = first; i < end; ++i) bad |= Fails(c[i], bounds, count, fromBound);
+      for (int r = 0; r < count; ++r) {
+        const ConnectionRange& range = ranges[r];
+        if (stored) {
+          const uint8_t* a = stored->partA + 5 * range.first;
+          const uint8_t* b = stored->partB + 4 * range.first;
+          for (int i = range.first; i < range.end; ++i, a += 5, b += 4) c[i] = Convert(a, b);
+        }
+        for (int i = range.first; i < range.end; ++i) bad |= Fails(c[i], bounds, stations, range.fromBound);
+      }
     }
     if (!bad) return true;
-    for (int i = first; i < end; ++i)
-      if (Fails(c[i], bounds, count, fromBound)) return Explain(i, owner, problem);
+    for (int r = 0; r < count; ++r)
+      for (int i = ranges[r].first; i < ranges[r].end; ++i)
+        if (Fails(c[i], bounds, stations, ranges[r].fromBound)) return Explain(i, ranges[r].owner, problem);
     return true;
   }
   bool Explain(int i, int owner, std::string& problem) const {
@@ -415,23 +455,72 @@ bool CheckConnections(Network& n, const StoredConnections* stored, std::string& 
     check.wide[k] = check.positions[k];
     check.bytePositions[k] = uint8_t(check.positions[k]);
   }
-  int covered = 0;  // every connection below has been checked
+  std::array<ConnectionRange, 2 * kMaxLines + 1> ranges;
+  int count = 0;
+  auto add = [&](int first, int end, int owner) {
+    if (first < end) ranges[size_t(count++)] = {first, end, owner >= 0 ? check.positions[size_t(owner)] : 256u, owner};
+  };
+  int covered = 0;  // every connection below is in a range
   for (size_t k = 0; k < n.lines.size(); ++k) {
     const Line& line = n.lines[k];
-    if (line.connFirst > covered && !check.Range(covered, line.connFirst, -1, problem)) return false;
-    if (!check.Range(line.connFirst, line.connEnd, int(k), problem)) return false;
+    if (line.connFirst > covered) add(covered, line.connFirst, -1);
+    add(line.connFirst, line.connEnd, int(k));
     covered = std::max<int>(covered, line.connEnd);
   }
-  return check.Range(covered, int(n.connections.size()), -1, problem);
+  add(covered, int(n.connections.size()), -1);
+  return check.Check(ranges.data(), count, problem);
+}
+
+// Whether every place lies at a station and every place name ends inside
+// the pool, eight places a step without a branch each; the walk below names
+// the fault.
+bool SitesHold(const Network& n, const PoolEnds& ends) {
+  using Units = uint16_t __attribute__((vector_size(16)));
+  using Words = uint64_t __attribute__((vector_size(16)));
+  const uint16_t stations = uint16_t(n.stationNames.size());
+  const size_t sites = n.siteStations.size(), names = n.siteNameOffsets.size();
+  const uint16_t* at = reinterpret_cast<const uint16_t*>(n.siteStations.data());
+  const Units limit = {stations, stations, stations, stations, stations, stations, stations, stations};
+  Units fails{};
+  size_t i = 0;
+  for (; i + 8 <= sites; i += 8) {
+    Units v;
+    std::memcpy(&v, at + i, 16);
+    fails |= reinterpret_cast<Units>(v >= limit);  // a negative number is a large unsigned one
+  }
+  unsigned rest = 0;
+  for (; i < sites; ++i) rest |= unsigned(at[i] >= stations);
+  // A name ends when the last terminator of its offset's parity lies at or
+  // after it (PoolEnds::Ends; that terminator lies inside the pool); 0xFFFF
+  // is no name. In 16-bit lanes: the last terminators are clamped to the
+  // largest offset, and a parity without one fails every offset of it.
+  auto clamp = [](int64_t last) { return uint16_t(std::clamp<int64_t>(last, 0, 0xFFFF)); };
+  auto lanes = [](uint16_t v) { return Units{v, v, v, v, v, v, v, v}; };
+  const Units even = lanes(clamp(ends.last[0])), odd = lanes(clamp(ends.last[1]));
+  const Units evenNone = lanes(ends.last[0] < 0 ? 0xFFFF : 0), oddNone = lanes(ends.last[1] < 0 ? 0xFFFF : 0);
+  const Units none = lanes(0xFFFF), one = lanes(1);
+  const uint16_t* offsets = n.siteNameOffsets.data();
+  for (i = 0; i + 8 <= names; i += 8) {
+    Units o;
+    std::memcpy(&o, offsets + i, 16);
+    const Units isOdd = reinterpret_cast<Units>((o & one) != 0);
+    const Units last = even ^ ((even ^ odd) & isOdd);
+    const Units missing = evenNone ^ ((evenNone ^ oddNone) & isOdd);
+    fails |= reinterpret_cast<Units>(o != none) & (reinterpret_cast<Units>(o > last) | missing);
+  }
+  for (; i < names; ++i) rest |= unsigned(offsets[i] != 0xFFFF && !ends.Ends(offsets[i]));
+  const Words any = reinterpret_cast<Words>(fails);
+  return (any[0] | any[1]) == 0 && rest == 0;
 }
 
 bool CheckSites(const Network& n, std::string& problem) {
   const int stations = int(n.stationNames.size());
+  const PoolEnds ends(n.siteNamePool.data(), n.siteNamePool.size(), n.textsAreUtf16);
+  if (SitesHold(n, ends)) return true;
   for (size_t i = 0; i < n.siteStations.size(); ++i) {
     if (n.siteStations[i] < 0 || n.siteStations[i] >= stations)
       return Refuse(problem, "place of interest %zu lies at station %d of %d", i, n.siteStations[i], stations);
   }
-  const PoolEnds ends(n.siteNamePool.data(), n.siteNamePool.size(), n.textsAreUtf16);
   for (size_t i = 0; i < n.siteNameOffsets.size(); ++i) {
     const uint16_t offset = n.siteNameOffsets[i];
     if (offset != 0xFFFF && !ends.Ends(offset))

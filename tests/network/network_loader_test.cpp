@@ -469,6 +469,27 @@ TEST_P(ConnectionWidthTest, ManyConnectionsAreConvertedAndEachFaultIsFound) {
   }
 }
 
+// Without stations every connection fails. The fault named must be read
+// from the file's own connections, not from what the reused storage held:
+// the network loaded two loads before has other stations at connection 0.
+TEST_P(ConnectionWidthTest, WithoutStationsTheFaultNamedIsTheFilesOwn) {
+  const std::vector<uint8_t> good = Write(ManyConnections());
+  const uint32_t b = Record(good, 3);
+  std::vector<uint8_t> other = good;
+  PutU16(other, b, 38);
+  PutU16(other, b + 2, 39);
+  std::vector<uint8_t> empty = good;
+  PutU16(empty, Record(empty, 5), 0);
+  MessageLog log;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Load(other), 0);
+    ASSERT_EQ(Load(good), 0);
+    EXPECT_EQ(Load(empty), 1);
+    EXPECT_EQ(LastLoadProblem(), "connection 0 joins stations " + std::to_string(ReadI16(good.data() + b)) + " and " +
+                                     std::to_string(ReadI16(good.data() + b + 2)) + " of 0");
+  }
+}
+
 // All 256 lines, of 1 to 7 positions, each owning connections that arrive
 // at the last position of lines all over the table: every arrival is
 // looked up by its line, and one position more is refused wherever it is.
@@ -558,14 +579,14 @@ struct TreeRecorder : StationTreeSink {
 TEST_F(LoaderTest, StationTreeHoldsOnlyTheCurrentNetwork) {
   TreeRecorder tree;
   ASSERT_EQ(Load(Write(SmallCity())), 0);
-  EXPECT_EQ(net.stationTreeItem[0], 0);
+  EXPECT_TRUE(net.stationTreeItem.empty());
   FillStationTree(tree);
   EXPECT_EQ(tree.items.size(), 7u);
   EXPECT_EQ(tree.items[1], (std::pair<WideText, uint32_t>{u"Opéra", 16}));
   NetworkSource other = SmallCity(u"Other");
   other.stations = {u"East", u"West", u"Mid", u"Far", u"Near", u"Up", u"Down", u"Extra"};
   ASSERT_EQ(Load(Write(other)), 0);
-  EXPECT_EQ(net.stationTreeItem[0], 0);
+  EXPECT_TRUE(net.stationTreeItem.empty());
   FillStationTree(tree);
   ASSERT_EQ(tree.items.size(), 8u);
   EXPECT_EQ(tree.items[0].first, u"East");
@@ -772,9 +793,23 @@ TEST_F(ValidateTest, TextEndsAgreeWithMeasuringTheText) {
     n.lines[1].nameOffset = name;
     n.lines[2].groupNameOffset = group;
     n.siteNamePool = pool;
+    // Enough places for the checks that take eight at a time, most without
+    // a name, one or two with one.
+    n.siteStations.assign(size_t(3 + random() % 20), int16_t(1));
     n.siteNameOffsets.assign(n.siteStations.size(), 0xFFFF);
-    const uint16_t site = uint16_t(random() % (pool.size() + 2));
-    n.siteNameOffsets.back() = site;
+    // Often a terminator itself, the last of its parity among them: the
+    // empty text there ends.
+    uint16_t site = uint16_t(random() % (pool.size() + 2));
+    if (random() % 2 == 0) {
+      for (size_t at = pool.size(); at-- > 0;)
+        if (pool[at] == 0 && (!n.textsAreUtf16 || (at + 1 < pool.size() && pool[at + 1] == 0 && at % 2 == site % 2))) {
+          site = uint16_t(at);
+          break;
+        }
+    }
+    const size_t siteIndex = random() % n.siteNameOffsets.size();
+    n.siteNameOffsets[siteIndex] = site;
+    n.siteNameOffsets[(siteIndex + 1) % n.siteNameOffsets.size()] = 0;  // the title's terminator: always ends
     auto measured = [&](uint16_t at, size_t& length) {
       return at < pool.size() && MeasureNetworkText(pool.data() + at, pool.data() + pool.size(), enc, length);
     };
@@ -819,6 +854,22 @@ TEST_F(ValidateTest, RefusesEachFaultWhereverTheConnectionLies) {
          n.lines[2].groupNameOffset = uint16_t(n.textPool.size() - 2);
        }, "group name of line 2"},
       {"site at a missing station", [](Network& n) { n.siteStations[1] = 7; }, "place of interest 1"},
+      {"one of many sites at a negative station", [](Network& n) {
+         n.siteStations.assign(19, 2);
+         n.siteNameOffsets.clear();
+         n.siteStations[3] = -3;
+       }, "place of interest 3 lies at station -3"},
+      {"site names in a pool without an end", [](Network& n) {
+         n.siteStations.assign(11, 2);
+         n.siteNameOffsets.assign(11, 0xFFFF);
+         n.siteNameOffsets[5] = 0;
+         n.siteNamePool = std::vector<uint8_t>{'a', 'b', 'c', 'd'};
+       }, "the name of place of interest 5"},
+      {"one of many sites just past the stations", [](Network& n) {
+         n.siteStations.assign(19, 6);
+         n.siteNameOffsets.clear();
+         n.siteStations[12] = 7;
+       }, "place of interest 12 lies at station 7 of 7"},
       {"name lengths not matching the names", [](Network& n) { n.stationNameBytes.pop_back(); }, "name lengths"},
       {"too many stations", [](Network& n) {
          n.stationNames.resize(kMaxStations + 1, u"X");
