@@ -20,6 +20,7 @@
 #include "network/network_summary.h"
 #include "network/network_text.h"
 #include "network/service.h"
+#include "platform/cpu_features.h"
 
 namespace ruvex {
 
@@ -157,7 +158,7 @@ __attribute__((target("avx512f,avx512bw"))) void SwapNumbersWide(const uint8_t* 
 // `count` big-endian 16-bit numbers at `from` into `to` in host order.
 void SwapNumbers(const uint8_t* from, size_t count, uint16_t* to) {
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx512bw");
+  static const bool wide = ProcessorFeatures().avx512bw;
   if (wide) {
     SwapNumbersWide(from, count, to);
     return;
@@ -222,7 +223,7 @@ __attribute__((target("avx512f,avx512bw"))) void ReadLineWide(const uint8_t* h, 
 // One line header and its station list at `h`; `h` is inside the file.
 void ReadLine(const uint8_t* h, Line& line) {
 #if defined(__x86_64__)
-  static const bool whole = __builtin_cpu_supports("avx512bw");
+  static const bool whole = ProcessorFeatures().avx512bw;
   if (whole) {
     ReadLineWide(h, line);
     return;

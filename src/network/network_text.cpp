@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/cpu_features.h"
 #include "platform/text_services.h"
 
 namespace ruvex {
@@ -151,7 +152,7 @@ size_t FindUtf16TextEnds(const uint8_t* p, const uint8_t* end, size_t count, uin
   size_t found = 0;
   const uint8_t* q = p;
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+  static const bool wide = ProcessorFeatures().avx512bw && ProcessorFeatures().popcnt;
   if (wide && measureTextsWide) found = FindEndsWide(p, end, count, next, q);
 #endif
 #if defined(__SSE2__)

@@ -10,6 +10,7 @@
 
 #include "network/network.h"
 #include "network/network_text.h"
+#include "platform/cpu_features.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -312,10 +313,10 @@ struct ConnectionCheck {
   // 1 AVX2, 0 neither.
   static int ProcessorLevel() {
 #if defined(__x86_64__)
-    static const int level = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") &&
-                                     __builtin_cpu_supports("avx512vl")
+    static const int level = ProcessorFeatures().avx512vbmi && ProcessorFeatures().avx512bw &&
+                                     ProcessorFeatures().avx512vl
                                  ? 2
-                                 : __builtin_cpu_supports("avx2") ? 1 : 0;
+                                 : ProcessorFeatures().avx2 ? 1 : 0;
     return level;
 #else
     return 0;
