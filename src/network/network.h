@@ -260,7 +260,7 @@ class PoolBytes {
 // a table that a load fills whole right after sizing it: a first load then
 // pays for no clearing pass over it. Only for types whose objects the
 // allocation itself brings into being (aggregates of plain numbers, such as
-// Connection).
+// Connection and Line).
 template <class T>
 struct UnclearedAllocator : std::allocator<T> {
   template <class U>
@@ -283,7 +283,7 @@ struct UnclearedAllocator : std::allocator<T> {
 // sets them.
 struct Network {
   int lineCount = 0;
-  std::vector<Line> lines;
+  std::vector<Line, UnclearedAllocator<Line>> lines;  // resize leaves new entries uncleared: set every field
 
   int stationCount = 0;
   StationNameTable stationNames;

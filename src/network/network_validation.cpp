@@ -115,19 +115,27 @@ bool CheckLine(const Network& n, const PoolEnds& ends, int k, std::string& probl
   return true;
 }
 
-// Line groups in order of first appearance among the lines.
+// Line groups in order of first appearance among the lines. The offsets
+// met are marked in one bitset per thread that is left clear again on
+// return (only the few marked bits are reset), so a load does not clear
+// 8 KB.
 bool DeriveGroups(Network& n, std::string& problem) {
+  static thread_local std::bitset<65536> seen;
   n.groupCount = 0;
   n.groupNameOffsets.fill(0);
-  std::bitset<65536> seen;  // the offsets met so far
+  bool ok = true;
   for (const Line& line : n.lines) {
     const uint16_t g = line.groupNameOffset;
     if (g == 0 || seen[g]) continue;
+    if (n.groupCount == kMaxGroups) {
+      ok = Refuse(problem, "more than %d line groups", kMaxGroups);
+      break;
+    }
     seen[g] = true;
-    if (n.groupCount == kMaxGroups) return Refuse(problem, "more than %d line groups", kMaxGroups);
     n.groupNameOffsets[size_t(n.groupCount++)] = g;
   }
-  return true;
+  for (int i = 0; i < n.groupCount; ++i) seen[size_t(n.groupNameOffsets[size_t(i)])] = false;
+  return ok;
 }
 
 // A run of connections checked with one bound for fromIndex: the station

@@ -69,7 +69,8 @@ void NetworkBuilder::Install() const {
     net.stationNames.push_back(FromUtf8("S" + std::to_string(k)));
     net.stationNameBytes[size_t(k)] = int32_t(2 * net.stationNames[size_t(k)].size() + 2);
   }
-  net.lines.resize(lines_.size());
+  // The lines' table leaves new entries uncleared: each starts blank.
+  net.lines.assign(lines_.size(), Line{});
   for (size_t k = 0; k < lines_.size(); ++k) {
     const BuilderLine& from = lines_[k];
     Line& line = net.lines[k];

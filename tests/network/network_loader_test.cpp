@@ -550,6 +550,41 @@ TEST_F(LoaderTest, MoreThanFiftyGroupsIsRefused) {
   MessageLog log;
   EXPECT_EQ(Load(bytes), 1);
   EXPECT_NE(LastLoadProblem().find("groups"), std::string::npos);
+  // The offsets the refused file marked are forgotten: the next file that
+  // uses two of them has both as its groups, in order of first use.
+  for (int k = 0; k < 51; ++k) PutU16(bytes, LineHeader(bytes, k) + 8, uint16_t(name + 2 * (k % 2 == 0 ? 3 : 1)));
+  ASSERT_EQ(Load(bytes), 0);
+  EXPECT_EQ(net.groupCount, 2);
+  EXPECT_EQ(net.groupNameOffsets[0], name + 6);
+  EXPECT_EQ(net.groupNameOffsets[1], name + 2);
+}
+
+// A line's positions past its station count read 0 however the table's
+// storage was used before: by a longer line of a closed network, or of the
+// network loaded before.
+TEST_F(LoaderTest, LinePositionsPastTheStationsAreZero) {
+  NetworkSource longer = SmallCity();
+  for (SourceLine& line : longer.lines) line.stations.assign(200, int16_t(1));
+  longer.walks.clear();
+  longer.generateConnections = false;
+  const std::vector<uint8_t> small = Write(SmallCity()), wide = Write(longer);
+  auto tailsClear = [] {
+    for (const Line& line : net.lines)
+      for (int j = line.stationCount; j < kLineStationCapacity; ++j)
+        if (line.stations[size_t(j)] != 0) return false;
+    return true;
+  };
+  struct Step {
+    const char* what;
+    bool closeFirst;
+  } steps[] = {{"after a closed network", true}, {"after a loaded one", false}};
+  for (const Step& step : steps) {
+    ASSERT_EQ(Load(wide), 0) << step.what;
+    if (step.closeFirst) CloseNetwork();
+    ASSERT_EQ(Load(wide), 0) << step.what;
+    ASSERT_EQ(Load(small), 0) << step.what;
+    EXPECT_TRUE(tailsClear()) << step.what;
+  }
 }
 
 TEST_F(LoaderTest, TooNewFileKeepsTheLoadedNetworkWithoutMessage) {
