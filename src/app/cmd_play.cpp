@@ -5,6 +5,7 @@
 #include "app/commands.h"
 #include "app/script_player.h"
 #include "platform/ascii_text.h"
+#include "resources/program_resources.h"
 #include "shell/layout.h"
 
 namespace ruvex {
@@ -52,6 +53,9 @@ int Play(const CommandContext& context) {
   }
   std::function<int()> start;
   if (dialogNumber > 0) {
+    // The device registers the program's resources when it starts; a lone
+    // dialog needs them before it looks its template up.
+    RegisterProgramResources();
     if (!FindDialogTemplate(dialogNumber)) {
       std::fprintf(stderr, "ruvex play: there is no dialog resource %d\n", dialogNumber);
       return 2;

@@ -44,6 +44,11 @@ int HexDigit(char c) {
 }
 
 bool Decode(std::string_view field, std::string& out) {
+  // Most fields hold no escape: one copy then.
+  if (field.find('%') == std::string_view::npos) {
+    out.assign(field);
+    return true;
+  }
   out.clear();
   for (size_t i = 0; i < field.size(); ++i) {
     if (field[i] != '%') {
@@ -69,13 +74,14 @@ bool Number(std::string_view field, int64_t low, int64_t high, int64_t& value) {
   return true;
 }
 
-// The fields of a line, split at each space (views into the line).
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The fields of a line, split at each space (views into the line), into
+// `fields`, which the caller keeps from line to line.
+void Fields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   for (size_t start = 0;;) {
     const size_t space = line.find(' ', start);
     fields.push_back(line.substr(start, space - start));
-    if (space == std::string_view::npos) return fields;
+    if (space == std::string_view::npos) return;
     start = space + 1;
   }
 }
@@ -174,6 +180,16 @@ bool ParseLine(const std::vector<std::string_view>& f, FontCacheContents& conten
   return false;
 }
 
+// The kind, size and modification time of `path` now, into `state` (whose
+// path is left as it is).
+void LookAt(const std::string& path, FontCachePath& state) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;  // missing
+  state.kind = S_ISREG(st.st_mode) ? 'f' : S_ISDIR(st.st_mode) ? 'd' : 'o';
+  state.size = state.kind == 'f' ? int64_t(st.st_size) : 0;
+  state.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 // True when `file` is among the regular files the stamp covers.
 bool Watched(const FontCacheContents& contents, const std::string& file) {
   for (const FontCachePath& kept : contents.paths)
@@ -200,7 +216,8 @@ bool SameAsNow(const FontCacheContents& contents) {
       if (kept.kind != 'm') return false;
       continue;
     }
-    FontCachePath current = CurrentFontCachePath(kept.path);
+    FontCachePath current;
+    LookAt(kept.path, current);
     if (current.kind != kept.kind || current.size != kept.size || current.mtimeNs != kept.mtimeNs) return false;
     if (current.kind == 'm') missing.push_back(kept.path);
   }
@@ -235,11 +252,7 @@ std::vector<FontCacheEnv> CurrentFontCacheEnv() {
 FontCachePath CurrentFontCachePath(const std::string& path) {
   FontCachePath state;
   state.path = path;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return state;  // missing
-  state.kind = S_ISREG(st.st_mode) ? 'f' : S_ISDIR(st.st_mode) ? 'd' : 'o';
-  state.size = state.kind == 'f' ? int64_t(st.st_size) : 0;
-  state.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  LookAt(path, state);
   return state;
 }
 
@@ -282,6 +295,7 @@ bool ParseFontCache(const std::string& text, FontCacheContents& contents) {
   if (text.size() > kMaxFileBytes || text.empty() || text.back() != '\n') return false;
   size_t start = 0;
   bool first = true;
+  std::vector<std::string_view> fields;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     const std::string_view line = std::string_view(text).substr(start, end - start);
@@ -291,7 +305,8 @@ bool ParseFontCache(const std::string& text, FontCacheContents& contents) {
       first = false;
       continue;
     }
-    if (!ParseLine(Fields(line), contents)) {
+    Fields(line, fields);
+    if (!ParseLine(fields, contents)) {
       contents = FontCacheContents{};
       return false;
     }

@@ -4,6 +4,7 @@
 // numbers of their own.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/bitmaps.h"
@@ -77,6 +78,13 @@ void RegisterDialogTemplate(DialogTemplate dialog);
 void RegisterMenuTemplate(MenuTemplate menu);
 void RegisterSoftKeyBarTemplate(SoftKeyBarTemplate bar);
 void RegisterBitmapResource(int id, Bitmap bitmap);
+// Resources made on first use: the function runs at the first lookup of
+// the number (a start builds only what it shows); the template it gives
+// takes the number it was registered under.
+using DialogMaker = std::function<DialogTemplate()>;
+using BitmapMaker = Bitmap (*)();
+void RegisterDialogTemplate(int id, DialogMaker make);
+void RegisterBitmapResource(int id, BitmapMaker make);
 
 const DialogTemplate* FindDialogTemplate(int id);
 // The numbers of every registered dialog template, ascending.

@@ -32,36 +32,38 @@ void RegisterOkCancelBar() {
 }
 
 void RegisterAboutResources() {
-  DialogTemplate about;
-  about.id = 104;
-  about.width = 104;
-  about.height = 84;
-  about.caption = u"About";
-  about.controls = {
-      Pic(-1, 106, 0, 0, 20, 20),
-      Ctl(1037, K::Label, 20, 2, 80, 8),
-      Hidden(Ctl(1038, K::Label, 8, 48, 96, 8, 0, kProductEditions)),
-      Ctl(1039, K::Label, 18, 13, 79, 16),
-      Hidden(Ctl(1083, K::Label, 11, 58, 83, 8, 0, kProductWebAddress)),
-      Ctl(1040, K::Edit, 0, 31, 104, 53, 0x804),
-      Ctl(1061, K::UpDown, 0, 0, 0, 0, 0x614),
-  };
-  RegisterDialogTemplate(std::move(about));
+  RegisterDialogTemplate(104, [] {
+    DialogTemplate about;
+    about.width = 104;
+    about.height = 84;
+    about.caption = u"About";
+    about.controls = {
+        Pic(-1, 106, 0, 0, 20, 20),
+        Ctl(1037, K::Label, 20, 2, 80, 8),
+        Hidden(Ctl(1038, K::Label, 8, 48, 96, 8, 0, kProductEditions)),
+        Ctl(1039, K::Label, 18, 13, 79, 16),
+        Hidden(Ctl(1083, K::Label, 11, 58, 83, 8, 0, kProductWebAddress)),
+        Ctl(1040, K::Edit, 0, 31, 104, 53, 0x804),
+        Ctl(1061, K::UpDown, 0, 0, 0, 0, 0x614),
+    };
+    return about;
+  });
 
-  DialogTemplate info;
-  info.id = 109;
-  info.width = 98;
-  info.height = 85;
-  info.caption = u"Network";
-  info.controls = {
-      Pic(-1, 106, 0, 0, 21, 20),
-      Ctl(1041, K::Label, 24, 2, 75, 19),
-      Ctl(1004, K::Edit, 0, 22, 98, 63, 0x804),
-      Ctl(1060, K::UpDown, 0, 0, 6, 6, 0x614),
-  };
-  RegisterDialogTemplate(std::move(info));
+  RegisterDialogTemplate(109, [] {
+    DialogTemplate info;
+    info.width = 98;
+    info.height = 85;
+    info.caption = u"Network";
+    info.controls = {
+        Pic(-1, 106, 0, 0, 21, 20),
+        Ctl(1041, K::Label, 24, 2, 75, 19),
+        Ctl(1004, K::Edit, 0, 22, 98, 63, 0x804),
+        Ctl(1060, K::UpDown, 0, 0, 6, 6, 0x614),
+    };
+    return info;
+  });
 
-  RegisterBitmapResource(106, ProductPicture());
+  RegisterBitmapResource(106, ProductPicture);
 }
 
 }  // namespace ruvex

@@ -13,26 +13,28 @@ using namespace resource;
 constexpr uint32_t kRowListStyle = 0xC04D;
 
 void RegisterList(int dialogId, int listId) {
-  DialogTemplate d;
-  d.id = dialogId;
-  d.width = 88;
-  d.height = 110;
-  d.caption = u"Ruvex";
-  d.controls = {Ctl(listId, ControlKind::ListView, 0, 0, 88, 110, kRowListStyle)};
-  RegisterDialogTemplate(std::move(d));
+  RegisterDialogTemplate(dialogId, [=] {
+    DialogTemplate d;
+    d.width = 88;
+    d.height = 110;
+    d.caption = u"Ruvex";
+    d.controls = {Ctl(listId, ControlKind::ListView, 0, 0, 88, 110, kRowListStyle)};
+    return d;
+  });
 }
 
 // A header line above a list: the statics come first so that the layout
 // puts the list below them.
 void RegisterHeaderAndList(int dialogId, std::initializer_list<int> statics, int listId) {
-  DialogTemplate d;
-  d.id = dialogId;
-  d.width = 88;
-  d.height = 110;
-  d.caption = u"Ruvex";
-  for (int id : statics) d.controls.push_back(Ctl(id, ControlKind::Label, 0, 0, 88, 10));
-  d.controls.push_back(Ctl(listId, ControlKind::ListView, 0, 10, 88, 100, kRowListStyle));
-  RegisterDialogTemplate(std::move(d));
+  RegisterDialogTemplate(dialogId, [labels = std::vector<int>(statics), listId] {
+    DialogTemplate d;
+    d.width = 88;
+    d.height = 110;
+    d.caption = u"Ruvex";
+    for (int id : labels) d.controls.push_back(Ctl(id, ControlKind::Label, 0, 0, 88, 10));
+    d.controls.push_back(Ctl(listId, ControlKind::ListView, 0, 10, 88, 100, kRowListStyle));
+    return d;
+  });
 }
 
 void RegisterBar(int id, std::vector<MenuItemTemplate> items) {

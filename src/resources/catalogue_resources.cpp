@@ -7,13 +7,14 @@ namespace ruvex {
 
 void RegisterCatalogueResources() {
   using namespace resource;
-  DialogTemplate d;
-  d.id = 110;
-  d.width = 104;
-  d.height = 85;
-  d.caption = u"Network";
-  d.controls = {Ctl(1021, ControlKind::ListView, 0, 0, 104, 85)};
-  RegisterDialogTemplate(std::move(d));
+  RegisterDialogTemplate(110, [] {
+    DialogTemplate d;
+    d.width = 104;
+    d.height = 85;
+    d.caption = u"Network";
+    d.controls = {Ctl(1021, ControlKind::ListView, 0, 0, 104, 85)};
+    return d;
+  });
 
   MenuTemplate menu;
   menu.id = 125;

@@ -7,13 +7,14 @@ namespace ruvex {
 
 void RegisterContactsResources() {
   using namespace resource;
-  DialogTemplate d;
-  d.id = 127;
-  d.width = 100;
-  d.height = 86;
-  d.caption = u"Contacts";
-  d.controls = {Ctl(1002, ControlKind::ListView, 0, 0, 100, 86)};
-  RegisterDialogTemplate(std::move(d));
+  RegisterDialogTemplate(127, [] {
+    DialogTemplate d;
+    d.width = 100;
+    d.height = 86;
+    d.caption = u"Contacts";
+    d.controls = {Ctl(1002, ControlKind::ListView, 0, 0, 100, 86)};
+    return d;
+  });
 }
 
 }  // namespace ruvex

@@ -34,35 +34,36 @@ Bitmap DayHourPicture() {
 }  // namespace
 
 void RegisterMainDialogResources() {
-  DialogTemplate d;
-  d.id = 103;
-  d.width = 334;
-  d.height = 86;
-  d.caption = u"Ruvex";
-  d.controls = {
-      Pic(235, 235, 6, 36, 112, 43),
-      Ctl(1005, K::ComboBox, 0, 0, 102, 30, 0x102),
-      Ctl(1006, K::ComboBox, 0, 12, 102, 30, 0x102),
-      Hidden(Ctl(1012, K::Label, 219, 12, 103, 8, 0, u"\u00B2"), true),
-      Hidden(Ctl(1023, K::Edit, 237, 0, 47, 36, 0x8c4), true),
-      Hidden(Ctl(1024, K::Label, 243, 0, 19, 8, 0, u"Sites:")),
-      Hidden(Ctl(1025, K::Label, 229, 11, 19, 8, 0, u"Stations:"), true),
-      Hidden(Ctl(1026, K::Label, 230, 0, 19, 8, 0, u"Lines:"), true),
-      Ctl(1027, K::Label, 0, 78, 99, 8, style::kLabelCentre),
-      Hidden(Ctl(1030, K::Label, 260, 17, 13, 8, 0, u"000"), true),
-      Hidden(Ctl(1031, K::Label, 288, 16, 13, 8, 0, u"000"), true),
-      Hidden(Ctl(1032, K::Label, 256, 5, 39, 8, 0, u"00/00/0000"), true),
-      Hidden(Ctl(1033, K::Label, 229, 17, 17, 8, 0, u"0000"), true),
-      Ctl(1034, K::TreeView, 0, 34, 101, 51, 0x20),
-      Ctl(1035, K::TreeView, 0, 34, 101, 51),
-      Hidden(Ctl(1010, K::ListBox, 0, 23, 35, 10, 0x101)),
-      Hidden(Ctl(1089, K::UpDown, 0, 0, 0, 0, 0x277)),
-      Hidden(Ctl(1036, K::ListBox, 36, 23, 40, 10, 0x101)),
-      Hidden(Ctl(1088, K::UpDown, 0, 0, 0, 0, 0x277)),
-      Pic(1068, 113, 92, 25, 9, 8),
-      Hidden(Ctl(1002, K::ListView, 241, 11, 54, 25, 0x804d)),
-  };
-  RegisterDialogTemplate(std::move(d));
+  RegisterDialogTemplate(103, [] {
+    DialogTemplate d;
+    d.width = 334;
+    d.height = 86;
+    d.caption = u"Ruvex";
+    d.controls = {
+        Pic(235, 235, 6, 36, 112, 43),
+        Ctl(1005, K::ComboBox, 0, 0, 102, 30, 0x102),
+        Ctl(1006, K::ComboBox, 0, 12, 102, 30, 0x102),
+        Hidden(Ctl(1012, K::Label, 219, 12, 103, 8, 0, u"\u00B2"), true),
+        Hidden(Ctl(1023, K::Edit, 237, 0, 47, 36, 0x8c4), true),
+        Hidden(Ctl(1024, K::Label, 243, 0, 19, 8, 0, u"Sites:")),
+        Hidden(Ctl(1025, K::Label, 229, 11, 19, 8, 0, u"Stations:"), true),
+        Hidden(Ctl(1026, K::Label, 230, 0, 19, 8, 0, u"Lines:"), true),
+        Ctl(1027, K::Label, 0, 78, 99, 8, style::kLabelCentre),
+        Hidden(Ctl(1030, K::Label, 260, 17, 13, 8, 0, u"000"), true),
+        Hidden(Ctl(1031, K::Label, 288, 16, 13, 8, 0, u"000"), true),
+        Hidden(Ctl(1032, K::Label, 256, 5, 39, 8, 0, u"00/00/0000"), true),
+        Hidden(Ctl(1033, K::Label, 229, 17, 17, 8, 0, u"0000"), true),
+        Ctl(1034, K::TreeView, 0, 34, 101, 51, 0x20),
+        Ctl(1035, K::TreeView, 0, 34, 101, 51),
+        Hidden(Ctl(1010, K::ListBox, 0, 23, 35, 10, 0x101)),
+        Hidden(Ctl(1089, K::UpDown, 0, 0, 0, 0, 0x277)),
+        Hidden(Ctl(1036, K::ListBox, 36, 23, 40, 10, 0x101)),
+        Hidden(Ctl(1088, K::UpDown, 0, 0, 0, 0, 0x277)),
+        Pic(1068, 113, 92, 25, 9, 8),
+        Hidden(Ctl(1002, K::ListView, 241, 11, 54, 25, 0x804d)),
+    };
+    return d;
+  });
 
   MenuItemTemplate ruvex;
   ruvex.text = u"Ruvex";
@@ -89,8 +90,8 @@ void RegisterMainDialogResources() {
   bar.right = {4, 7, true};
   RegisterSoftKeyBarTemplate(bar);
 
-  RegisterBitmapResource(235, StartPanelPicture());
-  RegisterBitmapResource(113, DayHourPicture());
+  RegisterBitmapResource(235, StartPanelPicture);
+  RegisterBitmapResource(113, DayHourPicture);
 }
 
 }  // namespace ruvex

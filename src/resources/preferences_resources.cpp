@@ -19,26 +19,27 @@ Bitmap FontPicture() {
 }  // namespace
 
 void RegisterPreferencesResources() {
-  DialogTemplate d;
-  d.id = 107;
-  d.width = 119;
-  d.height = 81;
-  d.caption = u"Preferences";
-  d.controls = {
-      Ctl(1042, K::CheckBox, 0, 0, 119, 10),
-      Ctl(1043, K::CheckBox, 0, 8, 119, 10),
-      Ctl(1044, K::CheckBox, 0, 16, 119, 10),
-      Ctl(1045, K::CheckBox, 0, 25, 119, 10),
-      Pic(-1, 245, 0, 35, 15, 16),
-      Ctl(1048, K::ListBox, 16, 35, 80, 12, 0x103),
-      Ctl(1059, K::UpDown, 0, 0, 0, 0, 0x276),
-      Ctl(1014, K::ListBox, 0, 49, 96, 12, 0x103),
-      Ctl(1064, K::UpDown, 0, 0, 0, 0, 0x276),
-      Ctl(1049, K::Label, 0, 60, 119, 8),
-      Ctl(1046, K::Edit, 0, 69, 96, 12),
-  };
-  RegisterDialogTemplate(std::move(d));
-  RegisterBitmapResource(245, FontPicture());
+  RegisterDialogTemplate(107, [] {
+    DialogTemplate d;
+    d.width = 119;
+    d.height = 81;
+    d.caption = u"Preferences";
+    d.controls = {
+        Ctl(1042, K::CheckBox, 0, 0, 119, 10),
+        Ctl(1043, K::CheckBox, 0, 8, 119, 10),
+        Ctl(1044, K::CheckBox, 0, 16, 119, 10),
+        Ctl(1045, K::CheckBox, 0, 25, 119, 10),
+        Pic(-1, 245, 0, 35, 15, 16),
+        Ctl(1048, K::ListBox, 16, 35, 80, 12, 0x103),
+        Ctl(1059, K::UpDown, 0, 0, 0, 0, 0x276),
+        Ctl(1014, K::ListBox, 0, 49, 96, 12, 0x103),
+        Ctl(1064, K::UpDown, 0, 0, 0, 0, 0x276),
+        Ctl(1049, K::Label, 0, 60, 119, 8),
+        Ctl(1046, K::Edit, 0, 69, 96, 12),
+    };
+    return d;
+  });
+  RegisterBitmapResource(245, FontPicture);
 }
 
 }  // namespace ruvex

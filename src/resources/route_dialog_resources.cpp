@@ -22,21 +22,22 @@ MenuItemTemplate Separator() {
 }  // namespace
 
 void RegisterRouteDialogResources() {
-  DialogTemplate dialog;
-  dialog.id = kRouteDialogResource;
-  dialog.width = 88;
-  dialog.height = 110;
-  dialog.caption = u"Ruvex";
-  ControlTemplate list;
-  list.id = kRouteList;
-  list.kind = ControlKind::ListView;
-  list.width = 88;
-  list.height = 110;
-  // Report view, single selection, selection always shown, shared image
-  // list, no column header, no sorting header.
-  list.style = 0xC04D;
-  dialog.controls = {list};
-  RegisterDialogTemplate(dialog);
+  RegisterDialogTemplate(kRouteDialogResource, [] {
+    DialogTemplate dialog;
+    dialog.width = 88;
+    dialog.height = 110;
+    dialog.caption = u"Ruvex";
+    ControlTemplate list;
+    list.id = kRouteList;
+    list.kind = ControlKind::ListView;
+    list.width = 88;
+    list.height = 110;
+    // Report view, single selection, selection always shown, shared image
+    // list, no column header, no sorting header.
+    list.style = 0xC04D;
+    dialog.controls = {list};
+    return dialog;
+  });
 
   MenuTemplate menu;
   menu.id = kRouteMenu;

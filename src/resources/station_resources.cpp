@@ -6,21 +6,22 @@
 namespace ruvex {
 
 void RegisterStationChooserResources() {
-  DialogTemplate d;
-  d.id = 126;
-  d.width = 100;
-  d.height = 86;
-  d.caption = u"Ruvex";
-  ControlTemplate list;
-  list.id = 1067;
-  list.kind = ControlKind::ListView;
-  list.x = 0;
-  list.y = 0;
-  list.width = 100;
-  list.height = 86;
-  list.style = style::kListViewNoHeader;
-  d.controls.push_back(list);
-  RegisterDialogTemplate(std::move(d));
+  RegisterDialogTemplate(126, [] {
+    DialogTemplate d;
+    d.width = 100;
+    d.height = 86;
+    d.caption = u"Ruvex";
+    ControlTemplate list;
+    list.id = 1067;
+    list.kind = ControlKind::ListView;
+    list.x = 0;
+    list.y = 0;
+    list.width = 100;
+    list.height = 86;
+    list.style = style::kListViewNoHeader;
+    d.controls.push_back(list);
+    return d;
+  });
 }
 
 }  // namespace ruvex

@@ -1,12 +1,13 @@
 // The language list in the order the preferences offer it, and the lookup
 // of a language's table by its exact name.
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 #include "texts/language_tables.h"
 
 namespace ruvex {
 
-const char16_t* const kLanguageNames[kLanguageCount] = {
+constexpr const char16_t* kLanguageNames[kLanguageCount] = {
     u"Arabic",
     u"Basque",
     u"Bulgarian",
@@ -51,6 +52,16 @@ const char16_t* const kLanguageNames[kLanguageCount] = {
 
 namespace {
 
+constexpr int kEnglish = 11;
+static_assert(WideView(kLanguageNames[kEnglish]) == u"English");
+// The lookup searches the names by halves.
+static_assert([] {
+  for (int i = 1; i < kLanguageCount; ++i)
+    if (!(WideView(kLanguageNames[i - 1]) < WideView(kLanguageNames[i]))) return false;
+  return true;
+}());
+
+// The tables in the order of the names, English left out.
 const LanguageTable* const kTables[] = {
     &kArabicTexts,
     &kBasqueTexts,
@@ -95,10 +106,17 @@ const LanguageTable* const kTables[] = {
 
 }  // namespace
 
+// Every text asks for the current language's table, so the lookup reads a
+// few names of one array and no table but the one it returns (a scan of
+// the tables' own names touched the pages of all thirty-nine).
 const LanguageTable* FindLanguageTable(WideView name) {
-  for (const LanguageTable* table : kTables)
-    if (name == table->name) return table;
-  return nullptr;
+  const auto* begin = std::begin(kLanguageNames);
+  const auto* end = std::end(kLanguageNames);
+  const auto* at = std::lower_bound(begin, end, name, [](const char16_t* a, WideView b) { return WideView(a) < b; });
+  if (at == end || WideView(*at) != name) return nullptr;
+  const int index = int(at - begin);
+  if (index == kEnglish) return nullptr;
+  return kTables[index < kEnglish ? index : index - 1];
 }
 
 }  // namespace ruvex

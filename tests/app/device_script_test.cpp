@@ -187,6 +187,31 @@ TEST_F(DeviceScriptTest, RuvexPlayRunsTheDevice) {
   EXPECT_TRUE(std::filesystem::exists(root_ / "device" / "registry.reg"));
 }
 
+// `ruvex play --dialog N` shows the program's own dialog resource N as its
+// template lays it out (the about box: its picture and its edit box), and
+// refuses a number that is no resource.
+TEST_F(DeviceScriptTest, RuvexPlayShowsOneOfTheProgramsDialogs) {
+  const std::filesystem::path script = root_ / "dialog.txt", out = root_ / "out.json";
+  std::ofstream(script) << "print\n";
+  for (const char* number : {"104", "4711"}) {
+    SCOPED_TRACE(number);
+    const std::string command = std::string("'") + RUVEX_BINARY + "' --device-root '" + (root_ / "device").string() +
+                                "' play --dialog " + number + " '" + script.string() + "' >'" + out.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    std::ifstream in(out);
+    const std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (std::string(number) == "104") {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+      EXPECT_TRUE(Has(screen, "\"dialog\":104")) << screen;
+      EXPECT_TRUE(Has(screen, "\"kind\":\"edit\"")) << screen;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 2);
+      EXPECT_TRUE(Has(screen, "there is no dialog resource 4711")) << screen;
+    }
+  }
+}
+
 // Standard input to its last line, which may lack its line break; lines
 // ending in CR LF and words between tabs; every screen printed before a
 // line that fails is in the output, flushed before the program ends.

@@ -244,6 +244,20 @@ TEST(LanguageList, EveryNameButEnglishHasItsTableAndItsExpectedIds) {
   }
 }
 
+TEST(LanguageList, LookupGivesTheTableOfThatExactName) {
+  for (const char16_t* name : kLanguageNames) {
+    const LanguageTable* table = FindLanguageTable(name);
+    if (WideView(name) == u"English") continue;
+    ASSERT_NE(table, nullptr) << Utf8(name);
+    EXPECT_EQ(WideView(table->name), WideView(name));
+  }
+  // Near misses on both sides of the names, and before the first and after the last.
+  for (WideView name : {WideView(u""), WideView(u"A"), WideView(u"Chinese"), WideView(u"Chinese (GB) "),
+                        WideView(u"english"), WideView(u"Englis"), WideView(u"Englishh"), WideView(u"Zulu"),
+                        WideView(u"French\0", 7)})
+    EXPECT_EQ(FindLanguageTable(name), nullptr) << Utf8(name);
+}
+
 TEST(LanguageList, AllTextIdsAreTheIdsOfTheEnglishTable) {
   const IdSet expected = Union({
       {2, 4, 5, 6, 7, 8},
