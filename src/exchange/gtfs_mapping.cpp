@@ -877,6 +877,11 @@ bool SameRide(const BuildState& b, int x, int u, bool xForward, int y, int v, bo
   const auto& first = b.recordStops[size_t(x)];
   const auto& second = b.recordStops[size_t(y)];
   int stepA = xForward ? 1 : -1, stepB = yForward ? 1 : -1;
+  // Rides of different lengths never meet the same stops.
+  auto length = [](int at, bool forward, size_t size) {
+    return at < 0 || at >= int(size) ? 0 : forward ? int(size) - at : at + 1;
+  };
+  if (length(u, xForward, first.size()) != length(v, yForward, second.size())) return false;
   for (;; u += stepA, v += stepB) {
     bool endA = u < 0 || u >= int(first.size()), endB = v < 0 || v >= int(second.size());
     if (endA || endB) return endA && endB;
