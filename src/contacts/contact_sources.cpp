@@ -188,6 +188,13 @@ void ReadSideBySide(size_t count, size_t readers, size_t block, BookRead& how,
   std::atomic<size_t> next{0};
   const bool keepCards = how.keepCards;
   std::vector<std::function<void()>> jobs;
+  // The job alongside first: jobs start in order, and a reader that starts
+  // late still takes its share of the blocks, while a late job alongside
+  // would run after all the reading.
+  if (how.alongside) {
+    jobs.push_back(std::move(how.alongside));
+    how.alongside = nullptr;
+  }
   for (size_t r = 0; r < readers; ++r) {
     jobs.push_back([&] {
       PieceReader reader(keepCards);
@@ -197,10 +204,6 @@ void ReadSideBySide(size_t count, size_t readers, size_t block, BookRead& how,
         read(reader, first, std::min(count, first + block));
       }
     });
-  }
-  if (how.alongside) {
-    jobs.push_back(std::move(how.alongside));
-    how.alongside = nullptr;
   }
   if (jobs.size() == 1) {
     jobs[0]();

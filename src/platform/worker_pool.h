@@ -1,15 +1,16 @@
-// A few threads kept for the program's lifetime, for short jobs that run
-// side by side (the route search's bound passes): starting threads for each
-// query costs more than the passes save.
+// Short jobs side by side (the contacts' readers, the blocks of a sort) on
+// threads kept for the program's lifetime: starting threads for each call
+// costs more than the jobs save.
 #pragma once
 #include <functional>
 #include <vector>
 
 namespace ruvex {
 
-// Runs every job, the first on the calling thread and the others on the
-// pool's workers, and returns when all have finished. One thread at a time
-// may call it; jobs must not call it themselves.
+// Runs every job, on the calling thread and up to kMaxBuildThreads - 1
+// workers, and returns when all have finished. Jobs must not call it
+// themselves; a call made while another runs does its jobs on its own
+// thread, one after another.
 void RunSideBySide(const std::vector<std::function<void()>>& jobs);
 
 // How many cores the program may run on (its CPU affinity, which a

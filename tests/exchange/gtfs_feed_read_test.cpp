@@ -14,37 +14,15 @@
 
 #include "exchange/gtfs_feed.h"
 #include "exchange/gtfs_feed_files.h"
+#include "gtfs_test_files.h"
 
 namespace ruvex {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    static int made = 0;
-    path = fs::temp_directory_path() /
-           ("ruvex-gtfs-read-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string Clock(int s) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
-  return text;
-}
+using gtfs_test::TempFolder;
+using gtfs_test::WriteText;
+using gtfs_test::Clock;
 
 // How the generated stop_times.txt is written.
 struct Shape {

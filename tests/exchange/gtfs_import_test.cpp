@@ -22,30 +22,17 @@
 #include "network/network_file.h"
 #include "network/network_loader.h"
 #include "network/network_writer.h"
+#include "gtfs_test_files.h"
 
 namespace ruvex {
 namespace {
 
 namespace fs = std::filesystem;
+using gtfs_test::TempFolder;
+using gtfs_test::WriteText;
+using gtfs_test::Clock;
 
 const std::string kHarbour = std::string(RUVEX_TEST_DATA) + "/gtfs/harbour";
-
-// A folder of its own for each test, removed afterwards.
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    static int made = 0;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path = fs::temp_directory_path() / ("ruvex-gtfs-" + std::string(info->name()) + "-" + std::to_string(::getpid()) +
-                                        "-" + std::to_string(++made));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -53,11 +40,6 @@ std::string ReadText(const fs::path& p) {
   s << in.rdbuf();
   return s.str();
 }
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 // Imports a feed and loads the written file. Returns the refusal, or ""
 // when the network was loaded.
 std::string ImportAndLoad(const std::string& feed, const GtfsImportOptions& options = {},

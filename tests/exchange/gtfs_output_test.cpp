@@ -17,11 +17,15 @@
 
 #include "exchange/gtfs_mapping.h"
 #include "network/network_writer.h"
+#include "gtfs_test_files.h"
 
 namespace ruvex {
 namespace {
 
 namespace fs = std::filesystem;
+using gtfs_test::TempFolder;
+using gtfs_test::WriteText;
+using gtfs_test::Clock;
 
 uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
   uint64_t h = 0xcbf29ce484222325ull;
@@ -35,17 +39,6 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
 std::string Hex(uint64_t v) {
   char text[24];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
-  return text;
-}
-
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string Clock(int s) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
   return text;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -26,11 +27,19 @@ TEST(WorkerPool, RunsEveryJobOnceAndWaitsForAll) {
   }
 }
 
-TEST(WorkerPool, FirstJobRunsOnTheCallingThread) {
-  std::thread::id first, other;
-  RunSideBySide({[&] { first = std::this_thread::get_id(); }, [&] { other = std::this_thread::get_id(); }});
-  EXPECT_EQ(first, std::this_thread::get_id());
-  EXPECT_NE(other, std::this_thread::get_id());
+// Each job waits (a bounded while) for the other to have started: both see
+// it only when they run at the same time, on two threads.
+TEST(WorkerPool, JobsRunAtTheSameTime) {
+  std::atomic<int> started{0};
+  std::atomic<int> metTheOther{0};
+  auto job = [&] {
+    started.fetch_add(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (started.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    if (started.load() == 2) metTheOther.fetch_add(1);
+  };
+  RunSideBySide({job, job});
+  EXPECT_EQ(metTheOther.load(), 2);
 }
 
 }  // namespace
