@@ -9,6 +9,14 @@
 // its time and its ratio to the plain read of the same round, so that the
 // import's time splits into the reading and the building.
 //
+// Both sides run with freed memory kept in the process's heap (large
+// blocks not mapped on their own, the heap's top not given back). By
+// default a file larger than the C library's mapping threshold is read
+// into freshly mapped pages that the kernel zero-fills, and whether a
+// side's blocks were mapped afresh or reused depends on what the side
+// before it left behind; kept, both sides find the heap in the same state
+// every round, as in a process that has run for a while.
+//
 // Feeds: the slice of the Long Island Rail Road feed in tests/data, a
 // generated feed of about a million stop times, and the feed folder named by
 // $RUVEX_BENCH_GTFS_FEED when it is set (a whole published feed).
@@ -22,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "exchange/gtfs_csv.h"
@@ -139,8 +148,23 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[at];
 }
 
+// Freed memory kept in the heap while a benchmark of this file runs; the
+// C library's defaults again afterwards (fixed thresholds from then on).
+struct HeapKept {
+  HeapKept() {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
+  ~HeapKept() {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
+  }
+};
+
 void ImportAgainstRead(benchmark::State& state, const std::string& feed) {
   using Clock = std::chrono::steady_clock;
+  const HeapKept heapKept;
   std::vector<double> reads, imports, ratios, feeds, feedRatios;
   size_t stopTimes = 0;
   for (auto _ : state) {

@@ -877,6 +877,11 @@ bool SameRide(const BuildState& b, int x, int u, bool xForward, int y, int v, bo
   const auto& first = b.recordStops[size_t(x)];
   const auto& second = b.recordStops[size_t(y)];
   int stepA = xForward ? 1 : -1, stepB = yForward ? 1 : -1;
+  // Rides of different lengths never meet the same stops.
+  auto length = [](int at, bool forward, size_t size) {
+    return at < 0 || at >= int(size) ? 0 : forward ? int(size) - at : at + 1;
+  };
+  if (length(u, xForward, first.size()) != length(v, yForward, second.size())) return false;
   for (;; u += stepA, v += stepB) {
     bool endA = u < 0 || u >= int(first.size()), endB = v < 0 || v >= int(second.size());
     if (endA || endB) return endA && endB;
@@ -992,14 +997,21 @@ BuildStatus MakeConnections(BuildState& b) {
   ParallelBuild(size_t(b.stationCount), BuildThreads(placePairs, kPlacePairsPerThread), [&](size_t s, unsigned) {
     if (noChange[s]) return;
     uint8_t walk = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
+    // Counted here and added to the others' once the station is done: the
+    // threads share no counter per change. Kept while those of the stations
+    // done and this one's stay below the bound, which within the bound
+    // keeps them all.
+    std::vector<SourceConnection>& mine = changes[s];
+    size_t count = 0;
+    const size_t before = kept.load(std::memory_order_relaxed);
     for (const Place& from : b.served[s]) {
       for (const Place& to : b.served[s]) {
         if (!isChange(int(s), from, to)) continue;
-        ++changeCounts[s];
-        if (kept.fetch_add(1, std::memory_order_relaxed) < size_t(kMaxConnections))
-          changes[s].push_back({from.line, from.position, to.line, to.position, walk});
+        if (before + count++ < size_t(kMaxConnections)) mine.push_back({from.line, from.position, to.line, to.position, walk});
       }
     }
+    changeCounts[s] = count;
+    kept.fetch_add(count, std::memory_order_relaxed);
   });
   for (size_t s = 0; s < changes.size(); ++s) {
     counted += changeCounts[s];

@@ -60,4 +60,67 @@ double MedianOfFew(std::vector<double>& values) {
   return (at(mid - 1) + upper) / 2;
 }
 
+namespace {
+
+constexpr size_t kCountedGaps = 4096;  // seconds counted per value
+constexpr size_t kCountBlock = 64;
+
+double PlainMedianOf(std::vector<int32_t>& values) {
+  if (values.empty()) return -1;
+  const size_t mid = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + long(mid), values.end());
+  const double upper = values[mid];
+  if (values.size() % 2) return upper;
+  const double lower = *std::max_element(values.begin(), values.begin() + long(mid));
+  return (lower + upper) / 2;
+}
+
+}  // namespace
+
+double MedianOfGaps(std::vector<int32_t>& values, GapCounts& scratch) {
+  if (values.size() < kCountBlock) return PlainMedianOf(values);
+  std::vector<uint32_t>& counts = scratch.counts;
+  counts.resize(kCountedGaps);  // zero where it was grown, and zeroed after each use
+  std::vector<int32_t>& large = scratch.large;
+  large.clear();
+  int32_t lowest = 0;
+  for (int32_t v : values) {
+    lowest = std::min(lowest, v);
+    if (uint32_t(v) < kCountedGaps) {
+      ++counts[size_t(v)];
+    } else {
+      large.push_back(v);
+    }
+  }
+  const size_t counted = values.size() - large.size();
+  // The value at `rank` in order: among the counted ones, block by block,
+  // or among the large ones.
+  auto at = [&](size_t rank) -> double {
+    if (rank >= counted) {
+      const size_t k = rank - counted;
+      std::nth_element(large.begin(), large.begin() + long(k), large.end());
+      return large[k];
+    }
+    size_t block = 0;
+    for (;; block += kCountBlock) {
+      uint32_t sum = 0;
+      for (size_t i = 0; i < kCountBlock; ++i) sum += counts[block + i];
+      if (rank < sum) break;
+      rank -= sum;
+    }
+    for (size_t v = block;; ++v) {
+      if (rank < counts[v]) return double(v);
+      rank -= counts[v];
+    }
+  };
+  double median = -1;
+  if (lowest >= 0) {
+    const size_t mid = values.size() / 2;
+    const double upper = at(mid);
+    median = values.size() % 2 ? upper : (at(mid - 1) + upper) / 2;
+  }
+  std::fill(counts.begin(), counts.end(), 0u);
+  return lowest < 0 ? PlainMedianOf(values) : median;
+}
+
 }  // namespace ruvex

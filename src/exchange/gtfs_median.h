@@ -1,6 +1,7 @@
 // Medians of the times and gaps of a timetable. Both reorder the values
 // they are given; both give -1 when there are none.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 namespace ruvex {
@@ -12,5 +13,18 @@ double Median(std::vector<double>& values);
 // counted, and the middle ones are found among them in order. With few
 // values, or many distinct ones, it is Median.
 double MedianOfFew(std::vector<double>& values);
+
+// What MedianOfGaps keeps between calls: a count per small value, zero
+// between calls, and the values too large to count.
+struct GapCounts {
+  std::vector<uint32_t> counts;
+  std::vector<int32_t> large;
+};
+
+// The median of whole seconds (the gaps between departures), as Median
+// gives it: gaps below about an hour and a quarter are counted per value
+// and the middle ones found by walking the counts; larger ones are picked
+// out on their own. Few values, or any below 0, take the plain way.
+double MedianOfGaps(std::vector<int32_t>& values, GapCounts& scratch);
 
 }  // namespace ruvex

@@ -14,6 +14,7 @@
 #include <climits>
 #include <map>
 #include <numeric>
+#include <utility>
 
 #include "exchange/gtfs_median.h"
 #include "platform/parallel_build.h"
@@ -115,25 +116,14 @@ void ForEachPair(const WaitRecord& record, std::vector<int>& seen, int& stamp, V
   }
 }
 
-// The median of the gaps (reordered); -1 when there are none.
-double MedianOf(std::vector<int32_t>& gaps) {
-  if (gaps.empty()) return -1;
-  const size_t mid = gaps.size() / 2;
-  std::nth_element(gaps.begin(), gaps.begin() + long(mid), gaps.end());
-  const double upper = gaps[mid];
-  if (gaps.size() % 2) return upper;
-  const double lower = *std::max_element(gaps.begin(), gaps.begin() + long(mid));
-  return (lower + upper) / 2;
-}
-
 // The median of the gaps between the distinct values of a sorted list; -1
 // when it holds fewer than two.
-double MedianGapOfSorted(std::span<const int32_t> times, std::vector<int32_t>& gaps) {
+double MedianGapOfSorted(std::span<const int32_t> times, std::vector<int32_t>& gaps, GapCounts& counts) {
   gaps.clear();
   for (size_t i = 1; i < times.size(); ++i) {
     if (times[i] != times[i - 1]) gaps.push_back(times[i] - times[i - 1]);
   }
-  return MedianOf(gaps);
+  return MedianOfGaps(gaps, counts);
 }
 
 // What one thread keeps between the boarding stations it works on.
@@ -146,8 +136,10 @@ struct Scratch {
   std::vector<size_t> groupFirst, groupNext;  // per group: its departures are departures[groupFirst[g], groupFirst[g + 1])
   std::vector<int32_t> departures;
   std::vector<uint64_t> all, allScratch;  // every departure of the station, time << 32 | group, in time order
+  std::vector<size_t> digitCounts;
   std::vector<uint8_t> taken;
   std::vector<int32_t> merged, mergeScratch, gaps;
+  GapCounts gapCounts;
   std::vector<int> groupSet;
   std::map<std::vector<int>, double> ofGroups;
 };
@@ -228,12 +220,23 @@ class StationHeadways {
       }
       s.groupFirst[g + 1] = s.all.size();
     }
+    // Digits of up to 11 bits, as few passes as the latest time needs (a
+    // week of seconds takes two), each pass stable.
     s.allScratch.resize(s.all.size());
-    for (int shift = 32; shift < 64 && latest >> (shift - 32); shift += 8) {
-      size_t count[257] = {};
-      for (uint64_t v : s.all) ++count[((v >> shift) & 0xFF) + 1];
-      for (int i = 0; i < 256; ++i) count[i + 1] += count[i];
-      for (uint64_t v : s.all) s.allScratch[count[(v >> shift) & 0xFF]++] = v;
+    const int bits = std::max(1, int(std::bit_width(latest)));
+    const int passes = (bits + 10) / 11, width = (bits + passes - 1) / passes;
+    const uint64_t mask = (uint64_t(1) << width) - 1;
+    s.digitCounts.resize(size_t(passes) << width);
+    std::fill(s.digitCounts.begin(), s.digitCounts.end(), 0);
+    for (uint64_t v : s.all) {
+      for (int p = 0; p < passes; ++p) ++s.digitCounts[(size_t(p) << width) + (v >> (32 + p * width) & mask)];
+    }
+    for (int p = 0; p < passes; ++p) {
+      size_t* count = s.digitCounts.data() + (size_t(p) << width);
+      size_t sum = 0;
+      for (size_t d = 0; d <= mask; ++d) sum += std::exchange(count[d], sum);
+      const int shift = 32 + p * width;
+      for (uint64_t v : s.all) s.allScratch[count[v >> shift & mask]++] = v;
       s.all.swap(s.allScratch);
     }
     s.departures.resize(s.all.size());
@@ -261,7 +264,7 @@ class StationHeadways {
   // group's as they are; a few groups' merged run by run; most of the
   // station's picked from all its departures in order.
   double MedianGap(size_t groupCount, Scratch& s) const {
-    if (s.groupSet.size() == 1) return MedianGapOfSorted(DeparturesOf(s.groupSet[0], s), s.gaps);
+    if (s.groupSet.size() == 1) return MedianGapOfSorted(DeparturesOf(s.groupSet[0], s), s.gaps, s.gapCounts);
     size_t count = 0;
     for (int g : s.groupSet) count += DeparturesOf(g, s).size();
     const size_t passes = size_t(std::bit_width(s.groupSet.size() - 1));
@@ -274,7 +277,7 @@ class StationHeadways {
         runs.push_back(s.merged.size());
       }
       MergeRuns(runs, s);
-      return MedianGapOfSorted(s.merged, s.gaps);
+      return MedianGapOfSorted(s.merged, s.gaps, s.gapCounts);
     }
     s.taken.assign(groupCount, 0);
     for (int g : s.groupSet) s.taken[size_t(g)] = 1;
@@ -294,7 +297,7 @@ class StationHeadways {
       any |= take;
     }
     s.gaps.resize(gaps);
-    return MedianOf(s.gaps);
+    return MedianOfGaps(s.gaps, s.gapCounts);
   }
 
   // Merges the sorted runs of s.merged (bounded by `runs`) two by two

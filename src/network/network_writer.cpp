@@ -4,6 +4,8 @@
 #include "network/network_writer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
@@ -248,17 +250,14 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
   out.clear();
   const int lineCount = int(source.lines.size());
   // Connections keyed by (line, fromIndex, toLine, toIndex), in the order
-  // given: of two with one key the later is kept.
-  struct Keyed {
-    uint64_t key;
-    WrittenConnection c;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(source.connections.size());
-  auto add = [&](int a, int i, int b, int j, const WrittenConnection& c) {
+  // given: of two with one key the later is kept. The generated ones are
+  // made here; the given ones are made from the source once their order is
+  // known, so that only their keys are moved around.
+  std::vector<uint64_t> keys;
+  std::vector<WrittenConnection> generated;
+  auto keyOf = [](int a, int i, int b, int j) {
     // Lines and positions are checked, so that each fits in 16 bits.
-    uint64_t key = uint64_t(a) << 48 | uint64_t(i) << 32 | uint64_t(b) << 16 | uint64_t(j);
-    keyed.push_back({key, c});
+    return uint64_t(a) << 48 | uint64_t(i) << 32 | uint64_t(b) << 16 | uint64_t(j);
   };
 
   if (source.generateConnections) {
@@ -283,11 +282,14 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
             keep = !rule.suppress;
             walk = rule.walkTime;
           }
-          if (keep) add(a, i, b, j, MakeConnection(source, a, i, b, j, walk));
+          if (!keep) continue;
+          keys.push_back(keyOf(a, i, b, j));
+          generated.push_back(MakeConnection(source, a, i, b, j, walk));
         }
       }
     }
   }
+  keys.reserve(keys.size() + source.connections.size());
   for (size_t n = 0; n < source.connections.size(); ++n) {
     const SourceConnection& c = source.connections[n];
     auto fits = [&](int line, int index) {
@@ -298,71 +300,138 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
       if (!CheckPosition(source, c.fromLine, c.fromIndex, what, error)) return false;
       if (!CheckPosition(source, c.toLine, c.toIndex, what, error)) return false;
     }
-    add(c.fromLine, c.fromIndex, c.toLine, c.toIndex,
-        MakeConnection(source, c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime));
+    keys.push_back(keyOf(c.fromLine, c.fromIndex, c.toLine, c.toIndex));
   }
-  // By key, those of one key in the order given: a stable sort by the bytes
-  // of the key, lowest first, passing over the bytes that are 0 in every
-  // key (lines and positions mostly fit in one byte of their two).
-  uint64_t anyBits = 0;
-  for (const Keyed& k : keyed) anyBits |= k.key;
-  std::vector<Keyed> sorted(keyed.size());
-  for (int shift = 0; shift < 64; shift += 8) {
-    if (!(anyBits >> shift & 0xFF)) continue;
-    size_t count[257] = {};
-    for (const Keyed& k : keyed) ++count[(k.key >> shift & 0xFF) + 1];
-    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-    for (const Keyed& k : keyed) sorted[count[k.key >> shift & 0xFF]++] = k;
-    keyed.swap(sorted);
+  auto made = [&](size_t n) {
+    if (n < generated.size()) return generated[n];
+    const SourceConnection& c = source.connections[n - generated.size()];
+    return MakeConnection(source, c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime);
+  };
+  // The connection numbers in key order, those of one key in the order
+  // given: a stable sort of (key << 32 | number) by the key's bits, in
+  // digits of up to 11 bits, with the key's four parts packed as tightly as
+  // their largest values allow; above 32 bits, sorted by the bytes of the
+  // key (lowest first, passing over those that are 0 in every key) beside
+  // the numbers.
+  uint64_t widest0 = 0, widest1 = 0, widest2 = 0, widest3 = 0;
+  for (uint64_t key : keys) {
+    widest0 |= key >> 48;
+    widest1 |= key >> 32 & 0xFFFF;
+    widest2 |= key >> 16 & 0xFFFF;
+    widest3 |= key & 0xFFFF;
   }
+  const int w1 = int(std::bit_width(widest1)), w2 = int(std::bit_width(widest2)), w3 = int(std::bit_width(widest3));
+  const int packedBits = int(std::bit_width(widest0)) + w1 + w2 + w3;
+  std::vector<uint64_t> order(keys.size()), orderScratch(keys.size());
+  std::vector<uint64_t> sortedKeys;  // beside `order` when the keys do not pack
+  if (packedBits <= 32 && keys.size() <= UINT32_MAX) {
+    for (size_t n = 0; n < keys.size(); ++n) {
+      const uint64_t key = keys[n];
+      const uint64_t packed = (((key >> 48) << w1 | (key >> 32 & 0xFFFF)) << w2 | (key >> 16 & 0xFFFF)) << w3 | (key & 0xFFFF);
+      order[n] = packed << 32 | n;
+    }
+    const int passes = (packedBits + 10) / 11, width = passes ? (packedBits + passes - 1) / passes : 0;
+    const uint64_t mask = (uint64_t(1) << width) - 1;
+    std::vector<size_t> count(size_t(mask) + 2);
+    for (int p = 0; p < passes; ++p) {
+      const int shift = 32 + p * width;
+      std::fill(count.begin(), count.end(), 0);
+      for (uint64_t v : order) ++count[(v >> shift & mask) + 1];
+      for (size_t d = 0; d <= mask; ++d) count[d + 1] += count[d];
+      for (uint64_t v : order) orderScratch[count[v >> shift & mask]++] = v;
+      order.swap(orderScratch);
+    }
+    for (uint64_t& v : order) v &= 0xFFFFFFFFu;
+  } else {
+    uint64_t anyBits = 0;
+    for (uint64_t key : keys) anyBits |= key;
+    for (size_t n = 0; n < keys.size(); ++n) order[n] = n;
+    sortedKeys = keys;
+    std::vector<uint64_t> keyScratch(keys.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+      if (!(anyBits >> shift & 0xFF)) continue;
+      size_t count[257] = {};
+      for (uint64_t key : sortedKeys) ++count[(key >> shift & 0xFF) + 1];
+      for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+      for (size_t n = 0; n < sortedKeys.size(); ++n) {
+        const size_t at = count[sortedKeys[n] >> shift & 0xFF]++;
+        keyScratch[at] = sortedKeys[n];
+        orderScratch[at] = order[n];
+      }
+      sortedKeys.swap(keyScratch);
+      order.swap(orderScratch);
+    }
+  }
+  out.reserve(keys.size() + source.stationLinks.size());
 
   lineFirst.assign(size_t(lineCount), 0);
   lineEnd.assign(size_t(lineCount), 0);
   size_t next = 0;
   for (int k = 0; k < lineCount; ++k) {
     lineFirst[size_t(k)] = int(out.size());
-    for (; next < keyed.size() && keyed[next].key >> 48 == uint64_t(k); ++next) {
-      if (next + 1 < keyed.size() && keyed[next + 1].key == keyed[next].key) continue;  // a later one replaces it
-      out.push_back(keyed[next].c);
+    for (; next < order.size() && keys[order[next]] >> 48 == uint64_t(k); ++next) {
+      if (next + 1 < order.size() && keys[order[next + 1]] == keys[order[next]]) continue;  // a later one replaces it
+      out.push_back(made(order[next]));
     }
     lineEnd[size_t(k)] = int(out.size());
   }
 
   // Station links: walks expanded to every position at their target, then
-  // the links given outright.
+  // the links given outright. The positions at each station, in line and
+  // position order, are listed once for all the walks.
+  struct Position {
+    int line, index;
+  };
+  std::vector<size_t> servedFirst;  // station x: served[servedFirst[x], servedFirst[x + 1])
+  std::vector<Position> served;
+  if (!source.walks.empty()) {
+    servedFirst.assign(source.stations.size() + 1, 0);
+    for (const SourceLine& line : source.lines) {
+      for (int x : line.stations) {
+        if (IsSourceStop(source, x)) ++servedFirst[size_t(x) + 1];
+      }
+    }
+    for (size_t x = 0; x < source.stations.size(); ++x) servedFirst[x + 1] += servedFirst[x];
+    served.resize(servedFirst.back());
+    std::vector<size_t> next(servedFirst.begin(), servedFirst.end() - 1);
+    for (int k = 0; k < lineCount; ++k) {
+      const auto& stations = source.lines[size_t(k)].stations;
+      for (int j = 0; j < int(stations.size()); ++j) {
+        const int x = stations[size_t(j)];
+        if (IsSourceStop(source, x)) served[next[size_t(x)]++] = {k, j};
+      }
+    }
+  }
   for (size_t n = 0; n < source.walks.size(); ++n) {
     const SourceWalk& w = source.walks[n];
-    std::string what = "the walk " + std::to_string(n);
+    auto what = [n] { return "the walk " + std::to_string(n); };
     if (!IsSourceStop(source, w.fromStation)) {
-      error = what + " starts at " + StationLabel(source, w.fromStation) + ", which does not exist";
+      error = what() + " starts at " + StationLabel(source, w.fromStation) + ", which does not exist";
       return false;
     }
     if (!IsSourceStop(source, w.toStation)) {
-      error = what + " leads to " + StationLabel(source, w.toStation) + ", which does not exist";
+      error = what() + " leads to " + StationLabel(source, w.toStation) + ", which does not exist";
       return false;
     }
     if (w.line < -1 || w.line >= lineCount) {
-      error = what + " refers to line record " + std::to_string(w.line) + ", which does not exist";
+      error = what() + " refers to line record " + std::to_string(w.line) + ", which does not exist";
       return false;
     }
     size_t before = out.size();
-    for (int k = 0; k < lineCount; ++k) {
+    for (size_t at = servedFirst[size_t(w.toStation)]; at < servedFirst[size_t(w.toStation) + 1]; ++at) {
+      const int k = served[at].line, j = served[at].index;
       if (w.line != -1 && w.line != k) continue;
-      const auto& stations = source.lines[size_t(k)].stations;
-      for (int j = 0; j < int(stations.size()); ++j) {
-        if (stations[size_t(j)] != w.toStation) continue;
-        WrittenConnection c;
-        c.toLine = uint8_t(k);
-        c.fromIndex = 255;
-        c.toIndex = uint8_t(j);
-        c.walkTime = w.walkTime;
-        c.fromStation = int16_t(w.fromStation);
-        c.toStation = int16_t(w.toStation);
-        out.push_back(c);
-      }
+      WrittenConnection c;
+      c.toLine = uint8_t(k);
+      c.fromIndex = 255;
+      c.toIndex = uint8_t(j);
+      c.walkTime = w.walkTime;
+      c.fromStation = int16_t(w.fromStation);
+      c.toStation = int16_t(w.toStation);
+      out.push_back(c);
     }
     if (out.size() == before) {
-      error = what + " from " + StationLabel(source, w.fromStation) + " leads to " + StationLabel(source, w.toStation) +
+      error = what() + " from " + StationLabel(source, w.fromStation) + " leads to " + StationLabel(source, w.toStation) +
               (w.line == -1 ? std::string(", where no line stops") : ", where " + LineLabel(source, w.line) + " does not stop");
       return false;
     }

@@ -52,5 +52,28 @@ TEST(GtfsMedian, CountingAgreesWithThePlainMedian) {
   }
 }
 
+// The counting median of whole seconds against the plain one: small and
+// large counts, gaps past the counted range (overnight gaps) on either side
+// of the middle, and negative values, which take the plain way.
+TEST(GtfsMedian, GapCountingAgreesWithThePlainMedian) {
+  std::mt19937 random(20261226);
+  GapCounts counts;
+  for (int round = 0; round < 5000; ++round) {
+    std::vector<int32_t> gaps(random() % 400);
+    const int large = int(random() % 5);  // 0: none past the range; 4: half of them
+    for (int32_t& g : gaps) {
+      g = int32_t(random() % 8 ? 60 * (1 + random() % 20) : random() % 4096);
+      if (large && random() % 8 < unsigned(large)) g = int32_t(4090 + random() % 90000);
+      if (round % 50 == 49 && random() % 30 == 0) g = -g;
+    }
+    std::vector<double> plain(gaps.begin(), gaps.end());
+    const double expected = Median(plain);
+    std::vector<int32_t> counted = gaps;
+    ASSERT_EQ(expected, MedianOfGaps(counted, counts)) << "round " << round << ", " << gaps.size() << " gaps";
+  }
+  // The counts are left zero for the next call.
+  for (uint32_t c : counts.counts) ASSERT_EQ(0u, c);
+}
+
 }  // namespace
 }  // namespace ruvex

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <tuple>
 
 #include "fixture.h"
@@ -518,6 +520,121 @@ TEST(NetworkWriter, StoredDateFromCalendar) {
     if (c.ok) {
       EXPECT_EQ(c.stored, stored);
     }
+  }
+}
+
+// The stored order of connections against a plain stable sort: each line's
+// connections by fromIndex, toLine and toIndex, of one key only the last
+// given (generated ones come before those given), then the walks expanded
+// in line and position order. Random sources, small ones and ones whose
+// lines and positions are too many for the keys to pack into 32 bits.
+TEST(NetworkWriter, ConnectionOrderMatchesAPlainStableSort) {
+  using Fields = std::tuple<int, int, int, int, int, int, int>;
+  auto fields = [](const WrittenConnection& c) {
+    return Fields{c.owner, c.fromIndex, c.toLine, c.toIndex, c.walkTime, c.fromStation, c.toStation};
+  };
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const bool wide = round % 10 == 9;
+    NetworkSource source;
+    const int stations = wide ? 1500 : 2 + int(random() % 30);
+    for (int x = 0; x < stations; ++x) source.stations.push_back(u"S" + std::u16string(1, char16_t(u'A' + x % 26)));
+    const int lines = wide ? 300 : 1 + int(random() % 12);
+    for (int k = 0; k < lines; ++k) {
+      SourceLine line;
+      const int positions = wide ? 250 + int(random() % 60) : 1 + int(random() % 8);
+      for (int j = 0; j < positions; ++j) line.stations.push_back(random() % 6 ? int16_t(random() % unsigned(stations)) : kNoStop);
+      source.lines.push_back(line);
+    }
+    source.generateConnections = !wide && random() % 2;  // generated ones on a wide source would be too many
+    source.changeWalkTime = 7;
+    auto anyPosition = [&](int& line, int& index) {
+      line = int(random() % unsigned(lines));
+      index = int(random() % source.lines[size_t(line)].stations.size());
+    };
+    const int given = int(random() % 60);
+    for (int n = 0; n < given; ++n) {
+      SourceConnection c;
+      anyPosition(c.fromLine, c.fromIndex);
+      anyPosition(c.toLine, c.toIndex);
+      if (n > 0 && random() % 4 == 0) {  // a key given twice: the later one stays
+        c.fromLine = source.connections.back().fromLine;
+        c.fromIndex = source.connections.back().fromIndex;
+        c.toLine = source.connections.back().toLine;
+        c.toIndex = source.connections.back().toIndex;
+      }
+      c.walkTime = uint8_t(random() % 200);
+      source.connections.push_back(c);
+    }
+    // Walks to stations that some line serves.
+    for (int n = int(random() % 4); n-- > 0;) {
+      const SourceLine& line = source.lines[random() % unsigned(lines)];
+      const int16_t to = line.stations[random() % line.stations.size()];
+      if (to != kNoStop) source.walks.push_back({int(random() % unsigned(stations)), to, -1, uint8_t(random() % 50)});
+    }
+
+    // The plain reading.
+    // Keys in full: toLine and the indexes as ints, not as the bytes stored.
+    struct Given {
+      WrittenConnection c;
+      std::tuple<int, int, int, int> key;
+    };
+    std::vector<Given> all;
+    auto make = [&](int a, int i, int b, int j, uint8_t walk) {
+      WrittenConnection c;
+      c.owner = a;
+      c.fromIndex = uint8_t(i);
+      c.toLine = uint8_t(b);
+      c.toIndex = uint8_t(j);
+      c.walkTime = walk;
+      c.fromStation = source.lines[size_t(a)].stations[size_t(i)];
+      c.toStation = source.lines[size_t(b)].stations[size_t(j)];
+      all.push_back({c, {a, i, b, j}});
+    };
+    if (source.generateConnections) {
+      for (int x = 0; x < stations; ++x) {
+        for (int a = 0; a < lines; ++a) {
+          for (size_t i = 0; i < source.lines[size_t(a)].stations.size(); ++i) {
+            if (source.lines[size_t(a)].stations[i] != x) continue;
+            for (int b = 0; b < lines; ++b) {
+              for (size_t j = 0; j < source.lines[size_t(b)].stations.size(); ++j) {
+                if (a != b && source.lines[size_t(b)].stations[j] == x) make(a, int(i), b, int(j), 7);
+              }
+            }
+          }
+        }
+      }
+    }
+    for (const SourceConnection& c : source.connections) make(c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime);
+    auto key = [](const Given& g) { return g.key; };
+    std::stable_sort(all.begin(), all.end(), [&](const Given& x, const Given& y) { return key(x) < key(y); });
+    std::vector<Fields> expected;
+    std::vector<int> expectedEnd(size_t(lines), 0);
+    for (size_t k = 0; k < all.size(); ++k) {
+      if (k + 1 < all.size() && key(all[k + 1]) == key(all[k])) continue;
+      expected.push_back(fields(all[k].c));
+      expectedEnd[size_t(all[k].c.owner)] = int(expected.size());
+    }
+    for (int k = 1; k < lines; ++k) expectedEnd[size_t(k)] = std::max(expectedEnd[size_t(k)], expectedEnd[size_t(k) - 1]);
+    for (const SourceWalk& w : source.walks) {
+      for (int k = 0; k < lines; ++k) {
+        for (size_t j = 0; j < source.lines[size_t(k)].stations.size(); ++j) {
+          if (source.lines[size_t(k)].stations[j] != w.toStation) continue;
+          expected.push_back({-1, 255, int(uint8_t(k)), int(uint8_t(j)), w.walkTime, w.fromStation, w.toStation});
+        }
+      }
+    }
+
+    std::vector<WrittenConnection> out;
+    std::vector<int> lineFirst, lineEnd;
+    std::string error;
+    ASSERT_TRUE(BuildConnections(source, out, lineFirst, lineEnd, error)) << error;
+    std::vector<Fields> got;
+    for (const WrittenConnection& c : out) got.push_back(fields(c));
+    EXPECT_EQ(expected, got);
+    EXPECT_EQ(expectedEnd, lineEnd);
+    for (int k = 1; k < lines; ++k) EXPECT_EQ(lineEnd[size_t(k) - 1], lineFirst[size_t(k)]);
   }
 }
 
