@@ -20,32 +20,13 @@
 #include "exchange/gtfs_feed.h"
 #include "exchange/gtfs_feed_files.h"
 #include "exchange/gtfs_mapping.h"
+#include "gtfs_plain_read.h"
 
 namespace ruvex {
 namespace {
 
-size_t PlainRead(const std::string& path) {
-  static const char* const kNames[] = {"agency.txt",      "routes.txt",    "trips.txt",    "stop_times.txt",
-                                       "stops.txt",       "calendar.txt",  "calendar_dates.txt",
-                                       "frequencies.txt", "transfers.txt", "feed_info.txt"};
-  FeedFiles files;
-  std::string error, bytes;
-  if (!files.Open(path, error)) return 0;
-  size_t fields = 0;
-  std::vector<std::string_view> row;
-  for (const char* name : kNames) {
-    if (!files.Has(name) || !files.Read(name, bytes, error)) continue;
-    CsvReader reader(name, bytes);
-    if (!reader.ReadHeader(error)) continue;
-    while (reader.Next(row, error)) fields += row.size();
-  }
-  return fields;
-}
-
-double At(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
-}
+using bench::PlainCsvRead;
+using bench::Percentile;
 
 void BuildAgainstRead(benchmark::State& state, const std::string& path) {
   using Clock = std::chrono::steady_clock;
@@ -62,7 +43,7 @@ void BuildAgainstRead(benchmark::State& state, const std::string& path) {
   std::vector<double> reads, builds;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    size_t fields = PlainRead(path);
+    size_t fields = PlainCsvRead(path);
     auto t1 = Clock::now();
     NetworkSource source;
     GtfsImportReport report;
@@ -79,11 +60,11 @@ void BuildAgainstRead(benchmark::State& state, const std::string& path) {
   }
   if (builds.empty()) return;
   state.counters["build_first_ms"] = builds.front() * 1000;
-  state.counters["build_ms"] = At(builds, 0.5) * 1000;
-  state.counters["build_p99_ms"] = At(builds, 0.99) * 1000;
-  state.counters["build_max_ms"] = At(builds, 1.0) * 1000;
-  state.counters["read_ms"] = At(reads, 0.5) * 1000;
-  state.counters["build_per_read"] = At(builds, 0.5) / At(reads, 0.5);
+  state.counters["build_ms"] = Percentile(builds, 0.5) * 1000;
+  state.counters["build_p99_ms"] = Percentile(builds, 0.99) * 1000;
+  state.counters["build_max_ms"] = Percentile(builds, 1.0) * 1000;
+  state.counters["read_ms"] = Percentile(reads, 0.5) * 1000;
+  state.counters["build_per_read"] = Percentile(builds, 0.5) / Percentile(reads, 0.5);
 }
 
 void BM_GtfsBuildLirrSlice(benchmark::State& state) {

@@ -7,7 +7,9 @@
 // import's 99th percentile and maximum. Each round then reads the feed's
 // tables alone (LoadGtfsFeed, the first half of the import): feed_* give
 // its time and its ratio to the plain read of the same round, so that the
-// import's time splits into the reading and the building.
+// import's time splits into the reading and the building. That reading
+// runs on up to eight threads against the plain read's one, and after the
+// round's import (its first figure is not a first pass).
 //
 // Both sides run with freed memory kept in the process's heap (large
 // blocks not mapped on their own, the heap's top not given back). By
@@ -37,32 +39,15 @@
 #include "exchange/gtfs_feed.h"
 #include "exchange/gtfs_feed_files.h"
 #include "exchange/gtfs_mapping.h"
+#include "gtfs_plain_read.h"
 
 namespace ruvex {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kFeedFiles[] = {"agency.txt",     "routes.txt",         "trips.txt",     "stop_times.txt",
-                                  "stops.txt",      "calendar.txt",       "calendar_dates.txt",
-                                  "frequencies.txt", "transfers.txt",     "feed_info.txt"};
-
-// Reads every table of the feed and splits it into fields; the number of
-// fields read, so that the work cannot be left out.
-size_t PlainCsvRead(const std::string& path) {
-  FeedFiles files;
-  std::string error, bytes;
-  if (!files.Open(path, error)) return 0;
-  size_t fields = 0;
-  std::vector<std::string_view> row;
-  for (const char* name : kFeedFiles) {
-    if (!files.Has(name) || !files.Read(name, bytes, error)) continue;
-    CsvReader reader(name, bytes);
-    if (!reader.ReadHeader(error)) continue;
-    while (reader.Next(row, error)) fields += row.size();
-  }
-  return fields;
-}
+using bench::PlainCsvRead;
+using bench::Percentile;
 
 std::string Clock(int s) {
   char text[16];
@@ -142,11 +127,6 @@ const std::string& MillionStopTimesFeed() {
   return folder;
 }
 
-double Percentile(std::vector<double> values, double fraction) {
-  std::sort(values.begin(), values.end());
-  size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-  return values[at];
-}
 
 // Freed memory kept in the heap while a benchmark of this file runs; the
 // C library's defaults again afterwards (fixed thresholds from then on).

@@ -74,11 +74,14 @@ const std::string& LargestFile() {
   return path;
 }
 
-// One open and one read of the whole file into a fresh buffer, as plainly
-// as the system allows: open, fstat, read. The buffer is not cleared first
-// (clearing is no part of reading, and the loader's buffer is not cleared
-// either), and no stdio buffering sits in between.
-void PlainRead(const std::string& path, benchmark::State& state) {
+// One open and one read of the whole file, as plainly as the system
+// allows: open, fstat, read. The buffer is not cleared first (clearing is
+// no part of reading, and the loader's buffer is not cleared either), and
+// no stdio buffering sits in between. With `kept` the buffer is the one of
+// the previous read, as the loader's are in warm loads; without, it is
+// fresh, as the loader's are after CloseNetwork.
+void PlainRead(const std::string& path, benchmark::State& state, std::unique_ptr<uint8_t[]>* kept = nullptr,
+               size_t* keptSize = nullptr) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -87,16 +90,24 @@ void PlainRead(const std::string& path, benchmark::State& state) {
     return;
   }
   const size_t size = size_t(st.st_size);
-  std::unique_ptr<uint8_t[]> bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+  std::unique_ptr<uint8_t[]> fresh;
+  if (!kept || *keptSize < size) {
+    fresh = std::make_unique_for_overwrite<uint8_t[]>(size);
+    if (kept) {
+      *kept = std::move(fresh);
+      *keptSize = size;
+    }
+  }
+  uint8_t* const buffer = kept ? kept->get() : fresh.get();
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::read(fd, bytes.get() + done, size - done);
+    const ssize_t n = ::read(fd, buffer + done, size - done);
     if (n <= 0) break;
     done += size_t(n);
   }
   ::close(fd);
   if (done != size) state.SkipWithError("short read");
-  benchmark::DoNotOptimize(bytes.get());
+  benchmark::DoNotOptimize(buffer);
 }
 
 // Opening a network as the program does: the load, then the derived tables.
@@ -153,6 +164,8 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
   std::vector<Disturbance> readCosts, loadCosts;
   // Each phase's time in each load, for medians that the stalls do not move.
   std::vector<LoadPhaseTimes> phases;
+  std::unique_ptr<uint8_t[]> keptRead;  // the plain read's buffer in warm rounds
+  size_t keptReadSize = 0;
   using Clock = std::chrono::steady_clock;
   auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   for (auto _ : state) {
@@ -163,7 +176,7 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
     }
     const Disturbance before = Disturbance::Now();
     const auto t0 = Clock::now();
-    PlainRead(file, state);
+    PlainRead(file, state, cold ? nullptr : &keptRead, &keptReadSize);
     const auto t1 = Clock::now();
     const Disturbance between = Disturbance::Now();
     const LoadPhaseTimes phasesBefore = loadPhaseTimes;

@@ -332,8 +332,6 @@ std::string ScreenJson(const std::vector<ShownMessage>& messages) {
   return j.str();
 }
 
-ScriptPlayer::ScriptPlayer(ScriptStreams streams) : streams_(std::move(streams)) {}
-
 ScriptPlayer::ScriptPlayer(std::istream& script, std::ostream& out)
     : streams_{[&script](std::string& line) { return bool(std::getline(script, line)); },
                [&out](const std::string& text) { out << text << std::flush; }} {}

@@ -37,7 +37,6 @@ struct ScriptStreams {
 
 class ScriptPlayer : public EventSource {
  public:
-  explicit ScriptPlayer(ScriptStreams streams);
   ScriptPlayer(std::istream& script, std::ostream& out);
   // C streams: the command line plays through these, so that a start
   // builds no C++ stream (and so not the C++ locale with all its facets).

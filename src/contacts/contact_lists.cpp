@@ -248,8 +248,7 @@ void PutSortedContactRows(Dialog* dialog, std::vector<KeyedContactRow>& rows, si
   if (contacts == 0) return;
   // Every sort flips the sign of the kind column; the order does not depend
   // on the earlier sorts, since each orders the rows fully.
-  if (contacts % 2 == 0) contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
-  contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
+  if (contacts % 2 == 1) contactsState.contactSortSign[0] = -contactsState.contactSortSign[0];
   // Inserted at the top one after the other, the rows stand in the list
   // last first: that is the order the sort starts from.
   std::vector<SortRow> order;

@@ -352,11 +352,12 @@ void ReadBookPieces(const std::string& location, BookRead how, std::vector<BookP
 // The entries of the list of `dialog` and of the main list.
 std::vector<std::shared_ptr<ContactEntry>> ListedEntries(Dialog* dialog) {
   std::vector<std::shared_ptr<ContactEntry>> entries;
-  for (Dialog* owner : {dialog, static_cast<Dialog*>(nullptr)}) {
+  auto take = [&entries](Dialog* owner) {
     ContactList list(owner);
     for (int row = 0; row < list.Count(); ++row) entries.push_back(list.SharedEntry(row));
-    if (!owner) break;
-  }
+  };
+  if (dialog) take(dialog);
+  take(nullptr);
   return entries;
 }
 

@@ -49,8 +49,6 @@ class CsvReader {
   // it reaches `end` inside a quoted field; either way the piece is not one
   // the whole read would give.
   CsvReader Piece(size_t begin, size_t end, int64_t line) const;
-  // Leaves the records that start at or after `end` unread.
-  void StopAt(size_t end) { stop_ = end; }
   const std::string& fileName() const { return fileName_; }
   std::string_view bytes() const { return bytes_; }
 

@@ -61,7 +61,7 @@ constexpr size_t kWaitDeparturesPerThread = 20000;
 constexpr size_t kRecordWorkPerThread = 50000;
 constexpr size_t kPlacePairsPerThread = 20000;  // places of a station paired for its changes
 constexpr size_t kStopTimesPerThread = 100000;  // stop times of the trips taken or mapped
-constexpr size_t kTripsPerRun = 256;            // trips handed out to a thread at a time  // stops times riding times tried, and trip stops
+constexpr size_t kTripsPerRun = 256;            // trips handed out to a thread at a time
 
 const char* const kSelectHint = "narrow it with --route-type, --agency, --route or --exclude-route";
 

@@ -10,15 +10,24 @@
 
 namespace ruvex {
 
-double Median(std::vector<double>& values) {
+namespace {
+
+// The middle value of times or gaps; of an even count, the mean of the two
+// middle ones; -1 when there are none.
+template <typename T>
+double PlainMedian(std::vector<T>& values) {
   if (values.empty()) return -1;
-  size_t mid = values.size() / 2;
+  const size_t mid = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + long(mid), values.end());
-  double upper = values[mid];
+  const double upper = double(values[mid]);
   if (values.size() % 2) return upper;
-  double lower = *std::max_element(values.begin(), values.begin() + long(mid));
+  const double lower = double(*std::max_element(values.begin(), values.begin() + long(mid)));
   return (lower + upper) / 2;
 }
+
+}  // namespace
+
+double Median(std::vector<double>& values) { return PlainMedian(values); }
 
 // Distinct values are told apart by their bits, 0 written one way.
 double MedianOfFew(std::vector<double>& values) {
@@ -40,7 +49,6 @@ double MedianOfFew(std::vector<double>& values) {
     }
     ++count[at];
   }
-  if (values.empty()) return -1;
   std::array<std::pair<double, size_t>, kMaxDistinct> sorted;
   size_t m = 0;
   for (size_t at = 0; at < kSlots; ++at) {
@@ -65,20 +73,10 @@ namespace {
 constexpr size_t kCountedGaps = 4096;  // seconds counted per value
 constexpr size_t kCountBlock = 64;
 
-double PlainMedianOf(std::vector<int32_t>& values) {
-  if (values.empty()) return -1;
-  const size_t mid = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + long(mid), values.end());
-  const double upper = values[mid];
-  if (values.size() % 2) return upper;
-  const double lower = *std::max_element(values.begin(), values.begin() + long(mid));
-  return (lower + upper) / 2;
-}
-
 }  // namespace
 
 double MedianOfGaps(std::vector<int32_t>& values, GapCounts& scratch) {
-  if (values.size() < kCountBlock) return PlainMedianOf(values);
+  if (values.size() < kCountBlock) return PlainMedian(values);
   std::vector<uint32_t>& counts = scratch.counts;
   counts.resize(kCountedGaps);  // zero where it was grown, and zeroed after each use
   std::vector<int32_t>& large = scratch.large;
@@ -120,7 +118,7 @@ double MedianOfGaps(std::vector<int32_t>& values, GapCounts& scratch) {
     median = values.size() % 2 ? upper : (at(mid - 1) + upper) / 2;
   }
   std::fill(counts.begin(), counts.end(), 0u);
-  return lowest < 0 ? PlainMedianOf(values) : median;
+  return lowest < 0 ? PlainMedian(values) : median;
 }
 
 }  // namespace ruvex

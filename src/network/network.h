@@ -242,7 +242,6 @@ class PoolBytes {
     view_ = bytes;
     viewSize_ = count;
   }
-  bool Views() const { return view_ != nullptr; }
 
  private:
   void Own() {

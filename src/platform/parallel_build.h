@@ -1,7 +1,7 @@
 // A bounded parallel loop for the steps of a build whose items are
-// independent: threads are started for the call and joined before it
-// returns, each item is done exactly once, and every item writes only its
-// own results, so the output is the same whatever the thread count.
+// independent, on workers kept for the program's lifetime: the call returns
+// when every item is done, each exactly once, and every item writes only
+// its own results, so the output is the same whatever the thread count.
 #pragma once
 #include <cstddef>
 #include <functional>

@@ -22,13 +22,6 @@ unsigned ReadThreads();
 // all. `part` must not throw.
 void RunParts(size_t count, unsigned threads, const std::function<void(size_t)>& part);
 
-// Asks the kernel to back the whole huge pages (2 MiB) inside a large
-// buffer with huge pages, before the buffer is first written: one fault then
-// maps 2 MiB instead of 4 KiB, which for a buffer of tens of megabytes
-// saves most of the time its first writes take. Only a hint: nothing
-// changes where the kernel keeps small pages.
-void AdviseHugePages(void* data, size_t bytes);
-
 // Maps the whole memory pages of a large buffer that is about to be written
 // (without changing what they hold), on up to `threads` threads: the first
 // writes to fresh memory are page faults, one per 4 KiB, and a few threads

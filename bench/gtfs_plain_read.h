@@ -1,0 +1,42 @@
+// The plain read that the transit feed benchmarks measure against: every
+// table of the feed read and split into fields as views by the CSV reader,
+// on one thread, nothing more; and the percentile the benchmarks report.
+#pragma once
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/gtfs_csv.h"
+#include "exchange/gtfs_feed_files.h"
+
+namespace ruvex::bench {
+
+inline constexpr const char* kFeedFiles[] = {"agency.txt",      "routes.txt",    "trips.txt",
+                                             "stop_times.txt",  "stops.txt",     "calendar.txt",
+                                             "calendar_dates.txt", "frequencies.txt", "transfers.txt",
+                                             "feed_info.txt"};
+
+// The number of fields read, so that the work cannot be left out.
+inline size_t PlainCsvRead(const std::string& path) {
+  FeedFiles files;
+  std::string error, bytes;
+  if (!files.Open(path, error)) return 0;
+  size_t fields = 0;
+  std::vector<std::string_view> row;
+  for (const char* name : kFeedFiles) {
+    if (!files.Has(name) || !files.Read(name, bytes, error)) continue;
+    CsvReader reader(name, bytes);
+    if (!reader.ReadHeader(error)) continue;
+    while (reader.Next(row, error)) fields += row.size();
+  }
+  return fields;
+}
+
+// The value at `fraction` (0.5 the median, 1 the maximum) of the values.
+inline double Percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+}  // namespace ruvex::bench
