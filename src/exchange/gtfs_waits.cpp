@@ -10,6 +10,7 @@
 #include "exchange/gtfs_waits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <map>
@@ -324,7 +325,11 @@ class StationHeadways {
   const std::vector<Group>& groups_;
 };
 
+std::atomic<WaitInputsObserver> inputsObserver{nullptr};
+
 }  // namespace
+
+void ObserveWaitInputs(WaitInputsObserver observer) { inputsObserver = observer; }
 
 size_t WaitDepartures(std::span<const WaitTrip> trips) {
   size_t count = 0;
@@ -334,6 +339,7 @@ size_t WaitDepartures(std::span<const WaitTrip> trips) {
 
 std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<const WaitRecord> records,
                                    int stationCount, unsigned threads) {
+  if (WaitInputsObserver observe = inputsObserver) observe(trips, records, stationCount);
   const size_t stations = size_t(std::max(stationCount, 0));
   const Sequences sequences = NumberSequences(trips);
   // The groups at each station, by sequence and then stop.

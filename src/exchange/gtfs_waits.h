@@ -42,4 +42,10 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
 // headways, for choosing their thread count.
 size_t WaitDepartures(std::span<const WaitTrip> trips);
 
+// Called with the inputs of every RecordHeadways call while it is set, so
+// that a benchmark can time the waits alone on the inputs of a real build.
+using WaitInputsObserver = void (*)(std::span<const WaitTrip> trips, std::span<const WaitRecord> records,
+                                    int stationCount);
+void ObserveWaitInputs(WaitInputsObserver observer);
+
 }  // namespace ruvex
