@@ -13,7 +13,6 @@
 #include <atomic>
 #include <bit>
 #include <climits>
-#include <map>
 #include <numeric>
 #include <utility>
 
@@ -117,14 +116,36 @@ void ForEachPair(const WaitRecord& record, std::vector<int>& seen, int& stamp, V
   }
 }
 
-// The median of the gaps between the distinct values of a sorted list; -1
-// when it holds fewer than two.
-double MedianGapOfSorted(std::span<const int32_t> times, std::vector<int32_t>& gaps, GapCounts& counts) {
-  gaps.clear();
-  for (size_t i = 1; i < times.size(); ++i) {
-    if (times[i] != times[i - 1]) gaps.push_back(times[i] - times[i - 1]);
+// Departures of a day, packed so that their order is that of their time:
+// time of day << 40 | days << 32 | group.
+constexpr int kDayTimeShift = 40;
+constexpr uint64_t kGroupMask = 0xFFFFFFFFu;
+// Times of day from 0:00 up to the end of the next day take the day-by-day
+// way; a station with any other (a timetable or shift of more than two
+// days) sorts its departures of the week as they are.
+constexpr int32_t kDayTimeBound = int32_t(2 * kSecondsPerDay);
+constexpr size_t kClassesPerPass = 64;
+
+// Sorts keys by the bits from `low` up to the width of `latest`, in digits
+// of up to 11 bits, lowest first, each pass stable.
+void RadixSort(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch, std::vector<size_t>& counts, int low,
+               uint64_t latest) {
+  const int bits = std::max(1, int(std::bit_width(latest)));
+  const int passes = (bits + 10) / 11, width = (bits + passes - 1) / passes;
+  const uint64_t mask = (uint64_t(1) << width) - 1;
+  counts.assign(size_t(passes) << width, 0);
+  for (uint64_t v : keys) {
+    for (int p = 0; p < passes; ++p) ++counts[(size_t(p) << width) + (v >> (low + p * width) & mask)];
   }
-  return MedianOfGaps(gaps, counts);
+  scratch.resize(keys.size());
+  for (int p = 0; p < passes; ++p) {
+    size_t* count = counts.data() + (size_t(p) << width);
+    size_t sum = 0;
+    for (size_t d = 0; d <= mask; ++d) sum += std::exchange(count[d], sum);
+    const int shift = low + p * width;
+    for (uint64_t v : keys) scratch[count[v >> shift & mask]++] = v;
+    keys.swap(scratch);
+  }
 }
 
 // What one thread keeps between the boarding stations it works on.
@@ -134,16 +155,24 @@ struct Scratch {
   std::vector<uint64_t> reaches;  // slot << 32 | group
   std::vector<size_t> slotFirst, slotNext;  // per target: its groups are slotGroups[slotFirst[k], slotFirst[k + 1])
   std::vector<int> slotGroups;
-  std::vector<size_t> groupFirst, groupNext;  // per group: its departures are departures[groupFirst[g], groupFirst[g + 1])
-  std::vector<int32_t> departures;
-  std::vector<uint64_t> all, allScratch;  // every departure of the station, time << 32 | group, in time order
+  std::vector<int> classOf;       // per target: the class of its group set
+  std::vector<int> classSlot;     // per class: a target of its group set
+  std::vector<int> classTable;    // open addressing over the classes by their group sets; -1 free
+  std::vector<uint64_t> groupClasses;  // per group: the classes of this pass it is in, one bit each
+  std::vector<uint8_t> wanted;    // per group: in any class
+  std::vector<uint64_t> departures, sortScratch;
   std::vector<size_t> digitCounts;
-  std::vector<uint8_t> taken;
-  std::vector<int32_t> merged, mergeScratch, gaps;
+  std::vector<int64_t> last;      // per class of the pass: its last time taken, -1 before the first
+  std::vector<std::vector<int32_t>> gaps;  // per class of the pass
+  std::vector<double> classHeadway;
   GapCounts gapCounts;
-  std::vector<int> groupSet;
-  std::map<std::vector<int>, double> ofGroups;
 };
+
+uint64_t HashGroups(std::span<const int> groups) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (int g : groups) h = (h ^ uint32_t(g)) * 0x100000001b3ull;
+  return h ^ (h >> 29);
+}
 
 class StationHeadways {
  public:
@@ -152,11 +181,41 @@ class StationHeadways {
       : trips_(trips), sequences_(sequences), groupFirst_(groupFirst), groups_(groups) {}
 
   // The gap medians of the pairs (from, targets[k]); the targets are
-  // distinct.
+  // distinct. Targets reached by the same groups form one class and share
+  // one median; the departures of the week are walked once in time order
+  // for up to 64 classes at a time, each distinct time adding a gap to
+  // every class whose groups depart then.
   void Work(int from, std::span<const int> targets, std::span<double> headways, Scratch& s) const {
     const size_t g0 = groupFirst_[size_t(from)], groupCount = groupFirst_[size_t(from) + 1] - g0;
+    std::fill(headways.begin(), headways.end(), -1.0);
+    if (!FindReaches(g0, groupCount, targets, s)) return;
+    const size_t classes = NumberClasses(targets.size(), groupCount, s);
+    const bool byDay = CollectDepartures(g0, groupCount, s);
+    s.classHeadway.resize(classes);
+    for (size_t base = 0; base < classes; base += kClassesPerPass) {
+      const size_t count = std::min(kClassesPerPass, classes - base);
+      std::fill(s.groupClasses.begin(), s.groupClasses.end(), 0);
+      for (size_t c = 0; c < count; ++c) {
+        const int slot = s.classSlot[base + c];
+        for (size_t k = s.slotFirst[size_t(slot)]; k < s.slotFirst[size_t(slot) + 1]; ++k)
+          s.groupClasses[size_t(s.slotGroups[k])] |= uint64_t(1) << c;
+      }
+      s.last.assign(count, -1);
+      if (s.gaps.size() < count) s.gaps.resize(count);
+      for (size_t c = 0; c < count; ++c) s.gaps[c].clear();
+      TakeGaps(byDay, s);
+      for (size_t c = 0; c < count; ++c) s.classHeadway[base + c] = MedianOfGaps(s.gaps[c], s.gapCounts);
+    }
+    for (size_t slot = 0; slot < targets.size(); ++slot) {
+      if (s.classOf[slot] >= 0) headways[slot] = s.classHeadway[size_t(s.classOf[slot])];
+    }
+  }
+
+ private:
+  // The groups of each target, in group order; false when no group
+  // reaches any.
+  bool FindReaches(size_t g0, size_t groupCount, std::span<const int> targets, Scratch& s) const {
     for (size_t k = 0; k < targets.size(); ++k) s.slotOf[size_t(targets[k])] = int(k) + 1;
-    // The targets each group reaches, once each.
     s.reaches.clear();
     for (size_t g = 0; g < groupCount; ++g) {
       const Group& group = groups_[g0 + g];
@@ -176,36 +235,82 @@ class StationHeadways {
       }
     }
     for (int t : targets) s.slotOf[size_t(t)] = 0;
-    std::fill(headways.begin(), headways.end(), -1.0);
-    if (s.reaches.empty()) return;
-    // The groups of each target, in group order (as they were found).
+    if (s.reaches.empty()) return false;
     s.slotFirst.assign(targets.size() + 1, 0);
     for (uint64_t r : s.reaches) ++s.slotFirst[size_t(r >> 32) + 1];
     for (size_t k = 0; k < targets.size(); ++k) s.slotFirst[k + 1] += s.slotFirst[k];
     s.slotGroups.resize(s.reaches.size());
     s.slotNext.assign(s.slotFirst.begin(), s.slotFirst.end() - 1);
-    for (uint64_t r : s.reaches) s.slotGroups[s.slotNext[size_t(r >> 32)]++] = int(r & 0xFFFFFFFFu);
-    SortGroupDepartures(g0, groupCount, s);
-    s.ofGroups.clear();
-    for (size_t slot = 0; slot < targets.size(); ++slot) {
-      if (s.slotFirst[slot] == s.slotFirst[slot + 1]) continue;
-      s.groupSet.assign(s.slotGroups.begin() + long(s.slotFirst[slot]), s.slotGroups.begin() + long(s.slotFirst[slot + 1]));
-      auto known = s.ofGroups.find(s.groupSet);
-      if (known == s.ofGroups.end()) known = s.ofGroups.emplace(s.groupSet, MedianGap(groupCount, s)).first;
-      headways[slot] = known->second;
-    }
+    for (uint64_t r : s.reaches) s.slotGroups[s.slotNext[size_t(r >> 32)]++] = int(r & kGroupMask);
+    return true;
   }
 
- private:
-  // Every departure of the station with its group, in time order (sorted
-  // by the bytes of the time, lowest first, each pass keeping the order of
-  // the one before); then each group's departures, in time order, without
-  // repeats.
-  void SortGroupDepartures(size_t g0, size_t groupCount, Scratch& s) const {
-    s.all.clear();
-    s.groupFirst.assign(groupCount + 1, 0);
-    uint32_t latest = 0;
+  std::span<const int> GroupsOf(int slot, const Scratch& s) const {
+    return std::span<const int>(s.slotGroups)
+        .subspan(s.slotFirst[size_t(slot)], s.slotFirst[size_t(slot) + 1] - s.slotFirst[size_t(slot)]);
+  }
+
+  // Numbers the distinct group sets of the targets (classOf, -1 for a
+  // target no group reaches), marks the groups in any, and returns the
+  // number of classes.
+  size_t NumberClasses(size_t targetCount, size_t groupCount, Scratch& s) const {
+    const size_t tableSize = std::bit_ceil(2 * targetCount);
+    s.classTable.assign(tableSize, -1);
+    s.classOf.assign(targetCount, -1);
+    s.classSlot.clear();
+    s.wanted.assign(groupCount, 0);
+    s.groupClasses.resize(groupCount);
+    for (size_t slot = 0; slot < targetCount; ++slot) {
+      std::span<const int> groups = GroupsOf(int(slot), s);
+      if (groups.empty()) continue;
+      size_t at = size_t(HashGroups(groups)) & (tableSize - 1);
+      while (s.classTable[at] >= 0 &&
+             !std::ranges::equal(GroupsOf(s.classSlot[size_t(s.classTable[at])], s), groups))
+        at = (at + 1) & (tableSize - 1);
+      if (s.classTable[at] < 0) {
+        s.classTable[at] = int(s.classSlot.size());
+        s.classSlot.push_back(int(slot));
+        for (int g : groups) s.wanted[size_t(g)] = 1;
+      }
+      s.classOf[slot] = s.classTable[at];
+    }
+    return s.classSlot.size();
+  }
+
+  // The departures of the wanted groups in time order: per run of a day,
+  // by time of day (true), or, when a time of day lies outside
+  // [0, kDayTimeBound), per run of the week as time of week << 32 | group.
+  bool CollectDepartures(size_t g0, size_t groupCount, Scratch& s) const {
+    s.departures.clear();
+    int32_t latest = 0;
+    bool byDay = true;
+    for (size_t g = 0; g < groupCount && byDay; ++g) {
+      if (!s.wanted[g]) continue;
+      const Group& group = groups_[g0 + g];
+      for (size_t k = sequences_.first[size_t(group.sequence)];
+           k < sequences_.first[size_t(group.sequence) + 1] && byDay; ++k) {
+        const WaitTrip& t = trips_[size_t(sequences_.trips[k])];
+        if (!t.days) continue;
+        const int32_t depart = t.depart[size_t(group.index)];
+        for (int32_t shift : t.shifts) {
+          const int64_t time = int64_t(depart) + shift;
+          if (time < 0 || time >= kDayTimeBound) {
+            byDay = false;
+            break;
+          }
+          latest = std::max(latest, int32_t(time));
+          s.departures.push_back(uint64_t(time) << kDayTimeShift | uint64_t(t.days & 0x7F) << 32 | g);
+        }
+      }
+    }
+    if (byDay) {
+      RadixSort(s.departures, s.sortScratch, s.digitCounts, kDayTimeShift, uint64_t(latest));
+      return true;
+    }
+    s.departures.clear();
+    uint32_t latestOfWeek = 0;
     for (size_t g = 0; g < groupCount; ++g) {
+      if (!s.wanted[g]) continue;
       const Group& group = groups_[g0 + g];
       for (size_t k = sequences_.first[size_t(group.sequence)]; k < sequences_.first[size_t(group.sequence) + 1]; ++k) {
         const WaitTrip& t = trips_[size_t(sequences_.trips[k])];
@@ -214,109 +319,71 @@ class StationHeadways {
           if (!(t.days >> d & 1)) continue;
           for (int32_t shift : t.shifts) {
             const uint32_t time = uint32_t(TimeOfWeek(d, shift, depart));
-            latest = std::max(latest, time);
-            s.all.push_back(uint64_t(time) << 32 | g);
+            latestOfWeek = std::max(latestOfWeek, time);
+            s.departures.push_back(uint64_t(time) << 32 | g);
           }
         }
       }
-      s.groupFirst[g + 1] = s.all.size();
     }
-    // Digits of up to 11 bits, as few passes as the latest time needs (a
-    // week of seconds takes two), each pass stable.
-    s.allScratch.resize(s.all.size());
-    const int bits = std::max(1, int(std::bit_width(latest)));
-    const int passes = (bits + 10) / 11, width = (bits + passes - 1) / passes;
-    const uint64_t mask = (uint64_t(1) << width) - 1;
-    s.digitCounts.resize(size_t(passes) << width);
-    std::fill(s.digitCounts.begin(), s.digitCounts.end(), 0);
-    for (uint64_t v : s.all) {
-      for (int p = 0; p < passes; ++p) ++s.digitCounts[(size_t(p) << width) + (v >> (32 + p * width) & mask)];
-    }
-    for (int p = 0; p < passes; ++p) {
-      size_t* count = s.digitCounts.data() + (size_t(p) << width);
-      size_t sum = 0;
-      for (size_t d = 0; d <= mask; ++d) sum += std::exchange(count[d], sum);
-      const int shift = 32 + p * width;
-      for (uint64_t v : s.all) s.allScratch[count[v >> shift & mask]++] = v;
-      s.all.swap(s.allScratch);
-    }
-    s.departures.resize(s.all.size());
-    s.groupNext.assign(s.groupFirst.begin(), s.groupFirst.end() - 1);
-    for (uint64_t v : s.all) s.departures[s.groupNext[v & 0xFFFFFFFFu]++] = int32_t(v >> 32);
-    // Repeats dropped, each group moved up to the end of the one before.
-    size_t kept = 0;
-    for (size_t g = 0; g < groupCount; ++g) {
-      const size_t begin = s.groupFirst[g], end = s.groupFirst[g + 1];
-      s.groupFirst[g] = kept;
-      for (size_t i = begin; i < end; ++i) {
-        if (i == begin || s.departures[i] != s.departures[i - 1]) s.departures[kept++] = s.departures[i];
-      }
-    }
-    s.groupFirst[groupCount] = kept;
-    s.departures.resize(kept);
+    RadixSort(s.departures, s.sortScratch, s.digitCounts, 32, latestOfWeek);
+    return false;
   }
 
-  std::span<const int32_t> DeparturesOf(int g, const Scratch& s) const {
-    return std::span<const int32_t>(s.departures).subspan(s.groupFirst[size_t(g)],
-                                                          s.groupFirst[size_t(g) + 1] - s.groupFirst[size_t(g)]);
-  }
-
-  // The gap median of the departures of the groups in s.groupSet: one
-  // group's as they are; a few groups' merged run by run; most of the
-  // station's picked from all its departures in order.
-  double MedianGap(size_t groupCount, Scratch& s) const {
-    if (s.groupSet.size() == 1) return MedianGapOfSorted(DeparturesOf(s.groupSet[0], s), s.gaps, s.gapCounts);
-    size_t count = 0;
-    for (int g : s.groupSet) count += DeparturesOf(g, s).size();
-    const size_t passes = size_t(std::bit_width(s.groupSet.size() - 1));
-    if (count * passes < s.all.size()) {
-      s.merged.clear();
-      std::vector<size_t> runs{0};
-      for (int g : s.groupSet) {
-        std::span<const int32_t> d = DeparturesOf(g, s);
-        s.merged.insert(s.merged.end(), d.begin(), d.end());
-        runs.push_back(s.merged.size());
+  // Walks the departures of the week in time order, adding to each class
+  // of the pass the gap from its last distinct time to the next.
+  static void TakeGaps(bool byDay, Scratch& s) {
+    int64_t current = -1;
+    uint64_t classes = 0;
+    auto flush = [&] {
+      for (uint64_t m = classes; m; m &= m - 1) {
+        const int c = std::countr_zero(m);
+        if (s.last[size_t(c)] >= 0) s.gaps[size_t(c)].push_back(int32_t(current - s.last[size_t(c)]));
+        s.last[size_t(c)] = current;
       }
-      MergeRuns(runs, s);
-      return MedianGapOfSorted(s.merged, s.gaps, s.gapCounts);
-    }
-    s.taken.assign(groupCount, 0);
-    for (int g : s.groupSet) s.taken[size_t(g)] = 1;
-    // The gaps between the distinct times taken, in one pass without
-    // branches (which departures are taken follows no pattern): each time
-    // taken writes its gap from the last one taken, kept when it is one.
-    s.gaps.resize(s.all.size());
-    size_t gaps = 0;
-    int32_t last = 0;
-    uint8_t any = 0;  // a time was taken before
-    for (uint64_t d : s.all) {
-      const int32_t time = int32_t(d >> 32);
-      const uint8_t take = s.taken[d & 0xFFFFFFFFu];
-      s.gaps[gaps] = time - last;
-      gaps += size_t(take & any & uint8_t(time != last));
-      last = take ? time : last;
-      any |= take;
-    }
-    s.gaps.resize(gaps);
-    return MedianOfGaps(s.gaps, s.gapCounts);
-  }
-
-  // Merges the sorted runs of s.merged (bounded by `runs`) two by two
-  // until one is left.
-  static void MergeRuns(std::vector<size_t>& runs, Scratch& s) {
-    while (runs.size() > 2) {
-      s.mergeScratch.resize(s.merged.size());
-      std::vector<size_t> joined{0};
-      for (size_t r = 0; r + 1 < runs.size(); r += 2) {
-        const size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
-        std::merge(s.merged.begin() + long(runs[r]), s.merged.begin() + long(runs[r + 1]),
-                   s.merged.begin() + long(runs[r + 1]), s.merged.begin() + long(end),
-                   s.mergeScratch.begin() + long(runs[r]));
-        joined.push_back(end);
+    };
+    auto take = [&](int64_t time, uint64_t departure) {
+      if (time != current) {
+        flush();
+        current = time;
+        classes = 0;
       }
-      s.merged.swap(s.mergeScratch);
-      runs.swap(joined);
+      classes |= s.groupClasses[departure & kGroupMask];
+    };
+    const std::vector<uint64_t>& d = s.departures;
+    if (!byDay) {
+      for (uint64_t v : d) take(int64_t(v >> 32), v);
+      flush();
+      return;
     }
+    // Day w's departures before midnight, merged with day w - 1's after it.
+    const size_t split = size_t(std::partition_point(d.begin(), d.end(), [](uint64_t v) {
+                                  return int64_t(v >> kDayTimeShift) < kSecondsPerDay;
+                                }) - d.begin());
+    for (int w = 0; w <= 7; ++w) {
+      const int64_t start = w * kSecondsPerDay;
+      const uint64_t today = w < 7 ? uint64_t(1) << (32 + w) : 0, yesterday = w > 0 ? uint64_t(1) << (31 + w) : 0;
+      size_t i = 0, j = split;
+      auto nextToday = [&] {
+        while (i < split && !(d[i] & today)) ++i;
+      };
+      auto nextYesterday = [&] {
+        while (j < d.size() && !(d[j] & yesterday)) ++j;
+      };
+      if (today) nextToday(); else i = split;
+      if (yesterday) nextYesterday(); else j = d.size();
+      while (i < split || j < d.size()) {
+        const int64_t a = i < split ? int64_t(d[i] >> kDayTimeShift) : INT64_MAX;
+        const int64_t b = j < d.size() ? int64_t(d[j] >> kDayTimeShift) - kSecondsPerDay : INT64_MAX;
+        if (a <= b) {
+          take(start + a, d[i++]);
+          nextToday();
+        } else {
+          take(start + b, d[j++]);
+          nextYesterday();
+        }
+      }
+    }
+    flush();
   }
 
   std::span<const WaitTrip> trips_;
