@@ -15,7 +15,7 @@ namespace {
 // The middle value of times or gaps; of an even count, the mean of the two
 // middle ones; -1 when there are none.
 template <typename T>
-double PlainMedian(std::vector<T>& values) {
+double PlainMedian(std::span<T> values) {
   if (values.empty()) return -1;
   const size_t mid = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + long(mid), values.end());
@@ -27,7 +27,7 @@ double PlainMedian(std::vector<T>& values) {
 
 }  // namespace
 
-double Median(std::vector<double>& values) { return PlainMedian(values); }
+double Median(std::vector<double>& values) { return PlainMedian(std::span<double>(values)); }
 
 // Distinct values are told apart by their bits, 0 written one way.
 double MedianOfFew(std::vector<double>& values) {
@@ -75,10 +75,13 @@ constexpr size_t kCountBlock = 64;
 
 }  // namespace
 
-double MedianOfGaps(std::vector<int32_t>& values, GapCounts& scratch) {
+double MedianOfGaps(std::span<int32_t> values, GapCounts& scratch) {
   if (values.size() < kCountBlock) return PlainMedian(values);
+  // Zero where they were grown, and cleared after each use.
   std::vector<uint32_t>& counts = scratch.counts;
-  counts.resize(kCountedGaps);  // zero where it was grown, and zeroed after each use
+  counts.resize(kCountedGaps);
+  std::vector<uint32_t>& blocks = scratch.blocks;
+  blocks.resize(kCountedGaps / kCountBlock);
   std::vector<int32_t>& large = scratch.large;
   large.clear();
   int32_t lowest = 0;
@@ -86,6 +89,7 @@ double MedianOfGaps(std::vector<int32_t>& values, GapCounts& scratch) {
     lowest = std::min(lowest, v);
     if (uint32_t(v) < kCountedGaps) {
       ++counts[size_t(v)];
+      ++blocks[size_t(v) / kCountBlock];
     } else {
       large.push_back(v);
     }
@@ -100,13 +104,8 @@ double MedianOfGaps(std::vector<int32_t>& values, GapCounts& scratch) {
       return large[k];
     }
     size_t block = 0;
-    for (;; block += kCountBlock) {
-      uint32_t sum = 0;
-      for (size_t i = 0; i < kCountBlock; ++i) sum += counts[block + i];
-      if (rank < sum) break;
-      rank -= sum;
-    }
-    for (size_t v = block;; ++v) {
+    for (; rank >= blocks[block]; ++block) rank -= blocks[block];
+    for (size_t v = block * kCountBlock;; ++v) {
       if (rank < counts[v]) return double(v);
       rank -= counts[v];
     }
@@ -117,7 +116,11 @@ double MedianOfGaps(std::vector<int32_t>& values, GapCounts& scratch) {
     const double upper = at(mid);
     median = values.size() % 2 ? upper : (at(mid - 1) + upper) / 2;
   }
-  std::fill(counts.begin(), counts.end(), 0u);
+  for (size_t block = 0; block < blocks.size(); ++block) {
+    if (!blocks[block]) continue;
+    std::fill_n(counts.begin() + long(block * kCountBlock), kCountBlock, 0u);
+    blocks[block] = 0;
+  }
   return lowest < 0 ? PlainMedian(values) : median;
 }
 

@@ -10,6 +10,7 @@
 #include "exchange/gtfs_waits.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <climits>
@@ -160,10 +161,14 @@ struct Scratch {
   std::vector<int> classTable;    // open addressing over the classes by their group sets; -1 free
   std::vector<uint64_t> groupClasses;  // per group: the classes of this pass it is in, one bit each
   std::vector<uint8_t> wanted;    // per group: in any class
+  std::vector<size_t> groupWeek;  // per group: its departures of the week
   std::vector<uint64_t> departures, sortScratch;
   std::vector<size_t> digitCounts;
+  std::vector<uint64_t> week;     // the departures of the week, time << 32 | group, in runs sorted by time
+  std::vector<size_t> runs;       // week[runs[k], runs[k + 1]): run k; runs 2w and 2w + 1 make up day w
   std::vector<int64_t> last;      // per class of the pass: its last time taken, -1 before the first
-  std::vector<std::vector<int32_t>> gaps;  // per class of the pass
+  std::vector<size_t> gapFirst, gapEnd;  // per class of the pass: its gaps are gaps[gapFirst[c], gapEnd[c])
+  std::vector<int32_t> gaps;
   std::vector<double> classHeadway;
   GapCounts gapCounts;
 };
@@ -190,7 +195,7 @@ class StationHeadways {
     std::fill(headways.begin(), headways.end(), -1.0);
     if (!FindReaches(g0, groupCount, targets, s)) return;
     const size_t classes = NumberClasses(targets.size(), groupCount, s);
-    const bool byDay = CollectDepartures(g0, groupCount, s);
+    if (CollectDepartures(g0, groupCount, s)) SpreadOverTheWeek(s);
     s.classHeadway.resize(classes);
     for (size_t base = 0; base < classes; base += kClassesPerPass) {
       const size_t count = std::min(kClassesPerPass, classes - base);
@@ -200,11 +205,21 @@ class StationHeadways {
         for (size_t k = s.slotFirst[size_t(slot)]; k < s.slotFirst[size_t(slot) + 1]; ++k)
           s.groupClasses[size_t(s.slotGroups[k])] |= uint64_t(1) << c;
       }
+      // Room for as many gaps as the class's groups have departures.
       s.last.assign(count, -1);
-      if (s.gaps.size() < count) s.gaps.resize(count);
-      for (size_t c = 0; c < count; ++c) s.gaps[c].clear();
-      TakeGaps(byDay, s);
-      for (size_t c = 0; c < count; ++c) s.classHeadway[base + c] = MedianOfGaps(s.gaps[c], s.gapCounts);
+      s.gapFirst.assign(count + 1, 0);
+      for (size_t c = 0; c < count; ++c) {
+        size_t room = 0;
+        for (int g : GroupsOf(s.classSlot[base + c], s)) room += s.groupWeek[size_t(g)];
+        s.gapFirst[c + 1] = s.gapFirst[c] + room;
+      }
+      s.gapEnd.assign(s.gapFirst.begin(), s.gapFirst.end() - 1);
+      s.gaps.resize(s.gapFirst[count]);
+      TakeGaps(s);
+      for (size_t c = 0; c < count; ++c) {
+        s.classHeadway[base + c] = MedianOfGaps(
+            std::span<int32_t>(s.gaps).subspan(s.gapFirst[c], s.gapEnd[c] - s.gapFirst[c]), s.gapCounts);
+      }
     }
     for (size_t slot = 0; slot < targets.size(); ++slot) {
       if (s.classOf[slot] >= 0) headways[slot] = s.classHeadway[size_t(s.classOf[slot])];
@@ -277,11 +292,13 @@ class StationHeadways {
     return s.classSlot.size();
   }
 
-  // The departures of the wanted groups in time order: per run of a day,
-  // by time of day (true), or, when a time of day lies outside
-  // [0, kDayTimeBound), per run of the week as time of week << 32 | group.
+  // The departures of the wanted groups: true with those of a day sorted
+  // by time of day in s.departures; or, when a time of day lies outside
+  // [0, kDayTimeBound), false with those of the week sorted in one run of
+  // s.week.
   bool CollectDepartures(size_t g0, size_t groupCount, Scratch& s) const {
     s.departures.clear();
+    s.groupWeek.assign(groupCount, 0);
     int32_t latest = 0;
     bool byDay = true;
     for (size_t g = 0; g < groupCount && byDay; ++g) {
@@ -300,6 +317,7 @@ class StationHeadways {
           }
           latest = std::max(latest, int32_t(time));
           s.departures.push_back(uint64_t(time) << kDayTimeShift | uint64_t(t.days & 0x7F) << 32 | g);
+          s.groupWeek[g] += size_t(std::popcount(unsigned(t.days & 0x7F)));
         }
       }
     }
@@ -307,11 +325,13 @@ class StationHeadways {
       RadixSort(s.departures, s.sortScratch, s.digitCounts, kDayTimeShift, uint64_t(latest));
       return true;
     }
-    s.departures.clear();
+    s.week.clear();
+    s.groupWeek.assign(groupCount, 0);
     uint32_t latestOfWeek = 0;
     for (size_t g = 0; g < groupCount; ++g) {
       if (!s.wanted[g]) continue;
       const Group& group = groups_[g0 + g];
+      const size_t before = s.week.size();
       for (size_t k = sequences_.first[size_t(group.sequence)]; k < sequences_.first[size_t(group.sequence) + 1]; ++k) {
         const WaitTrip& t = trips_[size_t(sequences_.trips[k])];
         const int32_t depart = t.depart[size_t(group.index)];
@@ -320,68 +340,71 @@ class StationHeadways {
           for (int32_t shift : t.shifts) {
             const uint32_t time = uint32_t(TimeOfWeek(d, shift, depart));
             latestOfWeek = std::max(latestOfWeek, time);
-            s.departures.push_back(uint64_t(time) << 32 | g);
+            s.week.push_back(uint64_t(time) << 32 | g);
           }
         }
       }
+      s.groupWeek[g] = s.week.size() - before;
     }
-    RadixSort(s.departures, s.sortScratch, s.digitCounts, 32, latestOfWeek);
+    RadixSort(s.week, s.sortScratch, s.digitCounts, 32, latestOfWeek);
+    s.runs = {0, s.week.size()};
     return false;
   }
 
-  // Walks the departures of the week in time order, adding to each class
-  // of the pass the gap from its last distinct time to the next.
-  static void TakeGaps(bool byDay, Scratch& s) {
+  // The departures of a day, sorted, spread over the days of the week they
+  // run on: day w holds those before midnight of day w and those after
+  // midnight of day w - 1, each part in time order.
+  static void SpreadOverTheWeek(Scratch& s) {
+    // Run 2w: day w before midnight; run 2w + 1: day w - 1 after it.
+    std::array<size_t, 17> first{};
+    auto runOf = [](uint64_t v, int d) {
+      return (v >> kDayTimeShift) < uint64_t(kSecondsPerDay) ? 2 * d : 2 * d + 3;
+    };
+    for (uint64_t v : s.departures) {
+      for (unsigned days = unsigned(v >> 32) & 0x7F; days; days &= days - 1) ++first[size_t(runOf(v, std::countr_zero(days))) + 1];
+    }
+    for (size_t r = 0; r + 1 < first.size(); ++r) first[r + 1] += first[r];
+    s.runs.assign(first.begin(), first.end());
+    s.week.resize(first.back());
+    for (uint64_t v : s.departures) {
+      const uint64_t time = v >> kDayTimeShift, group = v & kGroupMask;
+      for (unsigned days = unsigned(v >> 32) & 0x7F; days; days &= days - 1) {
+        const int d = std::countr_zero(days);
+        s.week[first[size_t(runOf(v, d))]++] = (uint64_t(d) * uint64_t(kSecondsPerDay) + time) << 32 | group;
+      }
+    }
+  }
+
+  // Walks the departures of the week in time order (the runs of s.week
+  // merged two by two), adding to each class of the pass the gap from its
+  // last distinct time to the next.
+  static void TakeGaps(Scratch& s) {
     int64_t current = -1;
     uint64_t classes = 0;
     auto flush = [&] {
       for (uint64_t m = classes; m; m &= m - 1) {
-        const int c = std::countr_zero(m);
-        if (s.last[size_t(c)] >= 0) s.gaps[size_t(c)].push_back(int32_t(current - s.last[size_t(c)]));
-        s.last[size_t(c)] = current;
+        const size_t c = size_t(std::countr_zero(m));
+        s.gaps[s.gapEnd[c]] = int32_t(current - s.last[c]);
+        s.gapEnd[c] += size_t(s.last[c] >= 0);
+        s.last[c] = current;
       }
     };
-    auto take = [&](int64_t time, uint64_t departure) {
+    auto take = [&](uint64_t v) {
+      const int64_t time = int64_t(v >> 32);
       if (time != current) {
         flush();
         current = time;
         classes = 0;
       }
-      classes |= s.groupClasses[departure & kGroupMask];
+      classes |= s.groupClasses[v & kGroupMask];
     };
-    const std::vector<uint64_t>& d = s.departures;
-    if (!byDay) {
-      for (uint64_t v : d) take(int64_t(v >> 32), v);
-      flush();
-      return;
-    }
-    // Day w's departures before midnight, merged with day w - 1's after it.
-    const size_t split = size_t(std::partition_point(d.begin(), d.end(), [](uint64_t v) {
-                                  return int64_t(v >> kDayTimeShift) < kSecondsPerDay;
-                                }) - d.begin());
-    for (int w = 0; w <= 7; ++w) {
-      const int64_t start = w * kSecondsPerDay;
-      const uint64_t today = w < 7 ? uint64_t(1) << (32 + w) : 0, yesterday = w > 0 ? uint64_t(1) << (31 + w) : 0;
-      size_t i = 0, j = split;
-      auto nextToday = [&] {
-        while (i < split && !(d[i] & today)) ++i;
-      };
-      auto nextYesterday = [&] {
-        while (j < d.size() && !(d[j] & yesterday)) ++j;
-      };
-      if (today) nextToday(); else i = split;
-      if (yesterday) nextYesterday(); else j = d.size();
-      while (i < split || j < d.size()) {
-        const int64_t a = i < split ? int64_t(d[i] >> kDayTimeShift) : INT64_MAX;
-        const int64_t b = j < d.size() ? int64_t(d[j] >> kDayTimeShift) - kSecondsPerDay : INT64_MAX;
-        if (a <= b) {
-          take(start + a, d[i++]);
-          nextToday();
-        } else {
-          take(start + b, d[j++]);
-          nextYesterday();
-        }
-      }
+    const uint64_t* w = s.week.data();
+    for (size_t k = 0; k + 1 < s.runs.size(); k += 2) {
+      size_t i = s.runs[k], j = s.runs[k + 1];
+      const size_t iEnd = j, jEnd = k + 2 < s.runs.size() ? s.runs[k + 2] : j;
+      while (i < iEnd && j < jEnd) take(w[i] <= w[j] ? w[i++] : w[j++]);
+      while (i < iEnd) take(w[i++]);
+      while (j < jEnd) take(w[j++]);
     }
     flush();
   }

@@ -73,6 +73,7 @@ TEST(GtfsMedian, GapCountingAgreesWithThePlainMedian) {
   }
   // The counts are left zero for the next call.
   for (uint32_t c : counts.counts) ASSERT_EQ(0u, c);
+  for (uint32_t c : counts.blocks) ASSERT_EQ(0u, c);
 }
 
 }  // namespace
