@@ -90,6 +90,66 @@ int32_t TimeOfWeek(int day, int32_t shift, int32_t depart) {
   return int32_t(std::clamp<int64_t>(day * kSecondsPerDay + shift + depart, 0, INT32_MAX));
 }
 
+// The days of the week in a set of them.
+constexpr std::array<uint8_t, 128> kDaysIn = [] {
+  std::array<uint8_t, 128> n{};
+  for (size_t days = 1; days < n.size(); ++days) n[days] = uint8_t(n[days >> 1] + (days & 1));
+  return n;
+}();
+
+// The runs of each sequence that run in the week (a trip once per shift),
+// their times of day laid out stop by stop, so that a station reads the
+// times of each of its groups in a row: run r of sequence q at its stop k
+// leaves at times[cellFirst[q] + k * runs + r] (runs = runFirst[q + 1] -
+// runFirst[q]), depart + shift, held to 32 bits.
+struct DayRuns {
+  std::vector<size_t> runFirst, cellFirst;  // per sequence, and one past the last
+  std::vector<uint8_t> days;                // per run
+  std::vector<int32_t> times;
+  std::vector<size_t> weekRuns;             // per sequence: its runs of the week, all days counted
+};
+
+// The sequences are laid out side by side on `threads` threads.
+DayRuns LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, unsigned threads) {
+  DayRuns d;
+  const size_t count = sequences.sample.size();
+  d.runFirst.assign(count + 1, 0);
+  d.cellFirst.assign(count + 1, 0);
+  d.weekRuns.assign(count, 0);
+  for (size_t q = 0; q < count; ++q) {
+    size_t runs = 0;
+    for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
+      const WaitTrip& t = trips[size_t(sequences.trips[k])];
+      const size_t days = kDaysIn[t.days & 0x7F];
+      if (days) runs += t.shifts.size();
+      d.weekRuns[q] += days * t.shifts.size();
+    }
+    d.runFirst[q + 1] = d.runFirst[q] + runs;
+    d.cellFirst[q + 1] = d.cellFirst[q] + runs * trips[size_t(sequences.sample[q])].stations.size();
+  }
+  d.days.resize(d.runFirst.back());
+  d.times.resize(d.cellFirst.back());
+  ParallelBuild(count, threads, [&](size_t q, unsigned) {
+    const size_t runs = d.runFirst[q + 1] - d.runFirst[q];
+    size_t r = 0;
+    for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
+      const WaitTrip& t = trips[size_t(sequences.trips[k])];
+      if (!(t.days & 0x7F)) continue;
+      for (int32_t shift : t.shifts) {
+        d.days[d.runFirst[q] + r] = t.days & 0x7F;
+        int32_t* cell = d.times.data() + d.cellFirst[q] + r;
+        for (int32_t depart : t.depart) {
+          const int64_t time = int64_t(depart) + shift;
+          *cell = time < INT32_MIN ? INT32_MIN : time > INT32_MAX ? INT32_MAX : int32_t(time);
+          cell += runs;
+        }
+        ++r;
+      }
+    }
+  });
+  return d;
+}
+
 // A group: the trips of one sequence at one of its stops.
 struct Group {
   int sequence, index;
@@ -181,9 +241,9 @@ uint64_t HashGroups(std::span<const int> groups) {
 
 class StationHeadways {
  public:
-  StationHeadways(std::span<const WaitTrip> trips, const Sequences& sequences, const std::vector<size_t>& groupFirst,
-                  const std::vector<Group>& groups)
-      : trips_(trips), sequences_(sequences), groupFirst_(groupFirst), groups_(groups) {}
+  StationHeadways(std::span<const WaitTrip> trips, const Sequences& sequences, const DayRuns& runs,
+                  const std::vector<size_t>& groupFirst, const std::vector<Group>& groups)
+      : trips_(trips), sequences_(sequences), runs_(runs), groupFirst_(groupFirst), groups_(groups) {}
 
   // The gap medians of the pairs (from, targets[k]); the targets are
   // distinct. Targets reached by the same groups form one class and share
@@ -303,23 +363,19 @@ class StationHeadways {
     bool byDay = true;
     for (size_t g = 0; g < groupCount && byDay; ++g) {
       if (!s.wanted[g]) continue;
-      const Group& group = groups_[g0 + g];
-      for (size_t k = sequences_.first[size_t(group.sequence)];
-           k < sequences_.first[size_t(group.sequence) + 1] && byDay; ++k) {
-        const WaitTrip& t = trips_[size_t(sequences_.trips[k])];
-        if (!t.days) continue;
-        const int32_t depart = t.depart[size_t(group.index)];
-        for (int32_t shift : t.shifts) {
-          const int64_t time = int64_t(depart) + shift;
-          if (time < 0 || time >= kDayTimeBound) {
-            byDay = false;
-            break;
-          }
-          latest = std::max(latest, int32_t(time));
-          s.departures.push_back(uint64_t(time) << kDayTimeShift | uint64_t(t.days & 0x7F) << 32 | g);
-          s.groupWeek[g] += size_t(std::popcount(unsigned(t.days & 0x7F)));
-        }
+      const size_t q = size_t(groups_[g0 + g].sequence), first = runs_.runFirst[q], runs = runs_.runFirst[q + 1] - first;
+      const int32_t* times = runs_.times.data() + runs_.cellFirst[q] + size_t(groups_[g0 + g].index) * runs;
+      const uint8_t* days = runs_.days.data() + first;
+      const size_t before = s.departures.size();
+      s.departures.resize(before + runs);
+      uint64_t* out = s.departures.data() + before;
+      for (size_t r = 0; r < runs; ++r) {
+        const int32_t time = times[r];
+        byDay &= time >= 0 && time < kDayTimeBound;
+        latest = std::max(latest, time);
+        out[r] = uint64_t(uint32_t(time)) << kDayTimeShift | uint64_t(days[r]) << 32 | g;
       }
+      s.groupWeek[g] = runs_.weekRuns[q];
     }
     if (byDay) {
       RadixSort(s.departures, s.sortScratch, s.digitCounts, kDayTimeShift, uint64_t(latest));
@@ -361,7 +417,8 @@ class StationHeadways {
       return (v >> kDayTimeShift) < uint64_t(kSecondsPerDay) ? 2 * d : 2 * d + 3;
     };
     for (uint64_t v : s.departures) {
-      for (unsigned days = unsigned(v >> 32) & 0x7F; days; days &= days - 1) ++first[size_t(runOf(v, std::countr_zero(days))) + 1];
+      for (unsigned days = unsigned(v >> 32) & 0x7F; days; days &= days - 1)
+        ++first[size_t(runOf(v, std::countr_zero(days))) + 1];
     }
     for (size_t r = 0; r + 1 < first.size(); ++r) first[r + 1] += first[r];
     s.runs.assign(first.begin(), first.end());
@@ -411,6 +468,7 @@ class StationHeadways {
 
   std::span<const WaitTrip> trips_;
   const Sequences& sequences_;
+  const DayRuns& runs_;
   const std::vector<size_t>& groupFirst_;  // per station: its groups are groups_[groupFirst_[s], groupFirst_[s + 1])
   const std::vector<Group>& groups_;
 };
@@ -501,7 +559,8 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
     s.slotOf.assign(stations, 0);
     s.lastGroup.assign(stations, 0);
   }
-  const StationHeadways worker(trips, sequences, groupFirst, groups);
+  const DayRuns runs = LayOutRuns(trips, sequences, used);
+  const StationHeadways worker(trips, sequences, runs, groupFirst, groups);
   ParallelBuild(boardingStation.size(), used, [&](size_t b, unsigned w) {
     const size_t begin = boarding[b], end = boarding[b + 1];
     worker.Work(boardingStation[b], std::span<const int>(targets).subspan(begin, end - begin),
