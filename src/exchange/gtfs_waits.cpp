@@ -109,6 +109,8 @@ struct DayRuns {
   std::vector<size_t> weekRuns;             // per sequence: its runs of the week, all days counted
 };
 
+constexpr size_t kPrefetchTrips = 8;
+
 // The sequences are laid out side by side on `threads` threads.
 DayRuns LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, unsigned threads) {
   DayRuns d;
@@ -133,6 +135,12 @@ DayRuns LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, 
     const size_t runs = d.runFirst[q + 1] - d.runFirst[q];
     size_t r = 0;
     for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
+      // The trips' times lie apart in memory: those of a later trip are
+      // fetched while this one is copied.
+      if (k + kPrefetchTrips < sequences.first[q + 1]) {
+        const WaitTrip& later = trips[size_t(sequences.trips[k + kPrefetchTrips])];
+        for (size_t b = 0; b < later.depart.size_bytes(); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(later.depart.data()) + b);
+      }
       const WaitTrip& t = trips[size_t(sequences.trips[k])];
       if (!(t.days & 0x7F)) continue;
       for (int32_t shift : t.shifts) {
