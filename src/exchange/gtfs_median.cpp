@@ -77,24 +77,39 @@ constexpr size_t kCountBlock = 64;
 
 double MedianOfGaps(std::span<int32_t> values, GapCounts& scratch) {
   if (values.size() < kCountBlock) return PlainMedian(values);
+  if (scratch.ones.size() < values.size()) scratch.ones.resize(values.size(), 1);
+  return MedianOfWeightedGaps(values, std::span<const uint8_t>(scratch.ones).first(values.size()), scratch);
+}
+
+double MedianOfWeightedGaps(std::span<int32_t> values, std::span<const uint8_t> weights, GapCounts& scratch) {
+  size_t total = 0;
+  for (uint8_t w : weights) total += w;
+  std::vector<int32_t>& large = scratch.large;
+  large.clear();
+  // Few values, or any below 0: written out, the plain way.
+  auto plain = [&] {
+    large.clear();
+    for (size_t i = 0; i < values.size(); ++i) large.insert(large.end(), weights[i], values[i]);
+    return PlainMedian(std::span<int32_t>(large));
+  };
+  if (total < kCountBlock) return plain();
   // Zero where they were grown, and cleared after each use.
   std::vector<uint32_t>& counts = scratch.counts;
   counts.resize(kCountedGaps);
   std::vector<uint32_t>& blocks = scratch.blocks;
   blocks.resize(kCountedGaps / kCountBlock);
-  std::vector<int32_t>& large = scratch.large;
-  large.clear();
   int32_t lowest = 0;
-  for (int32_t v : values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    const int32_t v = values[i];
     lowest = std::min(lowest, v);
     if (uint32_t(v) < kCountedGaps) {
-      ++counts[size_t(v)];
-      ++blocks[size_t(v) / kCountBlock];
+      counts[size_t(v)] += weights[i];
+      blocks[size_t(v) / kCountBlock] += weights[i];
     } else {
-      large.push_back(v);
+      large.insert(large.end(), weights[i], v);
     }
   }
-  const size_t counted = values.size() - large.size();
+  const size_t counted = total - large.size();
   // The value at `rank` in order: among the counted ones, block by block,
   // or among the large ones.
   auto at = [&](size_t rank) -> double {
@@ -112,16 +127,16 @@ double MedianOfGaps(std::span<int32_t> values, GapCounts& scratch) {
   };
   double median = -1;
   if (lowest >= 0) {
-    const size_t mid = values.size() / 2;
+    const size_t mid = total / 2;
     const double upper = at(mid);
-    median = values.size() % 2 ? upper : (at(mid - 1) + upper) / 2;
+    median = total % 2 ? upper : (at(mid - 1) + upper) / 2;
   }
   for (size_t block = 0; block < blocks.size(); ++block) {
     if (!blocks[block]) continue;
     std::fill_n(counts.begin() + long(block * kCountBlock), kCountBlock, 0u);
     blocks[block] = 0;
   }
-  return lowest < 0 ? PlainMedian(values) : median;
+  return lowest < 0 ? plain() : median;
 }
 
 }  // namespace ruvex

@@ -22,6 +22,7 @@ struct GapCounts {
   std::vector<uint32_t> counts;
   std::vector<uint32_t> blocks;
   std::vector<int32_t> large;
+  std::vector<uint8_t> ones;  // weights of 1, for the values without weights
 };
 
 // The median of whole seconds (the gaps between departures), as Median
@@ -30,5 +31,8 @@ struct GapCounts {
 // the values in one; larger ones are picked out on their own. Only the
 // blocks used are cleared again. Few values, or any below 0, take the plain way.
 double MedianOfGaps(std::span<int32_t> values, GapCounts& scratch);
+// The same median of values that each occur weights[i] times (at least
+// once), without writing them out.
+double MedianOfWeightedGaps(std::span<int32_t> values, std::span<const uint8_t> weights, GapCounts& scratch);
 
 }  // namespace ruvex

@@ -194,6 +194,18 @@ constexpr uint64_t kGroupMask = 0xFFFFFFFFu;
 // days) sorts its departures of the week as they are.
 constexpr int32_t kDayTimeBound = int32_t(2 * kSecondsPerDay);
 constexpr size_t kClassesPerPass = 64;
+constexpr int kWindows = 8;  // a day's times run into the next: the week's seven days and the day after
+
+// Per day d: the sets of days (as 7 bits, one bit of 128 each) that hold d.
+constexpr std::array<std::array<uint64_t, 2>, 7> kSetsWithDay = [] {
+  std::array<std::array<uint64_t, 2>, 7> sets{};
+  for (int d = 0; d < 7; ++d) {
+    for (unsigned days = 0; days < 128; ++days) {
+      if (days >> d & 1) sets[size_t(d)][days >> 6] |= uint64_t(1) << (days & 63);
+    }
+  }
+  return sets;
+}();
 
 // Sorts keys by the bits from `low` up to the width of `latest`, in digits
 // of up to 11 bits, lowest first, each pass stable.
@@ -232,11 +244,16 @@ struct Scratch {
   std::vector<size_t> groupWeek;  // per group: its departures of the week
   std::vector<uint64_t> departures, sortScratch;
   std::vector<size_t> digitCounts;
-  std::vector<uint64_t> week;     // the departures of the week, time << 32 | group, in runs sorted by time
-  std::vector<size_t> runs;       // week[runs[k], runs[k + 1]): run k; runs 2w and 2w + 1 make up day w
-  std::vector<int64_t> last;      // per class of the pass: its last time taken, -1 before the first
+  std::vector<uint64_t> week;     // departures of the days worked, time << 32 | group, in runs sorted by time
+  std::vector<size_t> runs;       // week[runs[k], runs[k + 1]): run k; runs 2u and 2u + 1 make up window kind u
+  std::vector<int> windowKind;    // per window of the week in time order: its kind
+  std::vector<int> kindWindow;    // per kind of window: the window worked for all of its kind
+  std::vector<uint8_t> kindCount; // per kind: its windows
+  std::vector<int64_t> last;      // per class of the pass: its last time taken in the window, -1 before the first
+  std::vector<int64_t> firstIn, lastIn;  // per kind and class of the pass: its first and last time there, or -1
   std::vector<size_t> gapFirst, gapEnd;  // per class of the pass: its gaps are gaps[gapFirst[c], gapEnd[c])
   std::vector<int32_t> gaps;
+  std::vector<uint8_t> gapWeights;  // per gap: how many times it occurs in the week
   std::vector<double> classHeadway;
   GapCounts gapCounts;
 };
@@ -279,14 +296,17 @@ class StationHeadways {
       for (size_t c = 0; c < count; ++c) {
         size_t room = 0;
         for (int g : GroupsOf(s.classSlot[base + c], s)) room += s.groupWeek[size_t(g)];
-        s.gapFirst[c + 1] = s.gapFirst[c] + room;
+        s.gapFirst[c + 1] = s.gapFirst[c] + room + kWindows;
       }
       s.gapEnd.assign(s.gapFirst.begin(), s.gapFirst.end() - 1);
       s.gaps.resize(s.gapFirst[count]);
-      TakeGaps(s);
+      s.gapWeights.resize(s.gapFirst[count]);
+      TakeGaps(count, s);
       for (size_t c = 0; c < count; ++c) {
-        s.classHeadway[base + c] = MedianOfGaps(
-            std::span<int32_t>(s.gaps).subspan(s.gapFirst[c], s.gapEnd[c] - s.gapFirst[c]), s.gapCounts);
+        const size_t first = s.gapFirst[c], n = s.gapEnd[c] - first;
+        s.classHeadway[base + c] = MedianOfWeightedGaps(std::span<int32_t>(s.gaps).subspan(first, n),
+                                                        std::span<const uint8_t>(s.gapWeights).subspan(first, n),
+                                                        s.gapCounts);
       }
     }
     for (size_t slot = 0; slot < targets.size(); ++slot) {
@@ -411,67 +431,146 @@ class StationHeadways {
       s.groupWeek[g] = s.week.size() - before;
     }
     RadixSort(s.week, s.sortScratch, s.digitCounts, 32, latestOfWeek);
-    s.runs = {0, s.week.size()};
+    s.runs = {0, s.week.size(), s.week.size()};
+    s.windowKind = {0};
+    s.kindWindow = {0};
+    s.kindCount = {1};
     return false;
   }
 
-  // The departures of a day, sorted, spread over the days of the week they
-  // run on: day w holds those before midnight of day w and those after
-  // midnight of day w - 1, each part in time order.
+  // The departures of a day, sorted, spread over the windows of the week
+  // they fall in: window w holds those of day w before midnight and those
+  // of day w - 1 after it. Windows that hold the same departures (the
+  // weekdays of most timetables) are of one kind, and only the first of
+  // each kind is worked: its gaps stand for those of all its kind.
   static void SpreadOverTheWeek(Scratch& s) {
-    // Run 2w: day w before midnight; run 2w + 1: day w - 1 after it.
-    std::array<size_t, 17> first{};
-    auto runOf = [](uint64_t v, int d) {
-      return (v >> kDayTimeShift) < uint64_t(kSecondsPerDay) ? 2 * d : 2 * d + 3;
-    };
+    // The sets of days found before and after midnight, and which of them
+    // run on each day: windows are alike when the same sets run on their
+    // day before midnight and on the day before after it.
+    std::array<uint64_t, 2> before{}, after{};
     for (uint64_t v : s.departures) {
-      for (unsigned days = unsigned(v >> 32) & 0x7F; days; days &= days - 1)
-        ++first[size_t(runOf(v, std::countr_zero(days))) + 1];
+      const unsigned days = unsigned(v >> 32) & 0x7F;
+      (IsAfterMidnight(v) ? after : before)[days >> 6] |= uint64_t(1) << (days & 63);
     }
-    for (size_t r = 0; r + 1 < first.size(); ++r) first[r + 1] += first[r];
-    s.runs.assign(first.begin(), first.end());
-    s.week.resize(first.back());
+    s.windowKind.assign(kWindows, -1);
+    s.kindWindow.clear();
+    s.kindCount.clear();
+    std::array<std::array<uint64_t, 4>, kWindows> signature{};
+    for (int w = 0; w < kWindows; ++w) {
+      for (int h = 0; h < 2; ++h) {
+        signature[size_t(w)][size_t(h)] = w < 7 ? before[size_t(h)] & kSetsWithDay[size_t(w)][size_t(h)] : 0;
+        signature[size_t(w)][size_t(2 + h)] = w > 0 ? after[size_t(h)] & kSetsWithDay[size_t(w - 1)][size_t(h)] : 0;
+      }
+      for (size_t u = 0; u < s.kindWindow.size() && s.windowKind[size_t(w)] < 0; ++u) {
+        if (signature[size_t(s.kindWindow[u])] == signature[size_t(w)]) {
+          s.windowKind[size_t(w)] = int(u);
+          ++s.kindCount[u];
+        }
+      }
+      if (s.windowKind[size_t(w)] < 0) {
+        s.windowKind[size_t(w)] = int(s.kindWindow.size());
+        s.kindWindow.push_back(w);
+        s.kindCount.push_back(1);
+      }
+    }
+    // Run 2u: the first window of kind u, before midnight; run 2u + 1: after.
+    // A departure of day d before midnight goes to window d, after it to d + 1.
+    std::array<int, 7> runBefore, runAfter;
+    unsigned daysBefore = 0, daysAfter = 0;
+    for (int d = 0; d < 7; ++d) {
+      const int kind = s.windowKind[size_t(d)], next = s.windowKind[size_t(d) + 1];
+      runBefore[size_t(d)] = s.kindWindow[size_t(kind)] == d ? 2 * kind : -1;
+      runAfter[size_t(d)] = s.kindWindow[size_t(next)] == d + 1 ? 2 * next + 1 : -1;
+      daysBefore |= unsigned(runBefore[size_t(d)] >= 0) << d;
+      daysAfter |= unsigned(runAfter[size_t(d)] >= 0) << d;
+    }
+    std::array<size_t, 2 * kWindows + 1> first{};
     for (uint64_t v : s.departures) {
+      const bool late = IsAfterMidnight(v);
+      const std::array<int, 7>& run = late ? runAfter : runBefore;
+      for (unsigned days = unsigned(v >> 32) & (late ? daysAfter : daysBefore); days; days &= days - 1)
+        ++first[size_t(run[size_t(std::countr_zero(days))]) + 1];
+    }
+    const size_t runCount = 2 * s.kindWindow.size();
+    for (size_t r = 0; r < runCount; ++r) first[r + 1] += first[r];
+    s.runs.assign(first.begin(), first.begin() + long(runCount) + 1);
+    s.week.resize(first[runCount]);
+    for (uint64_t v : s.departures) {
+      const bool late = IsAfterMidnight(v);
+      const std::array<int, 7>& run = late ? runAfter : runBefore;
       const uint64_t time = v >> kDayTimeShift, group = v & kGroupMask;
-      for (unsigned days = unsigned(v >> 32) & 0x7F; days; days &= days - 1) {
+      for (unsigned days = unsigned(v >> 32) & (late ? daysAfter : daysBefore); days; days &= days - 1) {
         const int d = std::countr_zero(days);
-        s.week[first[size_t(runOf(v, d))]++] = (uint64_t(d) * uint64_t(kSecondsPerDay) + time) << 32 | group;
+        s.week[first[size_t(run[size_t(d)])]++] = (uint64_t(d) * uint64_t(kSecondsPerDay) + time) << 32 | group;
       }
     }
   }
 
-  // Walks the departures of the week in time order (the runs of s.week
-  // merged two by two), adding to each class of the pass the gap from its
-  // last distinct time to the next.
-  static void TakeGaps(Scratch& s) {
-    int64_t current = -1;
-    uint64_t classes = 0;
-    auto flush = [&] {
-      for (uint64_t m = classes; m; m &= m - 1) {
-        const size_t c = size_t(std::countr_zero(m));
-        s.gaps[s.gapEnd[c]] = int32_t(current - s.last[c]);
-        s.gapEnd[c] += size_t(s.last[c] >= 0);
-        s.last[c] = current;
-      }
-    };
-    auto take = [&](uint64_t v) {
-      const int64_t time = int64_t(v >> 32);
-      if (time != current) {
-        flush();
-        current = time;
-        classes = 0;
-      }
-      classes |= s.groupClasses[v & kGroupMask];
-    };
-    const uint64_t* w = s.week.data();
-    for (size_t k = 0; k + 1 < s.runs.size(); k += 2) {
-      size_t i = s.runs[k], j = s.runs[k + 1];
-      const size_t iEnd = j, jEnd = k + 2 < s.runs.size() ? s.runs[k + 2] : j;
+  static bool IsAfterMidnight(uint64_t departure) {
+    return (departure >> kDayTimeShift) >= uint64_t(kSecondsPerDay);
+  }
+
+  // Walks the departures of each kind of window in time order (its two
+  // runs merged), adding to each class of the pass the gap from its last
+  // distinct time to the next, counted for every window of the kind; then
+  // the gaps between windows, window by window.
+  static void TakeGaps(size_t classCount, Scratch& s) {
+    const size_t kinds = s.kindWindow.size();
+    s.firstIn.assign(kinds * classCount, -1);
+    s.lastIn.assign(kinds * classCount, -1);
+    for (size_t u = 0; u < kinds; ++u) {
+      const uint8_t weight = s.kindCount[u];
+      int64_t* firstIn = s.firstIn.data() + u * classCount;
+      int64_t current = -1;
+      uint64_t classes = 0;
+      std::fill(s.last.begin(), s.last.end(), -1);
+      auto flush = [&] {
+        for (uint64_t m = classes; m; m &= m - 1) {
+          const size_t c = size_t(std::countr_zero(m));
+          const size_t at = s.gapEnd[c];
+          s.gaps[at] = int32_t(current - s.last[c]);
+          s.gapWeights[at] = weight;
+          if (s.last[c] >= 0) {
+            s.gapEnd[c] = at + 1;
+          } else {
+            firstIn[c] = current;
+          }
+          s.last[c] = current;
+        }
+      };
+      auto take = [&](uint64_t v) {
+        const int64_t time = int64_t(v >> 32);
+        if (time != current) {
+          flush();
+          current = time;
+          classes = 0;
+        }
+        classes |= s.groupClasses[v & kGroupMask];
+      };
+      const uint64_t* w = s.week.data();
+      size_t i = s.runs[2 * u], j = s.runs[2 * u + 1];
+      const size_t iEnd = j, jEnd = s.runs[2 * u + 2];
       while (i < iEnd && j < jEnd) take(w[i] <= w[j] ? w[i++] : w[j++]);
       while (i < iEnd) take(w[i++]);
       while (j < jEnd) take(w[j++]);
+      flush();
+      std::copy(s.last.begin(), s.last.end(), s.lastIn.begin() + long(u * classCount));
     }
-    flush();
+    // From the last time of a class in one window to its first in the next.
+    std::fill(s.last.begin(), s.last.end(), -1);
+    for (size_t w = 0; w < s.windowKind.size(); ++w) {
+      const size_t u = size_t(s.windowKind[w]);
+      const int64_t shift = (int64_t(w) - s.kindWindow[u]) * kSecondsPerDay;
+      for (size_t c = 0; c < classCount; ++c) {
+        const int64_t firstIn = s.firstIn[u * classCount + c];
+        if (firstIn < 0) continue;
+        if (s.last[c] >= 0) {
+          s.gaps[s.gapEnd[c]] = int32_t(firstIn + shift - s.last[c]);
+          s.gapWeights[s.gapEnd[c]++] = 1;
+        }
+        s.last[c] = s.lastIn[u * classCount + c] + shift;
+      }
+    }
   }
 
   std::span<const WaitTrip> trips_;
