@@ -256,6 +256,7 @@ struct Scratch {
   std::vector<uint8_t> gapWeights;  // per gap: how many times it occurs in the week
   std::vector<double> classHeadway;
   GapCounts gapCounts;
+  std::vector<double> values;     // the pair headways of a record
 };
 
 uint64_t HashGroups(std::span<const int> groups) {
@@ -668,23 +669,33 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   }
   const DayRuns runs = LayOutRuns(trips, sequences, used);
   const StationHeadways worker(trips, sequences, runs, groupFirst, groups);
-  ParallelBuild(boardingStation.size(), used, [&](size_t b, unsigned w) {
-    const size_t begin = boarding[b], end = boarding[b + 1];
+  // The stations with the most departures first, so that no large one is
+  // left to the end of the loop while the other threads have finished.
+  std::vector<std::pair<size_t, uint32_t>> byWork(boardingStation.size());
+  for (size_t b = 0; b < boardingStation.size(); ++b) {
+    const size_t x = size_t(boardingStation[b]);
+    size_t work = boarding[b + 1] - boarding[b];
+    for (size_t g = groupFirst[x]; g < groupFirst[x + 1]; ++g) work += runs.weekRuns[size_t(groups[g].sequence)];
+    byWork[b] = {~work, uint32_t(b)};
+  }
+  std::sort(byWork.begin(), byWork.end());
+  ParallelBuild(byWork.size(), used, [&](size_t item, unsigned w) {
+    const size_t b = byWork[item].second, begin = boarding[b], end = boarding[b + 1];
     worker.Work(boardingStation[b], std::span<const int>(targets).subspan(begin, end - begin),
                 std::span<double>(headways).subspan(begin, end - begin), scratch[w]);
   });
   // Each record's median over its pairs.
   std::vector<double> result(records.size(), -1);
-  std::vector<double> values;
   askFirst.push_back(askFrom.size());
-  for (size_t k = 0; k < records.size(); ++k) {
+  ParallelBuild(records.size(), used, [&](size_t k, unsigned w) {
+    std::vector<double>& values = scratch[w].values;
     values.clear();
     for (size_t a = askFirst[k]; a < askFirst[k + 1]; ++a) {
       const double h = headways[askPair[a]];
       if (h >= 0) values.push_back(h);
     }
     result[k] = MedianOfFew(values);
-  }
+  });
   return result;
 }
 
