@@ -14,6 +14,7 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <mutex>
 #include <numeric>
 #include <utility>
 
@@ -583,6 +584,14 @@ class StationHeadways {
 
 std::atomic<WaitInputsObserver> inputsObserver{nullptr};
 
+// The threads' scratch space, kept from one call to the next so that a
+// build does not grow it (and fault its pages in) afresh; one call at a
+// time takes it, another meanwhile makes its own.
+struct KeptScratch {
+  std::mutex busy;
+  std::vector<Scratch> scratch;
+} keptScratch;
+
 }  // namespace
 
 void ObserveWaitInputs(WaitInputsObserver observer) { inputsObserver = observer; }
@@ -662,10 +671,13 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   // The gap medians, boarding station by boarding station.
   std::vector<double> headways(targets.size(), -1);
   const unsigned used = std::clamp(threads, 1u, kMaxBuildThreads);
-  std::vector<Scratch> scratch(used);
-  for (Scratch& s : scratch) {
-    s.slotOf.assign(stations, 0);
-    s.lastGroup.assign(stations, 0);
+  std::unique_lock keptLock(keptScratch.busy, std::try_to_lock);
+  std::vector<Scratch> own;
+  std::vector<Scratch>& scratch = keptLock.owns_lock() ? keptScratch.scratch : own;
+  if (scratch.size() < used) scratch.resize(used);
+  for (unsigned w = 0; w < used; ++w) {
+    scratch[w].slotOf.assign(stations, 0);
+    scratch[w].lastGroup.assign(stations, 0);
   }
   const DayRuns runs = LayOutRuns(trips, sequences, used);
   const StationHeadways worker(trips, sequences, runs, groupFirst, groups);
