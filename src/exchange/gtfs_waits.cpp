@@ -112,9 +112,9 @@ struct DayRuns {
 
 constexpr size_t kPrefetchTrips = 8;
 
-// The sequences are laid out side by side on `threads` threads.
-DayRuns LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, unsigned threads) {
-  DayRuns d;
+// The sequences are laid out side by side on `threads` threads, into the
+// space of `d`.
+void LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, unsigned threads, DayRuns& d) {
   const size_t count = sequences.sample.size();
   d.runFirst.assign(count + 1, 0);
   d.cellFirst.assign(count + 1, 0);
@@ -156,7 +156,6 @@ DayRuns LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, 
       }
     }
   });
-  return d;
 }
 
 // A group: the trips of one sequence at one of its stops.
@@ -590,6 +589,7 @@ std::atomic<WaitInputsObserver> inputsObserver{nullptr};
 struct KeptScratch {
   std::mutex busy;
   std::vector<Scratch> scratch;
+  DayRuns runs;
 } keptScratch;
 
 }  // namespace
@@ -673,13 +673,15 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   const unsigned used = std::clamp(threads, 1u, kMaxBuildThreads);
   std::unique_lock keptLock(keptScratch.busy, std::try_to_lock);
   std::vector<Scratch> own;
+  DayRuns ownRuns;
   std::vector<Scratch>& scratch = keptLock.owns_lock() ? keptScratch.scratch : own;
+  DayRuns& runs = keptLock.owns_lock() ? keptScratch.runs : ownRuns;
   if (scratch.size() < used) scratch.resize(used);
   for (unsigned w = 0; w < used; ++w) {
     scratch[w].slotOf.assign(stations, 0);
     scratch[w].lastGroup.assign(stations, 0);
   }
-  const DayRuns runs = LayOutRuns(trips, sequences, used);
+  LayOutRuns(trips, sequences, used, runs);
   const StationHeadways worker(trips, sequences, runs, groupFirst, groups);
   // The stations with the most departures first, so that no large one is
   // left to the end of the loop while the other threads have finished.
