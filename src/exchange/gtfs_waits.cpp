@@ -254,6 +254,7 @@ struct Scratch {
   std::vector<size_t> gapFirst, gapEnd;  // per class of the pass: its gaps are gaps[gapFirst[c], gapEnd[c])
   std::vector<int32_t> gaps;
   std::vector<uint8_t> gapWeights;  // per gap: how many times it occurs in the week
+  std::array<std::array<uint32_t, 128>, 2> daySets;  // departures of a day per set of days, before and after midnight
   std::vector<double> classHeadway;
   GapCounts gapCounts;
   std::vector<double> values;     // the pair headways of a record
@@ -387,6 +388,7 @@ class StationHeadways {
   // s.week.
   bool CollectDepartures(size_t g0, size_t groupCount, Scratch& s) const {
     s.departures.clear();
+    for (auto& counts : s.daySets) counts.fill(0);
     s.groupWeek.assign(groupCount, 0);
     int32_t latest = 0;
     bool byDay = true;
@@ -403,6 +405,7 @@ class StationHeadways {
         byDay &= time >= 0 && time < kDayTimeBound;
         latest = std::max(latest, time);
         out[r] = uint64_t(uint32_t(time)) << kDayTimeShift | uint64_t(days[r]) << 32 | g;
+        ++s.daySets[size_t(time >= kSecondsPerDay)][days[r]];
       }
       s.groupWeek[g] = runs_.weekRuns[q];
     }
@@ -449,9 +452,9 @@ class StationHeadways {
     // run on each day: windows are alike when the same sets run on their
     // day before midnight and on the day before after it.
     std::array<uint64_t, 2> before{}, after{};
-    for (uint64_t v : s.departures) {
-      const unsigned days = unsigned(v >> 32) & 0x7F;
-      (IsAfterMidnight(v) ? after : before)[days >> 6] |= uint64_t(1) << (days & 63);
+    for (unsigned days = 0; days < 128; ++days) {
+      if (s.daySets[0][days]) before[days >> 6] |= uint64_t(1) << (days & 63);
+      if (s.daySets[1][days]) after[days >> 6] |= uint64_t(1) << (days & 63);
     }
     s.windowKind.assign(kWindows, -1);
     s.kindWindow.clear();
@@ -486,11 +489,14 @@ class StationHeadways {
       daysAfter |= unsigned(runAfter[size_t(d)] >= 0) << d;
     }
     std::array<size_t, 2 * kWindows + 1> first{};
-    for (uint64_t v : s.departures) {
-      const bool late = IsAfterMidnight(v);
-      const std::array<int, 7>& run = late ? runAfter : runBefore;
-      for (unsigned days = unsigned(v >> 32) & (late ? daysAfter : daysBefore); days; days &= days - 1)
-        ++first[size_t(run[size_t(std::countr_zero(days))]) + 1];
+    for (unsigned set = 1; set < 128; ++set) {
+      for (int late = 0; late < 2; ++late) {
+        const uint32_t count = s.daySets[size_t(late)][set];
+        if (!count) continue;
+        const std::array<int, 7>& run = late ? runAfter : runBefore;
+        for (unsigned days = set & (late ? daysAfter : daysBefore); days; days &= days - 1)
+          first[size_t(run[size_t(std::countr_zero(days))]) + 1] += count;
+      }
     }
     const size_t runCount = 2 * s.kindWindow.size();
     for (size_t r = 0; r < runCount; ++r) first[r + 1] += first[r];
