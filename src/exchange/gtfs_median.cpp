@@ -89,7 +89,9 @@ double MedianOfWeightedGaps(std::span<int32_t> values, std::span<const uint8_t> 
   // Few values, or any below 0: written out, the plain way.
   auto plain = [&] {
     large.clear();
-    for (size_t i = 0; i < values.size(); ++i) large.insert(large.end(), weights[i], values[i]);
+    for (size_t i = 0; i < values.size(); ++i) {
+      for (uint8_t k = 0; k < weights[i]; ++k) large.push_back(values[i]);
+    }
     return PlainMedian(std::span<int32_t>(large));
   };
   if (total < kCountBlock) return plain();
@@ -99,14 +101,16 @@ double MedianOfWeightedGaps(std::span<int32_t> values, std::span<const uint8_t> 
   std::vector<uint32_t>& blocks = scratch.blocks;
   blocks.resize(kCountedGaps / kCountBlock);
   int32_t lowest = 0;
+  uint32_t* const count = counts.data();
+  uint32_t* const blockCount = blocks.data();
   for (size_t i = 0; i < values.size(); ++i) {
     const int32_t v = values[i];
     lowest = std::min(lowest, v);
     if (uint32_t(v) < kCountedGaps) {
-      counts[size_t(v)] += weights[i];
-      blocks[size_t(v) / kCountBlock] += weights[i];
+      count[size_t(v)] += weights[i];
+      blockCount[size_t(v) / kCountBlock] += weights[i];
     } else {
-      large.insert(large.end(), weights[i], v);
+      for (uint8_t k = 0; k < weights[i]; ++k) large.push_back(v);
     }
   }
   const size_t counted = total - large.size();
@@ -131,10 +135,12 @@ double MedianOfWeightedGaps(std::span<int32_t> values, std::span<const uint8_t> 
     const double upper = at(mid);
     median = total % 2 ? upper : (at(mid - 1) + upper) / 2;
   }
-  for (size_t block = 0; block < blocks.size(); ++block) {
-    if (!blocks[block]) continue;
-    std::fill_n(counts.begin() + long(block * kCountBlock), kCountBlock, 0u);
-    blocks[block] = 0;
+  // Cleared value by value: the values are fewer than the counts of the
+  // blocks they touch.
+  for (int32_t v : values) {
+    if (uint32_t(v) >= kCountedGaps) continue;
+    counts[size_t(v)] = 0;
+    blocks[size_t(v) / kCountBlock] = 0;
   }
   return lowest < 0 ? plain() : median;
 }

@@ -29,7 +29,7 @@ struct GapCounts {
 // gives it: gaps below about an hour and a quarter are counted per value
 // and the middle ones found by walking the counts of the blocks, then of
 // the values in one; larger ones are picked out on their own. Only the
-// blocks used are cleared again. Few values, or any below 0, take the plain way.
+// counts used are cleared again. Few values, or any below 0, take the plain way.
 double MedianOfGaps(std::span<int32_t> values, GapCounts& scratch);
 // The same median of values that each occur weights[i] times (at least
 // once), without writing them out.
