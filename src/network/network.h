@@ -316,15 +316,16 @@ struct Network {
   int lineNumberCount = 0;
   int stationListCapacity = 0;
 
-  // Summary texts
-  WideText networkInfo, networkDescription, networkAbout;
+  // What the summary texts (network_summary.h) are made of; the date stays
+  // a number until a summary shows it, so a load makes no date formatter.
+  WideText networkDescription;
   WideText shortName;   // file offset 4
-  WideText dateText;
   int16_t version = 0;
   WideText encodingName;
+  bool hasGroups = false;  // the first line record names a group
 
   WideText currentNetworkPath;
-  uint32_t networkDate = 0;
+  uint32_t networkDate = 0;  // seconds since 1904, stored one hour ahead
 };
 
 // The loaded network. Read it anywhere; only the loader replaces it.

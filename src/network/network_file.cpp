@@ -64,7 +64,7 @@ std::optional<NetworkFile> NetworkFileFromBytes(const uint8_t* data, size_t size
   return file;
 }
 
-HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info, double* dateMicroseconds) {
+HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info) {
   info.encodingName.clear();
   info.problem.clear();
   const uint8_t* d = file.data();
@@ -80,14 +80,8 @@ HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info
   info.title = info.shortName;
   if (size < 36) return refuse("the file header is cut short");
   info.version = ReadI16(d + 34);
-  if (info.version < 0x4200) {
-    info.dateText = u"TOO OLD ";
-    return kTooOld;
-  }
-  if (info.version >= 0x5000) {
-    info.dateText = u"TOO NEW ";
-    return kTooNew;
-  }
+  if (info.version < 0x4200) return kTooOld;
+  if (info.version >= 0x5000) return kTooNew;
   if (size < kDirectoryEnd) return refuse("the record directory is cut short");
   uint32_t date = ReadU32(d + 36);
   for (int i = 0; i < kRecordCount; ++i) info.records[i] = ReadU32(d + kHeaderSize + 8 * i);
@@ -128,11 +122,13 @@ HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info
   info.siteCount = ReadI16(d + info.records[6]);
   if (info.properties.dateOverride() != 0) date = info.properties.dateOverride();
   info.date = date;
-  const auto dateStart = std::chrono::steady_clock::now();
-  info.dateText = NetworkDateText(date);
-  if (dateMicroseconds)
-    *dateMicroseconds += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - dateStart).count();
   return kAccepted;
+}
+
+WideText HeaderDateText(const NetworkHeaderInfo& info) {
+  if (info.version < 0x4200) return u"TOO OLD ";
+  if (info.version >= 0x5000) return u"TOO NEW ";
+  return NetworkDateText(info.date);
 }
 
 CalendarDate NetworkCalendarDate(uint32_t date) {

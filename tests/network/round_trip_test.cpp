@@ -9,6 +9,7 @@
 #include "network/network.h"
 #include "network/network_file.h"
 #include "network/network_source_toml.h"
+#include "network/network_summary.h"
 #include "network/network_writer.h"
 #include "platform/text_services.h"
 
@@ -129,7 +130,7 @@ TEST_F(RoundTrip, SampleNetworkLoadsAsWritten) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_TRUE(fixture::LoadBytes(bytes));
   ExpectLoadedAsWritten(source);
-  EXPECT_NE(std::u16string::npos, net.networkInfo.find(u"\r\n\r\nLines: 12\r\n")) << ToUtf8(net.networkInfo);
+  EXPECT_NE(std::u16string::npos, NetworkInfoText(net).find(u"\r\n\r\nLines: 12\r\n")) << ToUtf8(NetworkInfoText(net));
   EXPECT_EQ(12, net.lineNumberCount);
 }
 
