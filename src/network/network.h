@@ -317,9 +317,11 @@ struct Network {
   int stationListCapacity = 0;
 
   // What the summary texts (network_summary.h) are made of; the date stays
-  // a number until a summary shows it, so a load makes no date formatter.
+  // a number and the short name bytes until a summary shows them, so a load
+  // makes no date formatter and, for a UTF-16 network, no code page
+  // converter.
   WideText networkDescription;
-  WideText shortName;   // file offset 4
+  std::string shortName;  // file offset 4, narrow bytes as stored
   int16_t version = 0;
   WideText encodingName;
   bool hasGroups = false;  // the first line record names a group

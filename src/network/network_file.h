@@ -55,7 +55,7 @@ struct NetworkHeaderInfo {
   uint32_t date = 0;  // seconds since 1904, stored one hour ahead; formatted only when shown
   int16_t siteCount = 0;
   int16_t hasGroups = 0;
-  WideText shortName;  // the narrow name at offset 4
+  std::string shortName;  // the narrow name at offset 4, as stored (ShortNameText decodes it)
   std::array<uint32_t, kRecordCount> records{};
   // Set when the header or the fields it reads do not hold together; status
   // is then kNotNetworkFile and `problem` says what is wrong.
@@ -85,6 +85,8 @@ std::optional<NetworkFile> NetworkFileFromBytes(const uint8_t* data, size_t size
 
 HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info);
 
+// A network's narrow name (header offset 4) in the ANSI code page.
+WideText ShortNameText(const std::string& shortName);
 // The date a file list shows for a header ParseNetworkHeader accepted or
 // found outside the version window: "TOO OLD ", "TOO NEW " or the date.
 WideText HeaderDateText(const NetworkHeaderInfo& info);

@@ -22,9 +22,9 @@ const char16_t* YesNo(bool yes) { return yes ? u"Yes" : u"No"; }
 }  // namespace
 
 WideText NetworkInfoText(const Network& n) {
-  const WideText date = NetworkDateText(n.networkDate);
+  const WideText date = NetworkDateText(n.networkDate), name = ShortNameText(n.shortName);
   WideText info;
-  info.reserve(160 + date.size() + n.encodingName.size() + n.shortName.size());
+  info.reserve(160 + date.size() + n.encodingName.size() + name.size());
   info += u"\r\n\r\nLines: ";
   AppendNumber(info, n.properties.announcedLines());
   info += u"\r\nStations: ";
@@ -46,7 +46,7 @@ WideText NetworkInfoText(const Network& n) {
   info += u"\r\nGps: ";
   info += YesNo(n.properties.gps() == 1);
   info += u"\r\nName: ";
-  info += n.shortName;
+  info += name;
   return info;
 }
 

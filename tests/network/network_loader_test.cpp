@@ -276,12 +276,13 @@ TEST_F(LoaderTest, SummaryTexts) {
   s.announcedLines = 12;
   s.hasColours = 1;
   s.description = u"\nFirst\x1fSecond";
+  s.shortName = "Testvill\xC3\xA9";  // a byte above 127 in the code page
   ASSERT_EQ(Load(Write(s)), 0);
   EXPECT_EQ(net.networkDescription, u"First\r\nSecond");
   auto info = [](const char16_t* date) {
     return u"\r\n\r\nLines: 12\r\nStations: 7\r\nSites: 2\r\nConnections: " +
            FromUtf8(std::to_string(net.connectionCount)) + u"\r\nUpdated: " + date +
-           u"\r\nVersion: 4201\r\nType: Standard\r\nColour: Yes\r\nGroups: Yes\r\nGps: No\r\nName: Testville";
+           u"\r\nVersion: 4201\r\nType: Standard\r\nColour: Yes\r\nGroups: Yes\r\nGps: No\r\nName: Testvill\u00E9";
   };
   EXPECT_EQ(NetworkInfoText(net), info(u"1/1/70"));
   EXPECT_EQ(NetworkAboutText(net), net.networkDescription + info(u"1/1/70"));

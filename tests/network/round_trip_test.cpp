@@ -42,7 +42,7 @@ void ExpectLoadedAsWritten(const NetworkSource& s) {
   ASSERT_EQ(int(s.lines.size()), net.lineCount);
   ASSERT_EQ(int(s.stations.size()), net.stationCount);
   EXPECT_EQ(s.title, net.networkTitle);
-  EXPECT_EQ(FromUtf8(s.shortName), net.shortName);
+  EXPECT_EQ(FromUtf8(s.shortName), ShortNameText(net.shortName));
   EXPECT_EQ(s.version, net.version);
   EXPECT_EQ(s.propertiesDate ? s.propertiesDate : s.headerDate, net.networkDate);
   EXPECT_EQ(s.encodingMarker == 'U', net.textsAreUtf16);
