@@ -119,7 +119,9 @@ void LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, uns
   d.runFirst.assign(count + 1, 0);
   d.cellFirst.assign(count + 1, 0);
   d.weekRuns.assign(count, 0);
-  for (size_t q = 0; q < count; ++q) {
+  // The runs of each sequence counted side by side (into runFirst[q + 1]),
+  // then summed up in order.
+  ParallelBuild(count, threads, [&](size_t q, unsigned) {
     size_t runs = 0;
     for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
       const WaitTrip& t = trips[size_t(sequences.trips[k])];
@@ -127,6 +129,10 @@ void LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, uns
       if (days) runs += t.shifts.size();
       d.weekRuns[q] += days * t.shifts.size();
     }
+    d.runFirst[q + 1] = runs;
+  });
+  for (size_t q = 0; q < count; ++q) {
+    const size_t runs = d.runFirst[q + 1];
     d.runFirst[q + 1] = d.runFirst[q] + runs;
     d.cellFirst[q + 1] = d.cellFirst[q] + runs * trips[size_t(sequences.sample[q])].stations.size();
   }
