@@ -1,12 +1,15 @@
 // Waiting times, station by station. The trips of one station sequence
 // stop at the same stations from the same stop on, so they form one group
-// at each of its stops: the stations a group reaches are found once, and
-// its departures of the week are sorted once. The gaps of a pair of
-// stations come from the groups at the first that reach the second, their
-// sorted departures merged (or, when they hold most of the station's
-// departures, taken from all of them in order); pairs that the same groups
-// serve share one gap median. The boarding stations are independent of
-// each other and are shared out among the threads.
+// at each of its stops, and their times are laid out once, stop by stop.
+// At a boarding station, the targets that the same groups reach form one
+// class and share one gap median. The departures of a day are sorted once
+// by time of day and spread over the windows of the week they fall in;
+// windows that hold the same departures (weekdays, mostly) are walked once,
+// their gaps counted for each, and one walk in time order serves up to 64
+// classes, each distinct time adding a gap to the classes whose groups
+// depart then. Times that run past two days take the plain way: the
+// station's week sorted as it is. The boarding stations are independent
+// of each other and are shared out among the threads.
 #include "exchange/gtfs_waits.h"
 
 #include <algorithm>
