@@ -45,9 +45,20 @@ uint64_t HashStations(std::span<const int> stations) {
 
 // Trips of one pattern take the sequence of its first trip; the others are
 // told apart by their stations.
-Sequences NumberSequences(std::span<const WaitTrip> trips) {
-  std::vector<int> firstOfPattern(trips.size(), -1), standsFor(trips.size());
+// What numbering the sequences works in.
+struct SequenceSpace {
+  std::vector<int> firstOfPattern, standsFor, sequenceOf;
   std::vector<std::pair<uint64_t, int>> byHash;
+  std::vector<size_t> next;
+};
+
+void NumberSequences(std::span<const WaitTrip> trips, SequenceSpace& space, Sequences& s) {
+  std::vector<int>& firstOfPattern = space.firstOfPattern;
+  std::vector<int>& standsFor = space.standsFor;
+  std::vector<std::pair<uint64_t, int>>& byHash = space.byHash;
+  firstOfPattern.assign(trips.size(), -1);
+  standsFor.resize(trips.size());
+  byHash.clear();
   for (size_t t = 0; t < trips.size(); ++t) {
     const int pattern = trips[t].pattern;
     standsFor[t] = int(t);
@@ -61,8 +72,9 @@ Sequences NumberSequences(std::span<const WaitTrip> trips) {
     byHash.push_back({HashStations(trips[t].stations), int(t)});
   }
   std::sort(byHash.begin(), byHash.end());
-  Sequences s;
-  std::vector<int> sequenceOf(trips.size());
+  s.sample.clear();
+  std::vector<int>& sequenceOf = space.sequenceOf;
+  sequenceOf.resize(trips.size());
   for (size_t run = 0; run < byHash.size();) {
     size_t end = run;
     while (end < byHash.size() && byHash[end].first == byHash[run].first) ++end;
@@ -82,9 +94,9 @@ Sequences NumberSequences(std::span<const WaitTrip> trips) {
   for (int q : sequenceOf) ++s.first[size_t(q) + 1];
   for (size_t q = 0; q < s.sample.size(); ++q) s.first[q + 1] += s.first[q];
   s.trips.resize(trips.size());
-  std::vector<size_t> next(s.first.begin(), s.first.end() - 1);
+  std::vector<size_t>& next = space.next;
+  next.assign(s.first.begin(), s.first.end() - 1);
   for (size_t t = 0; t < trips.size(); ++t) s.trips[next[size_t(sequenceOf[t])]++] = int(t);
-  return s;
 }
 
 // A departure's time from the start of the week. Runs start at or after
@@ -598,13 +610,22 @@ class StationHeadways {
 
 std::atomic<WaitInputsObserver> inputsObserver{nullptr};
 
-// The threads' scratch space, kept from one call to the next so that a
+// What a call works in: the numbering, the pairs asked, the runs' layout
+// and the threads' scratch space, kept from one call to the next so that a
 // build does not grow it (and fault its pages in) afresh; one call at a
 // time takes it, another meanwhile makes its own.
-struct KeptScratch {
-  std::mutex busy;
+struct WaitSpace {
   std::vector<Scratch> scratch;
   DayRuns runs;
+  Sequences sequences;
+  SequenceSpace numbering;
+  std::vector<int> askFrom, askTo, seen, targets, boardingStation, pairOf;
+  std::vector<size_t> askFirst, fromFirst, boarding;
+  std::vector<uint32_t> byFrom, askPair;
+};
+struct KeptScratch {
+  std::mutex busy;
+  WaitSpace space;
 } keptScratch;
 
 }  // namespace
@@ -621,7 +642,11 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
                                    int stationCount, unsigned threads) {
   if (WaitInputsObserver observe = inputsObserver) observe(trips, records, stationCount);
   const size_t stations = size_t(std::max(stationCount, 0));
-  const Sequences sequences = NumberSequences(trips);
+  std::unique_lock keptLock(keptScratch.busy, std::try_to_lock);
+  WaitSpace own;
+  WaitSpace& space = keptLock.owns_lock() ? keptScratch.space : own;
+  Sequences& sequences = space.sequences;
+  NumberSequences(trips, space.numbering, sequences);
   // The groups at each station, by sequence and then stop.
   std::vector<size_t> groupFirst(stations + 1, 0);
   for (int sample : sequences.sample) {
@@ -642,9 +667,14 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   }
   // The pairs the records ask for, in the order asked, each record's from
   // askFirst[k] on.
-  std::vector<int> askFrom, askTo;
-  std::vector<size_t> askFirst;
-  std::vector<int> seen(stations, 0);
+  std::vector<int>& askFrom = space.askFrom;
+  std::vector<int>& askTo = space.askTo;
+  std::vector<size_t>& askFirst = space.askFirst;
+  std::vector<int>& seen = space.seen;
+  askFrom.clear();
+  askTo.clear();
+  askFirst.clear();
+  seen.assign(stations, 0);
   int stamp = 0;
   for (const WaitRecord& r : records) {
     askFirst.push_back(askFrom.size());
@@ -655,19 +685,27 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   }
   // The distinct pairs, by their first station (pairs[boarding[b],
   // boarding[b + 1]) share one), and the pair of each ask.
-  std::vector<size_t> fromFirst(stations + 1, 0);
+  std::vector<size_t>& fromFirst = space.fromFirst;
+  fromFirst.assign(stations + 1, 0);
   for (int from : askFrom) ++fromFirst[size_t(from) + 1];
   for (size_t x = 0; x < stations; ++x) fromFirst[x + 1] += fromFirst[x];
   // At most 256 records of 255 stops ask for pairs: the counts fit in 32 bits.
-  std::vector<uint32_t> byFrom(askFrom.size());
+  std::vector<uint32_t>& byFrom = space.byFrom;
+  byFrom.resize(askFrom.size());
   {
     std::vector<size_t> next(fromFirst.begin(), fromFirst.end() - 1);
     for (size_t a = 0; a < askFrom.size(); ++a) byFrom[next[size_t(askFrom[a])]++] = uint32_t(a);
   }
-  std::vector<int> targets, boardingStation;
-  std::vector<size_t> boarding{0};
-  std::vector<uint32_t> askPair(askFrom.size());
-  std::vector<int> pairOf(stations, -1);  // per station: the pair it is the target of, for this first station
+  std::vector<int>& targets = space.targets;
+  std::vector<int>& boardingStation = space.boardingStation;
+  std::vector<size_t>& boarding = space.boarding;
+  std::vector<uint32_t>& askPair = space.askPair;
+  std::vector<int>& pairOf = space.pairOf;  // per station: the pair it is the target of, for this first station
+  targets.clear();
+  boardingStation.clear();
+  boarding.assign(1, 0);
+  askPair.resize(askFrom.size());
+  pairOf.assign(stations, -1);
   for (size_t x = 0; x < stations; ++x) {
     if (fromFirst[x] == fromFirst[x + 1]) continue;
     for (size_t k = fromFirst[x]; k < fromFirst[x + 1]; ++k) {
@@ -686,11 +724,8 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   // The gap medians, boarding station by boarding station.
   std::vector<double> headways(targets.size(), -1);
   const unsigned used = std::clamp(threads, 1u, kMaxBuildThreads);
-  std::unique_lock keptLock(keptScratch.busy, std::try_to_lock);
-  std::vector<Scratch> own;
-  DayRuns ownRuns;
-  std::vector<Scratch>& scratch = keptLock.owns_lock() ? keptScratch.scratch : own;
-  DayRuns& runs = keptLock.owns_lock() ? keptScratch.runs : ownRuns;
+  std::vector<Scratch>& scratch = space.scratch;
+  DayRuns& runs = space.runs;
   if (scratch.size() < used) scratch.resize(used);
   for (unsigned w = 0; w < used; ++w) {
     scratch[w].slotOf.assign(stations, 0);
