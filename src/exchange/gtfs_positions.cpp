@@ -1,0 +1,83 @@
+// Stop positions of an imported line record.
+#include "exchange/gtfs_positions.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace ruvex {
+namespace {
+
+constexpr int kSecondsPerUnit = 10;
+constexpr int kMaxPositions = 255;
+
+}  // namespace
+
+long RoundHalfAway(double x) {
+  if (!(x >= 0 && x < 0x1p52)) return std::lround(x);
+  const long whole = long(x);
+  return whole + (x - double(whole) >= 0.5 ? 1 : 0);
+}
+
+bool ChoosePositions(std::span<const double> hops, uint8_t& rideTime, std::vector<int>& positions) {
+  const size_t n = hops.size() + 1;
+  // Each stop takes a position of its own, after the one before it.
+  if (n > size_t(kMaxPositions)) return false;
+  std::array<double, kMaxPositions> cum{};
+  for (size_t i = 1; i < n; ++i) cum[i] = cum[i - 1] + hops[i - 1];
+  std::array<double, 256> error;
+  error.fill(-1);
+  double best = -1;
+  // No stop comes before the position nearest to its time, so a riding
+  // time that puts the latest stop past the last position fits none.
+  const double latest = *std::max_element(cum.begin(), cum.begin() + long(n));
+  const bool forward = *std::min_element(cum.begin(), cum.begin() + long(n)) >= 0;
+  for (int r = 1; r <= 255; ++r) {
+    const double step = double(r) * kSecondsPerUnit;
+    if (RoundHalfAway(latest / step) >= kMaxPositions) continue;
+    // The sums only grow stop by stop: once a riding time's sum passes the
+    // least whole sum found so far by more than the margin, it can be
+    // neither the least nor nearly equal to it, and is left.
+    const double bound = best < 0 ? std::numeric_limits<double>::infinity() : best + 2.0 * double(n);
+    double sum = 0;
+    int at = 0;
+    bool fits = true;
+    for (size_t i = 1; i < n; ++i) {
+      const double c = cum[i];
+      int nearest;
+      if (forward) {
+        // The times divided lie in [0, 255), where rounding is plain.
+        const double q = c / step;
+        const int whole = int(q);
+        nearest = whole + (q - double(whole) >= 0.5 ? 1 : 0);
+      } else {
+        nearest = int(RoundHalfAway(c / step));
+      }
+      at = std::max(at + 1, nearest);
+      sum += std::fabs(at * step - c);
+      if (at >= kMaxPositions || sum > bound) {
+        fits = false;
+        break;
+      }
+    }
+    if (!fits) continue;
+    error[size_t(r)] = sum;
+    if (best < 0 || sum < best) best = sum;
+  }
+  if (best < 0) return false;
+  int chosen = 1;
+  for (int r = 255; r >= 1; --r) {
+    if (error[size_t(r)] >= 0 && error[size_t(r)] <= best + 2.0 * double(n)) {
+      chosen = r;
+      break;
+    }
+  }
+  rideTime = uint8_t(chosen);
+  positions.assign(n, 0);
+  const double step = double(chosen) * kSecondsPerUnit;
+  for (size_t i = 1; i < n; ++i) positions[i] = std::max(positions[i - 1] + 1, int(std::lround(cum[i] / step)));
+  return true;
+}
+
+}  // namespace ruvex
