@@ -33,9 +33,13 @@ bool ChoosePositions(std::span<const double> hops, uint8_t& rideTime, std::vecto
   // time that puts the latest stop past the last position fits none.
   const double latest = *std::max_element(cum.begin(), cum.begin() + long(n));
   const bool forward = *std::min_element(cum.begin(), cum.begin() + long(n)) >= 0;
-  for (int r = 1; r <= 255; ++r) {
+  // The latest stop's position only falls as the riding time grows: the
+  // riding times from the first that fits all fit.
+  int shortest = 1;
+  while (shortest <= 255 && RoundHalfAway(latest / (double(shortest) * kSecondsPerUnit)) >= kMaxPositions) ++shortest;
+  for (int r = shortest; r <= 255; ++r) {
     const double step = double(r) * kSecondsPerUnit;
-    if (RoundHalfAway(latest / step) >= kMaxPositions) continue;
+    const double inverse = 1.0 / step;
     // The sums only grow stop by stop: once a riding time's sum passes the
     // least whole sum found so far by more than the margin, it can be
     // neither the least nor nearly equal to it, and is left.
@@ -47,10 +51,18 @@ bool ChoosePositions(std::span<const double> hops, uint8_t& rideTime, std::vecto
       const double c = cum[i];
       int nearest;
       if (forward) {
-        // The times divided lie in [0, 255), where rounding is plain.
-        const double q = c / step;
-        const int whole = int(q);
-        nearest = whole + (q - double(whole) >= 0.5 ? 1 : 0);
+        // The times divided lie in [0, 255), where rounding is plain. The
+        // product with the inverse is within 1e-13 of the quotient, so it
+        // rounds alike unless the two lie about halfway between positions;
+        // there the quotient decides.
+        const double y = c * inverse + 0.5;
+        nearest = int(y);
+        const double fraction = y - double(nearest);
+        if (fraction < 1e-9 || fraction > 1 - 1e-9) {
+          const double q = c / step;
+          const int whole = int(q);
+          nearest = whole + (q - double(whole) >= 0.5 ? 1 : 0);
+        }
       } else {
         nearest = int(RoundHalfAway(c / step));
       }
@@ -61,7 +73,13 @@ bool ChoosePositions(std::span<const double> hops, uint8_t& rideTime, std::vecto
         break;
       }
     }
-    if (!fits) continue;
+    if (!fits) {
+      // Riding times of more than twice the first hop put the first stop
+      // one position on, ever further from its time: once that alone
+      // passes the bound, so it does for every longer riding time.
+      if (forward && n > 1 && cum[1] < step / 2 && step - cum[1] > bound) break;
+      continue;
+    }
     error[size_t(r)] = sum;
     if (best < 0 || sum < best) best = sum;
   }
