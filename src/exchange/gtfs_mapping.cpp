@@ -32,6 +32,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -102,7 +103,8 @@ struct Pattern {
   std::span<const int> stations;  // those of its first trip
   std::vector<int> paths;         // trips riding it (their own pattern or one merged into it)
   int runs = 0;
-  std::vector<double> offsets;  // typical seconds from the first stop to each stop
+  std::vector<double> offsets;  // typical seconds from the first stop to each stop, NaN until asked for
+  size_t own = 0;               // the first paths, those of its own
 };
 
 struct RecordPlan {
@@ -115,14 +117,29 @@ struct RecordPlan {
   uint8_t kind = kKindTwoWay;
 };
 
-bool IsSubsequence(std::span<const int> part, std::span<const int> whole) {
+// Whether `part` lies in order on `whole`, and where its first and last
+// stations are found there (as AlignPath finds them).
+bool IsSubsequence(std::span<const int> part, std::span<const int> whole, size_t& first, size_t& last) {
   size_t j = 0;
-  for (int s : part) {
-    while (j < whole.size() && whole[j] != s) ++j;
+  for (size_t k = 0; k < part.size(); ++k) {
+    while (j < whole.size() && whole[j] != part[k]) ++j;
     if (j == whole.size()) return false;
-    ++j;
+    if (k == 0) first = j;
+    last = j++;
   }
   return true;
+}
+
+// The stations of a pattern as bits (station mod 256): a pattern whose bits
+// are not all among another's cannot lie on it.
+using StationBits = std::array<uint64_t, 4>;
+StationBits BitsOf(std::span<const int> stations) {
+  StationBits bits{};
+  for (int s : stations) bits[size_t(s) / 64 % 4] |= uint64_t(1) << (unsigned(s) % 64);
+  return bits;
+}
+bool MayLieOn(const StationBits& part, const StationBits& whole) {
+  return ((part[0] & ~whole[0]) | (part[1] & ~whole[1]) | (part[2] & ~whole[2]) | (part[3] & ~whole[3])) == 0;
 }
 
 // Positions of a path's stations on a record (in the path's order), one per
@@ -168,11 +185,13 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   // one after the other, stop alike and share theirs.
   s.aligned.clear();
   s.alignedAt.clear();
+  size_t rides = 0;  // stops after the first, over the paths
   for (int way = 0; way < 2; ++way) {
     const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
     int lastPattern = -1;
     for (int p : list) {
       const TripPath& path = paths[size_t(p)];
+      rides += path.stations.size() - 1;
       if (path.pattern >= 0 && path.pattern == lastPattern) {
         s.alignedAt.push_back(s.alignedAt.back());
         continue;
@@ -235,6 +254,7 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   line.stations.assign(size_t(positions.back() + 1), kNoStop);
   for (size_t i = 0; i < n; ++i) line.stations[size_t(positions[i])] = int16_t(plan.stations[i]);
   line.kind = plan.kind;
+  deviations.reserve(deviations.size() + rides);
   size_t t = 0;
   for (int way = 0; way < 2; ++way) {
     for (int p : way == 0 ? plan.forward : plan.backward) {
@@ -264,13 +284,22 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
       int first = s.aligned[s.alignedAt[t++]];
       double offset = way == 0 ? cum[size_t(first)] : cum[n - 1] - cum[size_t(first)];
       double at = path.depart[0] - offset;
-      for (int d = 0; d < 7; ++d) {
-        if (!(path.days >> d & 1)) continue;
-        for (int32_t shift : path.shifts) {
-          times.push_back(d * 86400.0 + shift + at);
-          int64_t from = (path.arrive.front() + shift) / 3600, to = (path.depart.back() + shift) / 3600;
-          for (int64_t h = std::max<int64_t>(from, 0); h <= to && h - from < 24 * 7; ++h)
-            mask[size_t(h % 24)] |= uint8_t(1 << ((d + h / 24) % 7));
+      for (int32_t shift : path.shifts) {
+        for (int d = 0; d < 7; ++d) {
+          if (path.days >> d & 1) times.push_back(d * 86400.0 + shift + at);
+        }
+        // Each hour of the run: on each of its days, the day the hour falls
+        // on (the days turned on by the days it has passed).
+        int64_t from = (path.arrive.front() + shift) / 3600, to = (path.depart.back() + shift) / 3600;
+        int64_t h = std::max<int64_t>(from, 0);
+        int hour = int(h % 24), later = int(h / 24 % 7);
+        for (; h <= to && h - from < 24 * 7; ++h) {
+          const unsigned days = path.days & 0x7Fu;
+          mask[size_t(hour)] |= uint8_t(((days << later) | (days >> (7 - later))) & 0x7Fu);
+          if (++hour == 24) {
+            hour = 0;
+            later = later == 6 ? 0 : later + 1;
+          }
         }
       }
     }
@@ -296,33 +325,34 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   return true;
 }
 
-// Typical seconds from the first stop to each stop of a pattern, over the
-// trips of its own (`values` is scratch space).
-void PatternOffsets(Pattern& p, const std::vector<TripPath>& paths, std::vector<double>& values) {
-  p.offsets.assign(p.stations.size(), 0);
-  for (size_t k = 1; k < p.stations.size(); ++k) {
+// Typical seconds from the first stop of a pattern to its stop k, over the
+// trips of its own, worked out when first asked for: only the patterns
+// that may share a record need them, and only at the ends of the shorter
+// one (`values` is scratch space).
+double PatternOffsets(Pattern& p, size_t k, const std::vector<TripPath>& paths, std::vector<double>& values) {
+  if (p.offsets.empty()) {
+    p.offsets.assign(p.stations.size(), std::numeric_limits<double>::quiet_NaN());
+    p.offsets[0] = 0;
+  }
+  double& offset = p.offsets[k];
+  if (std::isnan(offset)) {
     values.clear();
-    for (int i : p.paths) {
-      const TripPath& t = paths[size_t(i)];
+    for (size_t j = 0; j < p.own; ++j) {
+      const TripPath& t = paths[size_t(p.paths[j])];
       values.push_back((t.arrive[k] + t.depart[k]) / 2.0 - (t.arrive[0] + t.depart[0]) / 2.0);
     }
-    p.offsets[k] = MedianOfFew(values);
+    offset = MedianOfFew(values);
   }
+  return offset;
 }
 
 // Whether the trips of `part` ride about as fast as those of `whole`
-// between the first and last stop of `part`: within two minutes or a tenth.
-// The ends of `part` are found on `whole` as AlignPath finds them.
-bool RidesAlike(const Pattern& part, const Pattern& whole) {
-  size_t j = 0, first = 0, last = 0;
-  for (size_t k = 0; k < part.stations.size(); ++k) {
-    while (j < whole.stations.size() && whole.stations[j] != part.stations[k]) ++j;
-    if (j == whole.stations.size()) return false;
-    if (k == 0) first = j;
-    last = j++;
-  }
-  double own = part.offsets.back() - part.offsets.front();
-  double onWhole = whole.offsets[last] - whole.offsets[first];
+// between the first and last stop of `part`, which lie at `first` and
+// `last` on `whole`: within two minutes or a tenth.
+bool RidesAlike(Pattern& part, Pattern& whole, size_t first, size_t last, const std::vector<TripPath>& paths,
+                std::vector<double>& values) {
+  double own = PatternOffsets(part, part.stations.size() - 1, paths, values) - PatternOffsets(part, 0, paths, values);
+  double onWhole = PatternOffsets(whole, last, paths, values) - PatternOffsets(whole, first, paths, values);
   return std::fabs(own - onWhole) <= std::max(120.0, own / 10);
 }
 
@@ -330,11 +360,15 @@ bool RidesAlike(const Pattern& part, const Pattern& whole) {
 // `keepFaster` a pattern rides on a longer one only when its trips take
 // about as long there; otherwise (to save records) whenever it fits.
 std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> patterns, int minTrips, bool keepFaster,
-                                         std::vector<std::string>& warnings, const GtfsFeed& feed) {
+                                         std::vector<std::string>& warnings, const GtfsFeed& feed,
+                                         const std::vector<TripPath>& paths) {
+  for (Pattern& p : patterns) p.own = p.paths.size();
+  std::vector<double> values;
   // Merge patterns into longer ones of the same direction.
   std::map<int, std::vector<size_t>> byDirection;
   for (size_t i = 0; i < patterns.size(); ++i) byDirection[patterns[i].direction].push_back(i);
   std::vector<Pattern> maximal;
+  std::vector<StationBits> maximalBits;
   std::vector<int> distinct;
   for (auto& [direction, list] : byDirection) {
     std::sort(list.begin(), list.end(), [&](size_t a, size_t b) {
@@ -355,10 +389,12 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
         if (!held) break;  // no longer pattern holds this station
       }
       int target = -1;
+      const StationBits bits = BitsOf(patterns[i].stations);
       if (candidates) {
         for (size_t m : *candidates) {
-          if (IsSubsequence(patterns[i].stations, maximal[m].stations) &&
-              (!keepFaster || RidesAlike(patterns[i], maximal[m])) &&
+          size_t first = 0, last = 0;
+          if (MayLieOn(bits, maximalBits[m]) && IsSubsequence(patterns[i].stations, maximal[m].stations, first, last) &&
+              (!keepFaster || RidesAlike(patterns[i], maximal[m], first, last, paths, values)) &&
               (target < 0 || maximal[m].runs > maximal[size_t(target)].runs))
             target = int(m);
         }
@@ -369,6 +405,7 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         for (int station : distinct) holding[station].push_back(maximal.size());
         maximal.push_back(std::move(patterns[i]));
+        maximalBits.push_back(bits);
       } else {
         Pattern& t = maximal[size_t(target)];
         t.paths.insert(t.paths.end(), patterns[i].paths.begin(), patterns[i].paths.end());
@@ -736,18 +773,6 @@ BuildStatus PlanRecords(BuildState& b) {
   std::stable_sort(routeOrder.begin(), routeOrder.end(), [&](int x, int y) {
     return GroupOfRouteType(feed.routes[size_t(x)].type).digit < GroupOfRouteType(feed.routes[size_t(y)].type).digit;
   });
-  std::vector<Pattern*> all;
-  size_t work = 0;
-  for (auto& list : routePatterns) {
-    for (Pattern& p : list) {
-      all.push_back(&p);
-      work += p.paths.size() * p.stations.size();
-    }
-  }
-  const unsigned offsetThreads = BuildThreads(work, kStopTimesPerThread);
-  std::vector<std::vector<double>> offsetValues(offsetThreads);
-  ParallelBuild(all.size(), offsetThreads,
-                [&](size_t k, unsigned worker) { PatternOffsets(*all[k], b.paths, offsetValues[worker]); });
   // Each route's records on their own (side by side when there is much to
   // compare), then taken in route order with the warnings each gave.
   struct RoutePlans {
@@ -764,7 +789,7 @@ BuildStatus PlanRecords(BuildState& b) {
   ParallelBuild(routeOrder.size(), BuildThreads(comparisons, kStopTimesPerThread), [&](size_t k, unsigned) {
     const int r = routeOrder[k];
     planned[k].plans = PlanRouteRecords(r, std::move(routePatterns[size_t(r)]), b.options.minTrips, b.keepFaster,
-                                        planned[k].warnings, feed);
+                                        planned[k].warnings, feed, b.paths);
   });
   for (size_t k = 0; k < routeOrder.size(); ++k) {
     const int r = routeOrder[k];
