@@ -356,12 +356,39 @@ bool RidesAlike(Pattern& part, Pattern& whole, size_t first, size_t last, const 
   return std::fabs(own - onWhole) <= std::max(120.0, own / 10);
 }
 
+// What PlanRouteRecords keeps from one route to the next on a thread: per
+// station group, the longer patterns holding it, as lists cleared for the
+// next direction.
+struct HoldingScratch {
+  std::vector<int> listOf;                // per station group: its list in `lists`, -1 when none
+  std::vector<std::vector<size_t>> lists;  // the first `used` are in use
+  size_t used = 0;
+  std::vector<int> groups;                // the groups with a list
+  const std::vector<size_t>* Find(int g) const {
+    return listOf[size_t(g)] < 0 ? nullptr : &lists[size_t(listOf[size_t(g)])];
+  }
+  void Add(int g, size_t pattern) {
+    if (listOf[size_t(g)] < 0) {
+      if (used == lists.size()) lists.emplace_back();
+      lists[used].clear();
+      listOf[size_t(g)] = int(used++);
+      groups.push_back(g);
+    }
+    lists[size_t(listOf[size_t(g)])].push_back(pattern);
+  }
+  void Clear() {
+    for (int g : groups) listOf[size_t(g)] = -1;
+    groups.clear();
+    used = 0;
+  }
+};
+
 // The records of one route, in the order they are written. With
 // `keepFaster` a pattern rides on a longer one only when its trips take
 // about as long there; otherwise (to save records) whenever it fits.
 std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> patterns, int minTrips, bool keepFaster,
                                          std::vector<std::string>& warnings, const GtfsFeed& feed,
-                                         const std::vector<TripPath>& paths) {
+                                         const std::vector<TripPath>& paths, HoldingScratch& holding) {
   for (Pattern& p : patterns) p.own = p.paths.size();
   std::vector<double> values;
   // Merge patterns into longer ones of the same direction.
@@ -379,12 +406,11 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
     // Only the longer patterns that hold every station of a pattern can
     // take it: those that hold its least shared station are tried, in the
     // order they were made.
-    std::unordered_map<int, std::vector<size_t>> holding;  // station: the longer patterns of this direction holding it
+    holding.Clear();  // per station: the longer patterns of this direction holding it
     for (size_t i : list) {
       const std::vector<size_t>* candidates = nullptr;
       for (int station : patterns[i].stations) {
-        auto it = holding.find(station);
-        const std::vector<size_t>* held = it == holding.end() ? nullptr : &it->second;
+        const std::vector<size_t>* held = holding.Find(station);
         if (!held || !candidates || held->size() < candidates->size()) candidates = held;
         if (!held) break;  // no longer pattern holds this station
       }
@@ -403,7 +429,7 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
         distinct.assign(patterns[i].stations.begin(), patterns[i].stations.end());
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        for (int station : distinct) holding[station].push_back(maximal.size());
+        for (int station : distinct) holding.Add(station, maximal.size());
         maximal.push_back(std::move(patterns[i]));
         maximalBits.push_back(bits);
       } else {
@@ -786,10 +812,13 @@ BuildStatus PlanRecords(BuildState& b) {
     for (const Pattern& p : routePatterns[size_t(r)]) stops += p.stations.size();
     comparisons += routePatterns[size_t(r)].size() * stops;
   }
-  ParallelBuild(routeOrder.size(), BuildThreads(comparisons, kStopTimesPerThread), [&](size_t k, unsigned) {
+  const unsigned planThreads = BuildThreads(comparisons, kStopTimesPerThread);
+  std::vector<HoldingScratch> holding(planThreads);
+  ParallelBuild(routeOrder.size(), planThreads, [&](size_t k, unsigned worker) {
     const int r = routeOrder[k];
+    if (holding[worker].listOf.empty()) holding[worker].listOf.assign(size_t(b.groups.count()), -1);
     planned[k].plans = PlanRouteRecords(r, std::move(routePatterns[size_t(r)]), b.options.minTrips, b.keepFaster,
-                                        planned[k].warnings, feed, b.paths);
+                                        planned[k].warnings, feed, b.paths, holding[worker]);
   });
   for (size_t k = 0; k < routeOrder.size(); ++k) {
     const int r = routeOrder[k];

@@ -108,7 +108,18 @@ WideText CleanStationName(std::string_view utf8) {
 
 WideText StationNameKey(WideView name) {
   WideText key;
+  key.reserve(name.size());
   for (size_t i = 0; i < name.size();) {
+    // ASCII letters and digits fold as ICU folds them, without the calls.
+    if (const char16_t a = name[i]; a < 0x80) {
+      ++i;
+      if (a >= u'A' && a <= u'Z') {
+        key.push_back(char16_t(a - u'A' + u'a'));
+      } else if ((a >= u'a' && a <= u'z') || (a >= u'0' && a <= u'9')) {
+        key.push_back(a);
+      }
+      continue;
+    }
     UChar32 c;
     U16_NEXT(name.data(), i, name.size(), c);
     if (!u_isalnum(c)) continue;
@@ -131,8 +142,10 @@ std::vector<WideText> DistinctStationNames(const GtfsFeed& feed, const std::vect
     if (names[i].empty()) names[i] = CleanStationName(stop.id);
     if (names[i].empty()) names[i] = u"Station " + FromUtf8(std::to_string(i + 1));
   }
+  std::vector<WideText> keys(n);  // of each name as it stands in `result`
+  for (size_t i = 0; i < n; ++i) keys[i] = StationNameKey(names[i]);
   std::map<WideText, std::vector<size_t>> byKey;
-  for (size_t i = 0; i < n; ++i) byKey[StationNameKey(names[i])].push_back(i);
+  for (size_t i = 0; i < n; ++i) byKey[keys[i]].push_back(i);
   std::vector<WideText> result = names;
   for (auto& [key, members] : byKey) {
     if (members.size() < 2) continue;
@@ -159,14 +172,15 @@ std::vector<WideText> DistinctStationNames(const GtfsFeed& feed, const std::vect
       if (qualifier.empty()) qualifier = FromUtf8(stop.id);
       qualifier = CleanStationName(ToUtf8(qualifier));
       result[m] = names[m] + u" (" + qualifier + u")";
+      keys[m] = StationNameKey(result[m]);
     }
   }
   // Whatever still matches another name is numbered.
   std::map<WideText, int> seen;
-  for (size_t i = 0; i < n; ++i) seen[StationNameKey(result[i])]++;
+  for (size_t i = 0; i < n; ++i) seen[keys[i]]++;
   std::map<WideText, int> used;
   for (size_t i = 0; i < n; ++i) {
-    WideText key = StationNameKey(result[i]);
+    const WideText& key = keys[i];
     if (seen[key] < 2 || used[key]++ == 0) continue;
     for (int k = 2;; ++k) {
       WideText candidate = result[i] + u" " + FromUtf8(std::to_string(k));

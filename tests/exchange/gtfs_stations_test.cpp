@@ -1,0 +1,45 @@
+// Station name keys against ICU's own reading of letters, digits and case
+// folding, over every ASCII character and names that mix ASCII with other
+// scripts and characters outside the basic plane.
+#include <gtest/gtest.h>
+
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <string>
+
+#include "exchange/gtfs_stations.h"
+
+namespace ruvex {
+namespace {
+
+WideText ReferenceKey(WideView name) {
+  WideText key;
+  for (size_t i = 0; i < name.size();) {
+    UChar32 c;
+    U16_NEXT(name.data(), i, name.size(), c);
+    if (!u_isalnum(c)) continue;
+    c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    char16_t units[2];
+    int32_t n = 0;
+    U16_APPEND_UNSAFE(units, n, c);
+    key.append(units, size_t(n));
+  }
+  return key;
+}
+
+TEST(GtfsStations, NameKeysFoldAsIcuDoes) {
+  for (char16_t c = 0; c < 0x80; ++c) {
+    const WideText alone(1, c), inside = u"\u00C0" + WideText(1, c) + u"b\u0130";
+    EXPECT_EQ(ReferenceKey(alone), StationNameKey(alone)) << int(c);
+    EXPECT_EQ(ReferenceKey(inside), StationNameKey(inside)) << int(c);
+  }
+  const WideText names[] = {
+      u"Jamaica",  u"ATLANTIC TERMINAL", u"St. Albans - 205th St", u"Stra\u00DFe Nord", u"\u0130stanbul 3",
+      u"\u039A\u03B7\u03C6\u03B9\u03C3\u03B9\u03AC", u"Caf\u00E9 (Main) #2", u"\U0001D400\U0001D7CE x", u"",
+  };
+  for (const WideText& name : names) EXPECT_EQ(ReferenceKey(name), StationNameKey(name)) << ToUtf8(name);
+}
+
+}  // namespace
+}  // namespace ruvex
