@@ -43,6 +43,7 @@
 #include "exchange/gtfs_median.h"
 #include "exchange/gtfs_patterns.h"
 #include "exchange/gtfs_positions.h"
+#include "exchange/gtfs_sort_runs.h"
 #include "exchange/gtfs_service.h"
 #include "exchange/gtfs_stations.h"
 #include "exchange/gtfs_waits.h"
@@ -173,8 +174,9 @@ struct RecordScratch {
   std::vector<int> aligned;          // the positions of the record's paths' stations
   std::vector<size_t> alignedAt;     // per path of the record (forward ones, then backward): its positions in `aligned`
   std::vector<uint32_t> sampleFirst;  // per hop: its first sample in `samples`; one more at the end
-  std::vector<double> samples, values, hops, cum, times, gaps;
+  std::vector<double> samples, values, hops, cum, times, gaps, starts, merged;
   std::vector<int> positions;
+  std::vector<size_t> runBounds;
 };
 
 // Times, positions, headway and service hours of one record.
@@ -277,17 +279,16 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   std::array<uint8_t, 24> mask{};
   t = 0;
   for (int way = 0; way < 2; ++way) {
-    std::vector<double>& times = s.times;
-    times.clear();
-    for (int p : way == 0 ? plan.forward : plan.backward) {
+    const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
+    std::vector<double>& starts = s.starts;
+    starts.clear();
+    for (int p : list) {
       const TripPath& path = paths[size_t(p)];
       int first = s.aligned[s.alignedAt[t++]];
       double offset = way == 0 ? cum[size_t(first)] : cum[n - 1] - cum[size_t(first)];
       double at = path.depart[0] - offset;
+      starts.push_back(at);
       for (int32_t shift : path.shifts) {
-        for (int d = 0; d < 7; ++d) {
-          if (path.days >> d & 1) times.push_back(d * 86400.0 + shift + at);
-        }
         // Each hour of the run: on each of its days, the day the hour falls
         // on (the days turned on by the days it has passed).
         int64_t from = (path.arrive.front() + shift) / 3600, to = (path.depart.back() + shift) / 3600;
@@ -303,7 +304,18 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
         }
       }
     }
-    std::sort(times.begin(), times.end());
+    // Day by day, the runs in the order of their trips: feeds list trips
+    // mostly in time order, so that the times come in a few rising runs.
+    std::vector<double>& times = s.times;
+    times.clear();
+    for (int d = 0; d < 7; ++d) {
+      for (size_t k = 0; k < list.size(); ++k) {
+        const TripPath& path = paths[size_t(list[k])];
+        if (!(path.days >> d & 1)) continue;
+        for (int32_t shift : path.shifts) times.push_back(d * 86400.0 + shift + starts[k]);
+      }
+    }
+    SortRuns(times, s.merged, s.runBounds);
     for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
   }
   // Bit 7, the eighth day entry, stands for any day.

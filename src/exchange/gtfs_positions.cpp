@@ -12,6 +12,28 @@ namespace {
 constexpr int kSecondsPerUnit = 10;
 constexpr int kMaxPositions = 255;
 
+// 1 / (r * 10 s) for every riding time r.
+constexpr std::array<double, 256> kInverseSteps = [] {
+  std::array<double, 256> inverse{};
+  for (int r = 1; r <= 255; ++r) inverse[size_t(r)] = 1.0 / (double(r) * kSecondsPerUnit);
+  return inverse;
+}();
+
+// The position nearest to `c` seconds for a riding time of `step` seconds
+// (1 / step given as `inverse`), for c / step in [0, 255.5), as rounding
+// c / step half up gives it. The product with the inverse is within 1e-13
+// of the quotient, so it rounds alike unless the two lie about halfway
+// between positions; there the quotient decides.
+int NearestPosition(double c, double step, double inverse) {
+  const double y = c * inverse + 0.5;
+  const int nearest = int(y);
+  const double fraction = y - double(nearest);
+  if (fraction >= 1e-9 && fraction <= 1 - 1e-9) return nearest;
+  const double q = c / step;
+  const int whole = int(q);
+  return whole + (q - double(whole) >= 0.5 ? 1 : 0);
+}
+
 }  // namespace
 
 long RoundHalfAway(double x) {
@@ -37,41 +59,43 @@ bool ChoosePositions(std::span<const double> hops, uint8_t& rideTime, std::vecto
   // riding times from the first that fits all fit.
   int shortest = 1;
   while (shortest <= 255 && RoundHalfAway(latest / (double(shortest) * kSecondsPerUnit)) >= kMaxPositions) ++shortest;
+  // Going forward, the first stop of every riding time at once: its
+  // position and deviation, which most riding times need alone to be left.
+  std::array<int, 256> firstAt{};
+  std::array<double, 256> firstError{};
+  const bool early = forward && n > 1;
+  if (early) {
+    for (int r = shortest; r <= 255; ++r) {
+      const double step = double(r) * kSecondsPerUnit;
+      firstAt[size_t(r)] = std::max(1, NearestPosition(cum[1], step, kInverseSteps[size_t(r)]));
+      firstError[size_t(r)] = std::fabs(firstAt[size_t(r)] * step - cum[1]);
+    }
+  }
   for (int r = shortest; r <= 255; ++r) {
     const double step = double(r) * kSecondsPerUnit;
-    const double inverse = 1.0 / step;
+    const double inverse = kInverseSteps[size_t(r)];
     // The sums only grow stop by stop: once a riding time's sum passes the
     // least whole sum found so far by more than the margin, it can be
     // neither the least nor nearly equal to it, and is left.
     const double bound = best < 0 ? std::numeric_limits<double>::infinity() : best + 2.0 * double(n);
     double sum = 0;
     int at = 0;
+    size_t i = 1;
     bool fits = true;
-    for (size_t i = 1; i < n; ++i) {
+    if (early) {
+      at = firstAt[size_t(r)];
+      sum = firstError[size_t(r)];
+      fits = at < kMaxPositions && sum <= bound;
+      ++i;
+    }
+    for (; fits && i < n; ++i) {
       const double c = cum[i];
-      int nearest;
-      if (forward) {
-        // The times divided lie in [0, 255), where rounding is plain. The
-        // product with the inverse is within 1e-13 of the quotient, so it
-        // rounds alike unless the two lie about halfway between positions;
-        // there the quotient decides.
-        const double y = c * inverse + 0.5;
-        nearest = int(y);
-        const double fraction = y - double(nearest);
-        if (fraction < 1e-9 || fraction > 1 - 1e-9) {
-          const double q = c / step;
-          const int whole = int(q);
-          nearest = whole + (q - double(whole) >= 0.5 ? 1 : 0);
-        }
-      } else {
-        nearest = int(RoundHalfAway(c / step));
-      }
+      // Going forward the times divided lie in [0, 255.5), where rounding
+      // is plain.
+      const int nearest = forward ? NearestPosition(c, step, inverse) : int(RoundHalfAway(c / step));
       at = std::max(at + 1, nearest);
       sum += std::fabs(at * step - c);
-      if (at >= kMaxPositions || sum > bound) {
-        fits = false;
-        break;
-      }
+      fits = at < kMaxPositions && sum <= bound;
     }
     if (!fits) {
       // Riding times of more than twice the first hop put the first stop
