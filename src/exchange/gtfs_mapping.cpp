@@ -642,30 +642,47 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
       TripPath p;
       p.trip = int(k);
       p.days = days;
-      std::string problem;
-      if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
-        run.problems.push_back(std::move(problem));
-        continue;
-      }
       int* stations = b.tripStops.get() + begin;
       int32_t* arriving = b.tripArrive.get() + begin;
       int32_t* departing = b.tripDepart.get() + begin;
+      // A trip timed at every stop whose times never go back is taken as it
+      // stands; any other has its times filled in and checked by TripTimes.
       size_t count = 0;
-      for (size_t i = begin; i < end; ++i) {
+      bool plain = true;
+      for (size_t i = begin; i < end && plain; ++i) {
         const GtfsStopTime& st = feed.stopTimes[i];
-        if (st.passThrough) continue;
+        plain = st.arrival >= 0 && (i == begin || st.arrival >= feed.stopTimes[i - 1].departure);
+        if (!plain || st.passThrough) continue;
         stations[count] = st.stop;
-        arriving[count] = arrive[i - begin];
-        departing[count] = depart[i - begin];
-        used[size_t(st.stop)] = 1;
+        arriving[count] = st.arrival;
+        departing[count] = st.departure;
         ++count;
       }
+      int32_t firstDeparture = feed.stopTimes[begin].departure;
+      if (!plain) {
+        std::string problem;
+        if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
+          run.problems.push_back(std::move(problem));
+          continue;
+        }
+        count = 0;
+        for (size_t i = begin; i < end; ++i) {
+          const GtfsStopTime& st = feed.stopTimes[i];
+          if (st.passThrough) continue;
+          stations[count] = st.stop;
+          arriving[count] = arrive[i - begin];
+          departing[count] = depart[i - begin];
+          ++count;
+        }
+        firstDeparture = depart.front();
+      }
+      for (size_t i = 0; i < count; ++i) used[size_t(stations[i])] = 1;
       p.stations = {stations, count};
       p.arrive = {arriving, count};
       p.depart = {departing, count};
       if (!runFirst.empty() && runFirst[k] != runFirst[k + 1]) {
         const std::span<int32_t> shifts(b.tripShifts.data() + runFirst[k], runFirst[k + 1] - runFirst[k]);
-        for (int32_t& start : shifts) start -= depart.front();
+        for (int32_t& start : shifts) start -= firstDeparture;
         p.shifts = shifts;
       }
       run.paths.push_back(p);
@@ -931,6 +948,9 @@ BuildStatus BuildLineRecords(BuildState& b) {
     Built& x = built[k];
     x.ok = BuildRecord(b.plans[k], b.paths, x.record, x.deviations, x.error, scratch[worker]);
   });
+  size_t deviations = 0;
+  for (const Built& x : built) deviations += x.deviations.size();
+  b.report.rideDeviations.reserve(b.report.rideDeviations.size() + deviations);
   for (size_t k = 0; k < b.plans.size(); ++k) {
     const RecordPlan& p = b.plans[k];
     const GtfsRoute& r = b.feed.routes[size_t(p.route)];
