@@ -20,9 +20,19 @@ StopPatternTable::StopPatternTable(size_t expected) {
 }
 
 uint64_t StopPatternTable::Fingerprint(int route, int direction, std::span<const int> stations) {
-  uint64_t h = Mix(Mix(uint64_t(uint32_t(route)), uint64_t(uint32_t(direction))), stations.size());
-  for (int s : stations) h = Mix(h, uint64_t(uint32_t(s)));
-  return h ^ (h >> 29);
+  // Four lanes side by side, so that each station costs a multiply that
+  // does not wait for the one before; mixed well once at the end.
+  constexpr uint64_t k = 0x9e3779b97f4a7c15ull;
+  uint64_t lane[4] = {uint64_t(uint32_t(route)) + 1, uint64_t(uint32_t(direction)) + 2, stations.size() + 3, 4};
+  size_t i = 0;
+  for (; i + 4 <= stations.size(); i += 4) {
+    for (size_t l = 0; l < 4; ++l) lane[l] = (lane[l] ^ uint32_t(stations[i + l])) * k;
+  }
+  for (; i < stations.size(); ++i) lane[0] = (lane[0] ^ uint32_t(stations[i])) * k;
+  uint64_t h = Mix(Mix(Mix(lane[0], lane[1]), lane[2]), lane[3]);
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
 }
 
 int StopPatternTable::Add(uint64_t fingerprint, int route, int direction, std::span<const int> stations,
