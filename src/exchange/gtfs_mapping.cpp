@@ -408,6 +408,8 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
   for (size_t i = 0; i < patterns.size(); ++i) byDirection[patterns[i].direction].push_back(i);
   std::vector<Pattern> maximal;
   std::vector<StationBits> maximalBits;
+  maximal.reserve(patterns.size());
+  maximalBits.reserve(patterns.size());
   std::vector<int> distinct;
   for (auto& [direction, list] : byDirection) {
     std::sort(list.begin(), list.end(), [&](size_t a, size_t b) {
@@ -452,6 +454,7 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
     }
   }
   std::vector<Pattern> kept;
+  kept.reserve(maximal.size());
   int dropped = 0;
   for (Pattern& p : maximal) {
     if (p.runs >= minTrips) {
@@ -469,6 +472,7 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
   // Pair each pattern with its exact reverse, found among the patterns in
   // the order of their stations (those of one sequence in their own order).
   std::vector<RecordPlan> plans;
+  plans.reserve(kept.size());
   std::vector<bool> used(kept.size(), false);
   std::vector<size_t> bySequence(kept.size());
   for (size_t i = 0; i < kept.size(); ++i) bySequence[i] = i;

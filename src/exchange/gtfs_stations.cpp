@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -77,7 +78,14 @@ FeedStationGroups GroupFeedStations(const GtfsFeed& feed, const std::vector<bool
 }
 
 WideText CleanStationName(std::string_view utf8) {
-  WideText in = FromUtf8(utf8), out;
+  // ASCII (most names) widens unit by unit, as the converter would.
+  WideText in, out;
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    in.assign(utf8.begin(), utf8.end());
+  } else {
+    in = FromUtf8(utf8);
+  }
+  out.reserve(in.size());
   for (char16_t c : in) {
     switch (c) {
       case u'[': out += u'('; break;
@@ -93,6 +101,7 @@ WideText CleanStationName(std::string_view utf8) {
   }
   // Replacements may have doubled blanks.
   WideText clean;
+  clean.reserve(out.size());
   for (char16_t c : out) {
     if (c == u' ' && (clean.empty() || clean.back() == u' ')) continue;
     clean += c;

@@ -41,5 +41,27 @@ TEST(GtfsStations, NameKeysFoldAsIcuDoes) {
   for (const WideText& name : names) EXPECT_EQ(ReferenceKey(name), StationNameKey(name)) << ToUtf8(name);
 }
 
+// The same cleaning whether a name is ASCII or not (ASCII names take a
+// shorter way to UTF-16).
+TEST(GtfsStations, NamesAreCleanedAlikeInAsciiAndBeyond) {
+  struct Case {
+    const char* name;
+    const char16_t* clean;
+  };
+  const Case cases[] = {
+      {"Main [North]", u"Main (North)"},
+      {"A;B", u"A,B"},
+      {"5% off", u"5 pct off"},
+      {"Hall@Park", u"Hall at Park"},
+      {"Tab\there  and\x01 there", u"Tab here and there"},
+      {"Limited *", u"Limited"},
+      {"  ", u""},
+      {"Caf\xC3\xA9 [1]; 5%", u"Caf\u00E9 (1), 5 pct"},
+      {"\xE2\x80\x83" "Em space @ end *", u"\u2003Em space at end"},
+      {"Bad \xFF byte", u"Bad \uFFFD byte"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WideText(c.clean), CleanStationName(c.name)) << c.name;
+}
+
 }  // namespace
 }  // namespace ruvex
