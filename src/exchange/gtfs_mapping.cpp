@@ -169,6 +169,21 @@ struct BuiltRecord {
   GtfsRecordInfo info;
 };
 
+// The median of a few values (as Median gives it: of an even count the mean
+// of the two middle ones; -1 for none), sorting them in place.
+constexpr size_t kSortedMedian = 24;
+double MedianOfSorted(double* values, size_t count) {
+  if (count == 0) return -1;
+  for (size_t i = 1; i < count; ++i) {
+    const double v = values[i];
+    size_t j = i;
+    for (; j > 0 && v < values[j - 1]; --j) values[j] = values[j - 1];
+    values[j] = v;
+  }
+  const size_t mid = count / 2;
+  return count % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 // What BuildRecord keeps from one record to the next on a thread.
 struct RecordScratch {
   std::vector<int> aligned;          // the positions of the record's paths' stations
@@ -237,8 +252,14 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   double known = 0;
   int knownCount = 0;
   for (size_t i = 0; i + 1 < n; ++i) {
-    s.values.assign(s.samples.begin() + (i == 0 ? 0 : s.sampleFirst[i - 1]), s.samples.begin() + s.sampleFirst[i]);
-    hops[i] = MedianOfFew(s.values);
+    double* first = s.samples.data() + (i == 0 ? 0 : s.sampleFirst[i - 1]);
+    const size_t count = s.samples.data() + s.sampleFirst[i] - first;
+    if (count <= kSortedMedian) {
+      hops[i] = MedianOfSorted(first, count);
+    } else {
+      s.values.assign(first, first + count);
+      hops[i] = MedianOfFew(s.values);
+    }
     if (hops[i] >= 0) {
       known += hops[i];
       ++knownCount;
