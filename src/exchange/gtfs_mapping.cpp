@@ -64,7 +64,6 @@ constexpr uint8_t kKindReturn = '}';
 constexpr int kMaxChangeLimit = 6;  // a route has at most nine legs
 // Work worth a thread of its own: about a tenth of a millisecond.
 constexpr size_t kWaitDeparturesPerThread = 20000;
-constexpr size_t kRecordWorkPerThread = 50000;
 constexpr size_t kPlacePairsPerThread = 20000;  // places of a station paired for its changes
 constexpr size_t kStopTimesPerThread = 100000;  // stop times of the trips taken or mapped
 constexpr size_t kTripsPerRun = 256;            // trips handed out to a thread at a time
@@ -866,7 +865,11 @@ BuildStatus PlanRecords(BuildState& b) {
     for (const Pattern& p : routePatterns[size_t(r)]) stops += p.stations.size();
     comparisons += routePatterns[size_t(r)].size() * stops;
   }
-  const unsigned planThreads = BuildThreads(comparisons, kStopTimesPerThread);
+  // Patterns times stops, over the routes: the whole of the full Long
+  // Island Rail Road feed's (about 370 000) are done sooner on one thread
+  // than shared out.
+  constexpr size_t kComparisonsPerThread = 1000000;
+  const unsigned planThreads = BuildThreads(comparisons, kComparisonsPerThread);
   std::vector<HoldingScratch> holding(planThreads);
   ParallelBuild(routeOrder.size(), planThreads, [&](size_t k, unsigned worker) {
     const int r = routeOrder[k];
@@ -966,8 +969,13 @@ BuildStatus BuildLineRecords(BuildState& b) {
   };
   std::vector<Built> built(b.plans.size());
   size_t work = 0;
-  for (const RecordPlan& p : b.plans) work += p.stations.size() * 256 + (p.forward.size() + p.backward.size()) * p.stations.size();
-  const unsigned threads = BuildThreads(work, kRecordWorkPerThread);
+  // In stops of the paths on the record; choosing the positions costs
+  // about as much as six of them per stop of the record. A thread pays for
+  // about 8000 (some 0.2 ms on one core): the full Long Island Rail Road
+  // feed (about 32 000) takes four.
+  constexpr size_t kWorkPerThread = 8000;
+  for (const RecordPlan& p : b.plans) work += p.stations.size() * 6 + (p.forward.size() + p.backward.size()) * p.stations.size();
+  const unsigned threads = BuildThreads(work, kWorkPerThread);
   std::vector<RecordScratch> scratch(threads);
   ParallelBuild(b.plans.size(), threads, [&](size_t k, unsigned worker) {
     Built& x = built[k];
