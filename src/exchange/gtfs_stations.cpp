@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <span>
 
 namespace ruvex {
 
@@ -153,11 +154,17 @@ std::vector<WideText> DistinctStationNames(const GtfsFeed& feed, const std::vect
   }
   std::vector<WideText> keys(n);  // of each name as it stands in `result`
   for (size_t i = 0; i < n; ++i) keys[i] = StationNameKey(names[i]);
-  std::map<WideText, std::vector<size_t>> byKey;
-  for (size_t i = 0; i < n; ++i) byKey[keys[i]].push_back(i);
+  // The stations by key (those of one key in their order), so that the
+  // stations of a key that others share lie together.
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), size_t(0));
+  auto byKey = [&](size_t a, size_t b) { return keys[a] < keys[b]; };
+  std::stable_sort(order.begin(), order.end(), byKey);
   std::vector<WideText> result = names;
-  for (auto& [key, members] : byKey) {
-    if (members.size() < 2) continue;
+  for (size_t first = 0, end = 0; first < n; first = end) {
+    for (end = first + 1; end < n && keys[order[end]] == keys[order[first]];) ++end;
+    if (end - first < 2) continue;
+    const std::span<const size_t> members(order.data() + first, end - first);
     for (size_t m : members) {
       WideText qualifier;
       for (const WideText& route : routeNames[m]) {
@@ -185,6 +192,10 @@ std::vector<WideText> DistinctStationNames(const GtfsFeed& feed, const std::vect
     }
   }
   // Whatever still matches another name is numbered.
+  std::sort(order.begin(), order.end(), byKey);
+  bool shared = false;
+  for (size_t k = 1; k < n && !shared; ++k) shared = keys[order[k]] == keys[order[k - 1]];
+  if (!shared) return result;
   std::map<WideText, int> seen;
   for (size_t i = 0; i < n; ++i) seen[keys[i]]++;
   std::map<WideText, int> used;

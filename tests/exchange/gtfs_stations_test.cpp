@@ -63,5 +63,38 @@ TEST(GtfsStations, NamesAreCleanedAlikeInAsciiAndBeyond) {
   for (const Case& c : cases) EXPECT_EQ(WideText(c.clean), CleanStationName(c.name)) << c.name;
 }
 
+// Stations that share a name: told apart by a route that serves one alone,
+// else by a stop code of its own, else by the stop id; names that still
+// match are numbered; names that match nothing stay as they are.
+TEST(GtfsStations, SharedNamesAreToldApart) {
+  GtfsFeed feed;
+  auto stop = [&](const char* id, const char* code, const char* name) {
+    GtfsStop s;
+    s.id = id;
+    s.code = code;
+    s.name = name;
+    feed.stops.push_back(s);
+  };
+  stop("m1", "", "Main St");
+  stop("m2", "", "MAIN ST.");
+  stop("p1", "P", "Park");
+  stop("p2", "Q", "Park");
+  stop("o1", "X", "Oak");
+  stop("o2", "X", "Oak");
+  stop("u", "", "Union");
+  stop("e1", "", "Elm (2)");
+  stop("e2", "", "Elm");
+  stop("e3", "", "Elm");
+  const std::vector<int> stationStop = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<std::vector<WideText>> routes = {
+      {u"A", u"B"}, {u"A", u"C"}, {u"A"}, {u"A"}, {u"A"}, {u"A"}, {u"A"}, {u"2"}, {u"2"}, {u"A"},
+  };
+  const std::vector<WideText> expected = {
+      u"Main St (B)", u"MAIN ST. (C)", u"Park (P)", u"Park (Q)", u"Oak (o1)", u"Oak (o2)",
+      u"Union",       u"Elm (2)",      u"Elm (2) 2", u"Elm (A)",
+  };
+  EXPECT_EQ(expected, DistinctStationNames(feed, stationStop, routes));
+}
+
 }  // namespace
 }  // namespace ruvex
