@@ -819,7 +819,8 @@ BuildStatus PlanRecords(BuildState& b) {
                 });
   StopPatternTable table;
   std::vector<std::vector<Pattern>> routePatterns(feed.routes.size());
-  std::vector<size_t> inRoute;  // per pattern: its index among its route's
+  std::vector<Pattern*> patternOf;  // per pattern number, filled once every pattern is made
+  std::vector<size_t> trips;          // per pattern: the trips riding it
   for (size_t i = 0; i < b.paths.size(); ++i) {
     const GtfsTrip& trip = feed.trips[size_t(b.paths[i].trip)];
     bool added;
@@ -831,13 +832,24 @@ BuildStatus PlanRecords(BuildState& b) {
       p.direction = trip.direction;
       p.number = number;
       p.stations = b.paths[i].stations;
-      inRoute.push_back(list.size());
+      trips.push_back(0);
       list.push_back(std::move(p));
       ++b.report.patterns;
     }
-    Pattern& p = list[inRoute[size_t(number)]];
-    p.paths.push_back(int(i));
     b.paths[i].pattern = number;
+    ++trips[size_t(number)];
+  }
+  // Each pattern's trips, in order, in room taken once.
+  patternOf.resize(trips.size());
+  for (auto& list : routePatterns) {
+    for (Pattern& p : list) {
+      patternOf[size_t(p.number)] = &p;
+      p.paths.reserve(trips[size_t(p.number)]);
+    }
+  }
+  for (size_t i = 0; i < b.paths.size(); ++i) {
+    Pattern& p = *patternOf[size_t(b.paths[i].pattern)];
+    p.paths.push_back(int(i));
     p.runs += b.paths[i].runs();
   }
   std::vector<int> routeOrder;
