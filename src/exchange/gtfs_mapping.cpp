@@ -868,18 +868,28 @@ void FindPlaces(BuildState& b) {
   FlatLists<int>& recordStops = b.recordStops;
   served.first.assign(size_t(b.stationCount) + 1, 0);
   recordStops.first.assign(lines.size() + 1, 0);
-  recordStops.items.clear();
-  std::vector<int> stopPositions;  // beside recordStops.items
+  // The stops of every record, without branches: the positions without a
+  // stop lie among them unpredictably. Each position is written, and kept
+  // when it holds a stop; those without one count at served.first[0].
+  size_t positions = 0;
+  for (const SourceLine& line : lines) positions += line.stations.size();
+  recordStops.items.resize(positions);
+  std::vector<int> stopPositions(positions);  // beside recordStops.items
+  uint32_t stops = 0;
   for (size_t k = 0; k < lines.size(); ++k) {
     const auto& st = lines[k].stations;
     for (size_t j = 0; j < st.size(); ++j) {
-      if (st[j] < 0) continue;
-      ++served.first[size_t(st[j]) + 1];
-      recordStops.items.push_back(st[j]);
-      stopPositions.push_back(int(j));
+      const int x = st[j];
+      const bool stop = x >= 0;
+      ++served.first[stop ? size_t(x) + 1 : 0];
+      recordStops.items[stops] = x;
+      stopPositions[stops] = int(j);
+      stops += stop;
     }
-    recordStops.first[k + 1] = uint32_t(recordStops.items.size());
+    recordStops.first[k + 1] = stops;
   }
+  recordStops.items.resize(stops);
+  served.first[0] = 0;
   for (size_t s = 0; s < size_t(b.stationCount); ++s) served.first[s + 1] += served.first[s];
   RideNumbers rides;
   NumberRides(recordStops, rides);
@@ -1071,8 +1081,9 @@ BuildStatus MakeConnections(BuildState& b) {
   }
   // In-seat transfers between trips: the same vehicle runs on. One that
   // joins the ends of a change replaces it when stored.
-  std::vector<int> recordOfTrip(feed.trips.size(), -1);
-  for (size_t k = 0; k < b.plans.size(); ++k) {
+  const bool inSeat = std::any_of(feed.transfers.begin(), feed.transfers.end(), [](const GtfsTransfer& x) { return x.type == 4; });
+  std::vector<int> recordOfTrip(inSeat ? feed.trips.size() : 0, -1);
+  for (size_t k = 0; inSeat && k < b.plans.size(); ++k) {
     for (int p : b.plans[k].forward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
     for (int p : b.plans[k].backward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
   }

@@ -360,6 +360,7 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
   // order gives them), they are taken as they are, their keys made when
   // needed.
   bool keyOrder = generated.empty();
+  uint64_t previousKey = 0;
   std::vector<std::span<const int16_t>> lineStations(static_cast<size_t>(lineCount));
   for (int k = 0; k < lineCount; ++k) lineStations[size_t(k)] = source.lines[size_t(k)].stations;
   for (size_t n = 0; n < source.connections.size(); ++n) {
@@ -372,7 +373,9 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
       if (!CheckPosition(source, c.fromLine, c.fromIndex, what, error)) return false;
       if (!CheckPosition(source, c.toLine, c.toIndex, what, error)) return false;
     }
-    if (keyOrder && n > 0 && givenKey(n) < givenKey(n - 1)) keyOrder = false;
+    const uint64_t key = givenKey(n);
+    keyOrder = keyOrder && key >= previousKey;
+    previousKey = key;
   }
   const size_t total = generated.size() + source.connections.size();
   if (!keyOrder) {
@@ -414,11 +417,14 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
   lineFirst.assign(size_t(lineCount), 0);
   lineEnd.assign(size_t(lineCount), 0);
   size_t next = 0;
+  uint64_t key = total ? keyAt(numberAt(0)) : 0;  // that of `next`
   for (int k = 0; k < lineCount; ++k) {
     lineFirst[size_t(k)] = int(out.size());
-    for (; next < total && keyAt(numberAt(next)) >> 48 == uint64_t(k); ++next) {
-      if (next + 1 < total && keyAt(numberAt(next + 1)) == keyAt(numberAt(next))) continue;  // a later one replaces it
-      out.push_back(made(numberAt(next)));
+    while (next < total && key >> 48 == uint64_t(k)) {
+      const size_t n = numberAt(next++);
+      const uint64_t following = next < total ? keyAt(numberAt(next)) : 0;
+      if (next == total || following != key) out.push_back(made(n));  // else a later one replaces it
+      key = following;
     }
     lineEnd[size_t(k)] = int(out.size());
   }
@@ -742,8 +748,7 @@ bool FitLines(const NetworkSource& source, const BuiltConnections& c, std::strin
   }
   for (size_t n = 0; fit && n < c.list.size(); ++n) {
     const WrittenConnection& w = c.list[n];
-    fit = w.toLine < lines && w.toIndex < source.lines[w.toLine].stations.size() &&
-          (n < size_t(end) || w.fromIndex == 255);
+    fit = w.toLine < lines && w.toIndex < source.lines[w.toLine].stations.size();
   }
   if (!fit) error = "the connections given do not fit the network's lines";
   return fit;
