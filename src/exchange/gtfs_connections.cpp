@@ -72,6 +72,35 @@ void NumberRides(const FlatLists<int>& recordStops, RideNumbers& rides) {
   }
 }
 
+void MarkGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end, uint8_t* keep) {
+  const int32_t line = places.line[from], fp = places.previous[from], fn = places.next[from];
+  const uint32_t ff = places.forward[from], fb = places.backward[from], flags = places.flags[from];
+  // Truth values as 0 and 1, combined without branches, so that the loop
+  // runs on vectors: either answer is common.
+  const uint32_t through = uint32_t(fp >= 0) & uint32_t(fn >= 0);
+  const uint32_t fromTwoWay = flags & kPlaceTwoWay, fromCircle = uint32_t((flags & kPlaceCircle) != 0);
+  const uint32_t fromPointless = (fromTwoWay ^ 1) & uint32_t((flags & kPlaceFirstStop) != 0);
+  const int32_t* lines = places.line.data();
+  const int32_t* previous = places.previous.data();
+  const int32_t* next = places.next.data();
+  const uint32_t* forward = places.forward.data();
+  const uint32_t* backward = places.backward.data();
+  const uint32_t* toFlags = places.flags.data();
+  for (size_t n = first; n < end; ++n) {
+    const uint32_t f = toFlags[n];
+    const uint32_t toTwoWay = f & kPlaceTwoWay, last = uint32_t((f & kPlaceLastStop) != 0);
+    const uint32_t firstStop = uint32_t((f & kPlaceFirstStop) != 0);
+    const uint32_t inside = through & ((uint32_t(fp == previous[n]) & uint32_t(fn == next[n])) |
+                                       (uint32_t(fp == next[n]) & uint32_t(fn == previous[n])));
+    const uint32_t circle = fromCircle | uint32_t((f & kPlaceCircle) != 0);
+    const uint32_t pointless = fromPointless | ((toTwoWay ^ 1) & last);
+    const uint32_t coveredForward = uint32_t(forward[n] == ff) | (fromTwoWay & uint32_t(forward[n] == fb));
+    const uint32_t coveredBackward = uint32_t(backward[n] == ff) | (fromTwoWay & uint32_t(backward[n] == fb));
+    const uint32_t gains = ((last | coveredForward) ^ 1) | (toTwoWay & (firstStop ^ 1) & (coveredBackward ^ 1));
+    keep[n - first] = uint8_t(uint32_t(lines[n] != line) & (inside ^ 1) & (circle | ((pointless ^ 1) & gains)));
+  }
+}
+
 HardestJourney FindHardestJourney(int records, std::span<const SourceConnection> connections,
                                   std::span<const RecordSet> stationRecords) {
   const size_t L = size_t(records);
@@ -79,10 +108,12 @@ HardestJourney FindHardestJourney(int records, std::span<const SourceConnection>
   for (const SourceConnection& c : connections) Add((c.walkTime > 0 ? byChange : inSeat)[size_t(c.fromLine)], c.toLine);
   // onward[x]: the records the same vehicle runs on to from x, x included;
   // changed[x]: those reached from x by one change and riding on.
-  std::vector<RecordSet> onward(L, RecordSet{}), changed(L, RecordSet{});
+  std::vector<RecordSet> onward(L, RecordSet{});
+  RecordSet runsOn{};  // the records whose vehicles run on to others
   for (size_t x = 0; x < L; ++x) {
     RecordSet& r = onward[x];
     Add(r, int(x));
+    if (Any(inSeat[x])) Add(runsOn, int(x));
     for (RecordSet todo = r; Any(todo);) {
       const RecordSet& next = inSeat[size_t(Take(todo))];
       for (size_t w = 0; w < 4; ++w) {
@@ -91,8 +122,11 @@ HardestJourney FindHardestJourney(int records, std::span<const SourceConnection>
       }
     }
   }
+  std::vector<RecordSet> changed(byChange);
   for (size_t x = 0; x < L; ++x) {
-    for (RecordSet todo = byChange[x]; Any(todo);) {
+    RecordSet todo = byChange[x];
+    for (size_t w = 0; w < 4; ++w) todo[w] &= runsOn[w];
+    while (Any(todo)) {
       const RecordSet& r = onward[size_t(Take(todo))];
       for (size_t w = 0; w < 4; ++w) changed[x][w] |= r[w];
     }

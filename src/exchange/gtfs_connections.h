@@ -36,6 +36,30 @@ struct RideNumbers {
 // (each at least 0).
 void NumberRides(const FlatLists<int>& recordStops, RideNumbers& rides);
 
+// Where records stop at the stations, as the changes see them: one entry
+// per place in columns, so that the changes from one place to all the
+// others at its station are worked out side by side.
+struct ChangePlaces {
+  std::vector<int32_t> line;               // its record
+  std::vector<int32_t> previous, next;     // the stations of the record's stops before and after; -1 at the ends
+  std::vector<uint32_t> forward, backward; // the numbers of the rides from it to the record's ends (NumberRides)
+  std::vector<uint32_t> flags;             // kPlace* bits
+};
+inline constexpr uint32_t kPlaceTwoWay = 1;     // its record is ridden both ways
+inline constexpr uint32_t kPlaceCircle = 2;     // its record is a circle line
+inline constexpr uint32_t kPlaceFirstStop = 4;  // the record's first stop
+inline constexpr uint32_t kPlaceLastStop = 8;   // the record's last stop
+
+// For each place n in [first, end): keep[n - first] = 1 when a change from
+// place `from` to it can gain something, else 0. Not to the same record;
+// not where the two records run together through the station (changing
+// where they meet or part does as well); not when every way the second can
+// be ridden from the station meets the same stops as a way the first can
+// be ridden from there (the same ride number), unless one is a circle
+// line; and nobody rides a one-way record to its first stop, nor boards
+// one at its last stop to ride on.
+void MarkGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end, uint8_t* keep);
+
 // A set of records (at most 256) as bits.
 using RecordSet = std::array<uint64_t, 4>;
 

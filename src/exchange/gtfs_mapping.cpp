@@ -494,13 +494,9 @@ enum class BuildStatus { kBuilt, kRefused, kTooLarge };
 
 // Where a station is served: a record, the position on it, the index of the
 // stop among the record's stops and the stations of the stops before and
-// after it (-1 at the ends); for the changes, the numbers of the rides from
-// it (NumberRides) and what its record allows.
+// after it (-1 at the ends).
 struct Place {
   int line, position, stop, previous, next;
-  uint32_t forward = 0, backward = 0;  // the rides to the record's last and first stop
-  uint8_t ways = 0;                     // of the record: bit 0 ridden both ways, bit 1 a circle line
-  bool lastStop = false;
 };
 
 // What the steps of one build share: the feed and options they read, the
@@ -526,6 +522,7 @@ struct BuildState {
   FlatLists<int> recordStops{};  // per record: its stations, stops only
 
   std::vector<uint32_t> stopPlaces{};   // per item of recordStops: its place in served.items
+  ChangePlaces changePlaces{};          // served.items as the changes see them
   BuiltConnections* stored = nullptr;  // where the connections as stored go; none = dropped after counting
 
   BuildStatus Refuse(std::string message, BuildStatus status = BuildStatus::kRefused) {
@@ -869,65 +866,67 @@ void FindPlaces(BuildState& b) {
   served.first.assign(size_t(b.stationCount) + 1, 0);
   recordStops.first.assign(lines.size() + 1, 0);
   // The stops of every record, without branches: the positions without a
-  // stop lie among them unpredictably. Each position is written, and kept
-  // when it holds a stop; those without one count at served.first[0].
-  size_t positions = 0;
-  for (const SourceLine& line : lines) positions += line.stations.size();
-  recordStops.items.resize(positions);
-  std::vector<int> stopPositions(positions);  // beside recordStops.items
-  uint32_t stops = 0;
+  // stop lie among them unpredictably. Each position of a record is
+  // written, and kept when it holds a stop; those without one count at
+  // served.first[0].
+  size_t longest = 0;
+  for (const SourceLine& line : lines) longest = std::max(longest, line.stations.size());
+  std::vector<int> recordStations(longest), recordPositions(longest);
+  std::vector<int> stopPositions;  // beside recordStops.items
+  recordStops.items.clear();
   for (size_t k = 0; k < lines.size(); ++k) {
     const auto& st = lines[k].stations;
+    size_t stops = 0;
     for (size_t j = 0; j < st.size(); ++j) {
       const int x = st[j];
       const bool stop = x >= 0;
       ++served.first[stop ? size_t(x) + 1 : 0];
-      recordStops.items[stops] = x;
-      stopPositions[stops] = int(j);
+      recordStations[stops] = x;
+      recordPositions[stops] = int(j);
       stops += stop;
     }
-    recordStops.first[k + 1] = stops;
+    recordStops.items.insert(recordStops.items.end(), recordStations.begin(), recordStations.begin() + long(stops));
+    stopPositions.insert(stopPositions.end(), recordPositions.begin(), recordPositions.begin() + long(stops));
+    recordStops.first[k + 1] = uint32_t(recordStops.items.size());
   }
-  recordStops.items.resize(stops);
   served.first[0] = 0;
   for (size_t s = 0; s < size_t(b.stationCount); ++s) served.first[s + 1] += served.first[s];
   RideNumbers rides;
   NumberRides(recordStops, rides);
-  served.items.resize(served.first.back());
+  const size_t places = served.first.back();
+  served.items.resize(places);
+  ChangePlaces& columns = b.changePlaces;
+  for (auto* column : {&columns.line, &columns.previous, &columns.next}) column->resize(places);
+  for (auto* column : {&columns.forward, &columns.backward, &columns.flags}) column->resize(places);
   b.stopPlaces.resize(recordStops.items.size());
   std::vector<uint32_t> next(served.first.begin(), served.first.end() - 1);
   for (size_t k = 0; k < lines.size(); ++k) {
     const uint32_t first = recordStops.first[k];
     const int count = int(recordStops.first[k + 1] - first);
     const int* stops = recordStops.items.data() + first;
-    const uint8_t ways = uint8_t((IsOneWay(LineKindFromByte(lines[k].kind)) ? 0 : 1) | (lines[k].kind == kKindCircle ? 2 : 0));
+    const uint32_t ways = (IsOneWay(LineKindFromByte(lines[k].kind)) ? 0 : kPlaceTwoWay) |
+                          (lines[k].kind == kKindCircle ? kPlaceCircle : 0);
     for (int i = 0; i < count; ++i) {
       const uint32_t n = first + uint32_t(i), at = next[size_t(stops[i])]++;
-      served.items[at] = {int(k), stopPositions[n], i, i > 0 ? stops[i - 1] : -1, i + 1 < count ? stops[i + 1] : -1,
-                          rides.forward[n], rides.backward[n], ways, i + 1 == count};
+      const Place p{int(k), stopPositions[n], i, i > 0 ? stops[i - 1] : -1, i + 1 < count ? stops[i + 1] : -1};
+      served.items[at] = p;
+      columns.line[at] = p.line;
+      columns.previous[at] = p.previous;
+      columns.next[at] = p.next;
+      columns.forward[at] = rides.forward[n];
+      columns.backward[at] = rides.backward[n];
+      columns.flags[at] = ways | (i == 0 ? kPlaceFirstStop : 0) | (i + 1 == count ? kPlaceLastStop : 0);
       b.stopPlaces[n] = at;
     }
   }
 }
 
-// Whether a change from a to b at one station can gain something: not
-// where the two records run together through the station (changing where
-// they meet or part does as well), and not when every way b can be ridden
-// from the station meets the same stops as a way a can be ridden from there
-// (the same ride number). Worked out without branches: it is asked of
-// every two places at a station, and either answer is common.
-bool ChangeCanGain(const Place& from, const Place& to) {
-  const bool inside = (from.previous >= 0) & (from.next >= 0) &
-                      (((from.previous == to.previous) & (from.next == to.next)) |
-                       ((from.previous == to.next) & (from.next == to.previous)));
-  const bool circle = ((from.ways | to.ways) & 2) != 0;
-  const bool fromTwoWay = (from.ways & 1) != 0, toTwoWay = (to.ways & 1) != 0;
-  // Nobody rides a one-way record to its first stop, nor boards one at its
-  // last stop to ride on.
-  const bool pointless = ((!fromTwoWay) & (from.stop == 0)) | ((!toTwoWay) & to.lastStop);
-  auto covered = [&](uint32_t ride) { return (ride == from.forward) | (fromTwoWay & (ride == from.backward)); };
-  const bool gains = ((!to.lastStop) & !covered(to.forward)) | (toTwoWay & (to.stop > 0) & !covered(to.backward));
-  return (!inside) & (circle | ((!pointless) & gains));
+// Whether a change from the place served.items[from] to served.items[to]
+// at one station can gain something (MarkGainfulChanges).
+bool ChangeCanGain(const BuildState& b, size_t from, size_t to) {
+  uint8_t keep = 0;
+  MarkGainfulChanges(b.changePlaces, from, to, to + 1, &keep);
+  return keep != 0;
 }
 
 // What transfers.txt says of the stations: the change time at each (-1
@@ -997,9 +996,7 @@ BuildStatus MakeConnections(BuildState& b) {
   // of them were kept does not matter.
   std::vector<SourceConnection>& connections = source.connections;
   size_t counted = 0;
-  auto isChange = [&](int s, const Place& from, const Place& to) {
-    return !noChange[size_t(s)] && from.line != to.line && ChangeCanGain(from, to);
-  };
+  auto isChange = [&](int s, size_t from, size_t to) { return !noChange[size_t(s)] && ChangeCanGain(b, from, to); };
   // The walks from each station (in the order of the stations they lead
   // to), and the station links they make.
   FlatLists<std::pair<int, uint8_t>> walksFrom;
@@ -1026,27 +1023,32 @@ BuildStatus MakeConnections(BuildState& b) {
   // From each position of each record: the positions it connects to, as
   // (line << 40 | position << 8 | walk), which sort in stored order.
   std::vector<uint64_t> targets;
+  std::vector<uint8_t> keep;
   auto target = [](int line, int position, uint8_t walk) {
     return uint64_t(uint32_t(line)) << 40 | uint64_t(uint32_t(position)) << 8 | walk;
   };
+  std::vector<uint64_t> placeTargets(b.served.items.size());
+  for (size_t n = 0; n < placeTargets.size(); ++n) placeTargets[n] = target(b.served.items[n].line, b.served.items[n].position, 0);
   for (size_t k = 0; k < source.lines.size(); ++k) {
     const auto& st = source.lines[k].stations;
     // A loop runs on from its last stop to its first in the same vehicle.
     const bool loop = st.size() >= 2 && st.front() == st.back();
     const bool twoWay = !IsOneWay(LineKindFromByte(source.lines[k].kind));
     const int lastPosition = int(st.size()) - 1;
-    auto connect = [&](int j, const Place* from) {
+    auto connect = [&](int j, const uint32_t* from) {
       targets.clear();
       bool mixed = false;  // targets of more than one kind, to be sorted
       if (from) {
         const int s = st[size_t(j)];
         if (!noChange[size_t(s)]) {
-          const std::span<const Place> here = b.served[size_t(s)];
-          targets.resize(here.size());
+          const size_t first = b.served.first[size_t(s)], end = b.served.first[size_t(s) + 1];
+          keep.resize(end - first);
+          targets.resize(end - first);
+          MarkGainfulChanges(b.changePlaces, *from, first, end, keep.data());
           size_t n = 0;
-          for (const Place& to : here) {
-            targets[n] = target(to.line, to.position, changeWalk[size_t(s)]);
-            n += (to.line != int(k)) & ChangeCanGain(*from, to);
+          for (size_t to = first; to < end; ++to) {
+            targets[n] = placeTargets[to] | changeWalk[size_t(s)];
+            n += keep[to - first];
           }
           targets.resize(n);
         }
@@ -1074,8 +1076,7 @@ BuildStatus MakeConnections(BuildState& b) {
     // Its stops in order, and the ends of a loop that are no stops.
     if (loop && st.front() < 0) connect(0, nullptr);
     for (uint32_t n = b.recordStops.first[k]; n < b.recordStops.first[k + 1]; ++n) {
-      const Place& from = b.served.items[b.stopPlaces[n]];
-      connect(from.position, &from);
+      connect(b.served.items[b.stopPlaces[n]].position, &b.stopPlaces[n]);
     }
     if (loop && st.back() < 0) connect(lastPosition, nullptr);
   }
@@ -1088,11 +1089,10 @@ BuildStatus MakeConnections(BuildState& b) {
     for (int p : b.plans[k].backward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
   }
   std::set<std::tuple<int, int, int>> done;
-  auto placeOf = [&](int s, int line, int position) {
-    for (const Place& p : b.served[size_t(s)]) {
-      if (p.line == line && p.position == position) return p;
-    }
-    return Place{-1, -1, -1, -1, -1};
+  auto placeOf = [&](int s, int line, int position) {  // its index in served.items; the stop is there
+    size_t n = b.served.first[size_t(s)];
+    while (b.served.items[n].line != line || b.served.items[n].position != position) ++n;
+    return n;
   };
   for (const GtfsTransfer& x : feed.transfers) {
     if (x.type != 4 || x.fromTrip < 0 || x.toTrip < 0) continue;

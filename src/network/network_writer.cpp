@@ -356,33 +356,11 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
     const SourceConnection& c = source.connections[n];
     return keyOf(c.fromLine, c.fromIndex, c.toLine, c.toIndex);
   };
-  // Given in key order on their own (as a build that makes them in stored
-  // order gives them), they are taken as they are, their keys made when
-  // needed.
-  bool keyOrder = generated.empty();
-  uint64_t previousKey = 0;
   std::vector<std::span<const int16_t>> lineStations(static_cast<size_t>(lineCount));
   for (int k = 0; k < lineCount; ++k) lineStations[size_t(k)] = source.lines[size_t(k)].stations;
-  for (size_t n = 0; n < source.connections.size(); ++n) {
-    const SourceConnection& c = source.connections[n];
-    auto fits = [&](int line, int index) {
-      return line >= 0 && line < lineCount && index >= 0 && index < int(lineStations[size_t(line)].size());
-    };
-    if (!fits(c.fromLine, c.fromIndex) || !fits(c.toLine, c.toIndex)) {
-      std::string what = "connection " + std::to_string(n);
-      if (!CheckPosition(source, c.fromLine, c.fromIndex, what, error)) return false;
-      if (!CheckPosition(source, c.toLine, c.toIndex, what, error)) return false;
-    }
-    const uint64_t key = givenKey(n);
-    keyOrder = keyOrder && key >= previousKey;
-    previousKey = key;
-  }
-  const size_t total = generated.size() + source.connections.size();
-  if (!keyOrder) {
-    keys.reserve(total);
-    for (size_t n = 0; n < source.connections.size(); ++n) keys.push_back(givenKey(n));
-  }
-  auto keyAt = [&](size_t n) { return keyOrder ? givenKey(n) : keys[n]; };
+  auto fits = [&](int line, int index) {
+    return line >= 0 && line < lineCount && index >= 0 && index < int(lineStations[size_t(line)].size());
+  };
   auto made = [&](size_t n) {
     if (n < generated.size()) return generated[n];
     const SourceConnection& c = source.connections[n - generated.size()];
@@ -396,37 +374,77 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
     w.toStation = lineStations[size_t(c.toLine)][size_t(c.toIndex)];
     return w;
   };
-  // Otherwise in key order up to `sorted` (those a build makes in stored
-  // order, then a few it adds), the rest sorted on its own and merged in
-  // after those of equal keys before it.
-  size_t sorted = keys.empty() ? 0 : 1;
-  while (sorted < keys.size() && keys[sorted - 1] <= keys[sorted]) ++sorted;
-  std::vector<uint64_t> order = KeyOrder(keys, sorted);
-  if (!order.empty() && sorted > 0) {
-    std::vector<uint64_t> merged(keys.size());
-    size_t a = 0, t = 0, m = 0;
-    while (a < sorted && t < order.size()) merged[m++] = keys[order[t]] < keys[a] ? order[t++] : a++;
-    while (a < sorted) merged[m++] = a++;
-    while (t < order.size()) merged[m++] = order[t++];
-    order.swap(merged);
-  }
-  const bool givenOrder = order.empty();  // all in key order as given
-  auto numberAt = [&](size_t i) { return givenOrder ? i : size_t(order[i]); };
-  out.reserve(total + source.stationLinks.size());
-
   lineFirst.assign(size_t(lineCount), 0);
   lineEnd.assign(size_t(lineCount), 0);
-  size_t next = 0;
-  uint64_t key = total ? keyAt(numberAt(0)) : 0;  // that of `next`
-  for (int k = 0; k < lineCount; ++k) {
-    lineFirst[size_t(k)] = int(out.size());
-    while (next < total && key >> 48 == uint64_t(k)) {
-      const size_t n = numberAt(next++);
-      const uint64_t following = next < total ? keyAt(numberAt(next)) : 0;
-      if (next == total || following != key) out.push_back(made(n));  // else a later one replaces it
-      key = following;
+  out.reserve(generated.size() + source.connections.size() + source.stationLinks.size());
+
+  // Given on their own in key order (as a build that makes them in stored
+  // order gives them), they are taken in one pass, each replacing one of
+  // its key just before it. Otherwise (or at one that does not exist) in
+  // the general way below.
+  size_t taken = 0;
+  if (generated.empty()) {
+    for (uint64_t previousKey = 0; taken < source.connections.size(); ++taken) {
+      const SourceConnection& c = source.connections[taken];
+      if (!fits(c.fromLine, c.fromIndex) || !fits(c.toLine, c.toIndex)) break;
+      const uint64_t key = givenKey(taken);
+      if (taken > 0 && key < previousKey) break;
+      if (taken > 0 && key == previousKey) {
+        out.back() = made(taken);
+      } else {
+        out.push_back(made(taken));
+      }
+      previousKey = key;
     }
-    lineEnd[size_t(k)] = int(out.size());
+  }
+  if (generated.empty() && taken == source.connections.size()) {
+    for (const WrittenConnection& c : out) ++lineEnd[size_t(c.owner)];
+    for (int k = 0, end = 0; k < lineCount; ++k) {
+      lineFirst[size_t(k)] = end;
+      end += lineEnd[size_t(k)];
+      lineEnd[size_t(k)] = end;
+    }
+  } else {
+    out.clear();
+    keys.reserve(generated.size() + source.connections.size());
+    for (size_t n = 0; n < source.connections.size(); ++n) {
+      const SourceConnection& c = source.connections[n];
+      if (!fits(c.fromLine, c.fromIndex) || !fits(c.toLine, c.toIndex)) {
+        std::string what = "connection " + std::to_string(n);
+        if (!CheckPosition(source, c.fromLine, c.fromIndex, what, error)) return false;
+        if (!CheckPosition(source, c.toLine, c.toIndex, what, error)) return false;
+      }
+      keys.push_back(givenKey(n));
+    }
+    // In key order up to `sorted` (those a build makes in stored order,
+    // then a few it adds), the rest sorted on its own and merged in after
+    // those of equal keys before it.
+    size_t sorted = keys.empty() ? 0 : 1;
+    while (sorted < keys.size() && keys[sorted - 1] <= keys[sorted]) ++sorted;
+    std::vector<uint64_t> order = KeyOrder(keys, sorted);
+    if (!order.empty() && sorted > 0) {
+      std::vector<uint64_t> merged(keys.size());
+      size_t a = 0, t = 0, m = 0;
+      while (a < sorted && t < order.size()) merged[m++] = keys[order[t]] < keys[a] ? order[t++] : a++;
+      while (a < sorted) merged[m++] = a++;
+      while (t < order.size()) merged[m++] = order[t++];
+      order.swap(merged);
+    }
+    const bool givenOrder = order.empty();  // all in key order as given
+    auto numberAt = [&](size_t i) { return givenOrder ? i : size_t(order[i]); };
+    const size_t total = keys.size();
+    size_t next = 0;
+    uint64_t key = total ? keys[numberAt(0)] : 0;  // that of `next`
+    for (int k = 0; k < lineCount; ++k) {
+      lineFirst[size_t(k)] = int(out.size());
+      while (next < total && key >> 48 == uint64_t(k)) {
+        const size_t n = numberAt(next++);
+        const uint64_t following = next < total ? keys[numberAt(next)] : 0;
+        if (next == total || following != key) out.push_back(made(n));  // else a later one replaces it
+        key = following;
+      }
+      lineEnd[size_t(k)] = int(out.size());
+    }
   }
 
   // Station links: walks expanded to every position at their target, then
