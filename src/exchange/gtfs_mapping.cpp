@@ -865,31 +865,26 @@ void FindPlaces(BuildState& b) {
   FlatLists<int>& recordStops = b.recordStops;
   served.first.assign(size_t(b.stationCount) + 1, 0);
   recordStops.first.assign(lines.size() + 1, 0);
-  // The stops of every record, without branches: the positions without a
-  // stop lie among them unpredictably. Each position of a record is
-  // written, and kept when it holds a stop; those without one count at
-  // served.first[0].
-  size_t longest = 0;
-  for (const SourceLine& line : lines) longest = std::max(longest, line.stations.size());
-  std::vector<int> recordStations(longest), recordPositions(longest);
+  // The stops of every record. Most positions hold none: eight at a time
+  // are passed over when all are negative (their sign bits all set).
   std::vector<int> stopPositions;  // beside recordStops.items
   recordStops.items.clear();
   for (size_t k = 0; k < lines.size(); ++k) {
     const auto& st = lines[k].stations;
-    size_t stops = 0;
-    for (size_t j = 0; j < st.size(); ++j) {
-      const int x = st[j];
-      const bool stop = x >= 0;
-      ++served.first[stop ? size_t(x) + 1 : 0];
-      recordStations[stops] = x;
-      recordPositions[stops] = int(j);
-      stops += stop;
+    for (size_t j = 0; j < st.size();) {
+      if (j + 8 <= st.size() && (st[j] & st[j + 1] & st[j + 2] & st[j + 3] & st[j + 4] & st[j + 5] & st[j + 6] & st[j + 7]) < 0) {
+        j += 8;
+        continue;
+      }
+      for (const size_t end = std::min(j + 8, st.size()); j < end; ++j) {
+        if (st[j] < 0) continue;
+        recordStops.items.push_back(st[j]);
+        stopPositions.push_back(int(j));
+      }
     }
-    recordStops.items.insert(recordStops.items.end(), recordStations.begin(), recordStations.begin() + long(stops));
-    stopPositions.insert(stopPositions.end(), recordPositions.begin(), recordPositions.begin() + long(stops));
     recordStops.first[k + 1] = uint32_t(recordStops.items.size());
   }
-  served.first[0] = 0;
+  for (int x : recordStops.items) ++served.first[size_t(x) + 1];
   for (size_t s = 0; s < size_t(b.stationCount); ++s) served.first[s + 1] += served.first[s];
   RideNumbers rides;
   NumberRides(recordStops, rides);
@@ -1036,42 +1031,45 @@ BuildStatus MakeConnections(BuildState& b) {
     const bool twoWay = !IsOneWay(LineKindFromByte(source.lines[k].kind));
     const int lastPosition = int(st.size()) - 1;
     auto connect = [&](int j, const uint32_t* from) {
-      targets.clear();
+      size_t m = 0;  // the targets found; the buffer grows to the most at a station once
+      auto room = [&](size_t more) {
+        if (targets.size() < m + more) targets.resize(m + more);
+      };
       bool mixed = false;  // targets of more than one kind, to be sorted
       if (from) {
         const int s = st[size_t(j)];
         if (!noChange[size_t(s)]) {
           const size_t first = b.served.first[size_t(s)], end = b.served.first[size_t(s) + 1];
-          keep.resize(end - first);
-          targets.resize(end - first);
+          if (keep.size() < end - first) keep.resize(end - first);
+          room(end - first);
           MarkGainfulChanges(b.changePlaces, *from, first, end, keep.data());
-          size_t n = 0;
           for (size_t to = first; to < end; ++to) {
-            targets[n] = placeTargets[to] | changeWalk[size_t(s)];
-            n += keep[to - first];
+            targets[m] = placeTargets[to] | changeWalk[size_t(s)];
+            m += keep[to - first];
           }
-          targets.resize(n);
         }
         for (auto [t, walk] : walksFrom[size_t(s)]) {
           mixed = true;
-          for (const Place& to : b.served[size_t(t)]) targets.push_back(target(to.line, to.position, walk));
+          room(b.served[size_t(t)].size());
+          for (const Place& to : b.served[size_t(t)]) targets[m++] = target(to.line, to.position, walk);
         }
       }
+      room(2);
       if (loop && j == lastPosition) {
-        targets.push_back(target(int(k), 0, 0));
+        targets[m++] = target(int(k), 0, 0);
         mixed = true;
       }
       if (loop && j == 0 && twoWay) {
-        targets.push_back(target(int(k), lastPosition, 0));
+        targets[m++] = target(int(k), lastPosition, 0);
         mixed = true;
       }
-      if (mixed) std::sort(targets.begin(), targets.end());
-      const size_t kept = std::min(targets.size(), counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0);
+      if (mixed) std::sort(targets.begin(), targets.begin() + long(m));
+      const size_t kept = std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0);
       for (size_t n = 0; n < kept; ++n) {
         const uint64_t x = targets[n];
         connections.push_back({int(k), j, int(x >> 40), int(x >> 8 & 0xFFFFFFFF), uint8_t(x)});
       }
-      counted += targets.size();
+      counted += m;
     };
     // Its stops in order, and the ends of a loop that are no stops.
     if (loop && st.front() < 0) connect(0, nullptr);
