@@ -32,6 +32,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
@@ -865,22 +866,26 @@ void FindPlaces(BuildState& b) {
   FlatLists<int>& recordStops = b.recordStops;
   served.first.assign(size_t(b.stationCount) + 1, 0);
   recordStops.first.assign(lines.size() + 1, 0);
-  // The stops of every record. Most positions hold none: eight at a time
-  // are passed over when all are negative (their sign bits all set).
+  // The stops of every record. Most positions hold none: four at a time,
+  // the sign bits of those that hold one are found in a 64-bit word.
   std::vector<int> stopPositions;  // beside recordStops.items
   recordStops.items.clear();
   for (size_t k = 0; k < lines.size(); ++k) {
     const auto& st = lines[k].stations;
-    for (size_t j = 0; j < st.size();) {
-      if (j + 8 <= st.size() && (st[j] & st[j + 1] & st[j + 2] & st[j + 3] & st[j + 4] & st[j + 5] & st[j + 6] & st[j + 7]) < 0) {
-        j += 8;
-        continue;
-      }
-      for (const size_t end = std::min(j + 8, st.size()); j < end; ++j) {
-        if (st[j] < 0) continue;
-        recordStops.items.push_back(st[j]);
-        stopPositions.push_back(int(j));
-      }
+    auto take = [&](size_t j) {
+      recordStops.items.push_back(st[j]);
+      stopPositions.push_back(int(j));
+    };
+    size_t j = 0;
+    for (; j + 4 <= st.size(); j += 4) {
+      uint64_t four;
+      std::memcpy(&four, st.data() + j, sizeof four);
+      uint64_t stops = ~four & 0x8000800080008000ull;  // in the byte order of the machine
+      if constexpr (std::endian::native == std::endian::big) stops = __builtin_bswap64(stops);
+      for (; stops; stops &= stops - 1) take(j + size_t(std::countr_zero(stops)) / 16);
+    }
+    for (; j < st.size(); ++j) {
+      if (st[j] >= 0) take(j);
     }
     recordStops.first[k + 1] = uint32_t(recordStops.items.size());
   }
