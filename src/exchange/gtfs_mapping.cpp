@@ -61,7 +61,6 @@ constexpr int kMaxChangeLimit = 6;  // a route has at most nine legs
 // Work worth a thread of its own: about a tenth of a millisecond.
 constexpr size_t kWaitDeparturesPerThread = 20000;
 constexpr size_t kRecordWorkPerThread = 50000;
-constexpr size_t kPlacePairsPerThread = 20000;  // places of a station paired for its changes
 constexpr size_t kStopTimesPerThread = 100000;  // stop times of the trips taken or mapped
 constexpr size_t kTripsPerRun = 256;            // trips handed out to a thread at a time
 
