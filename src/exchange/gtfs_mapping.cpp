@@ -1115,6 +1115,8 @@ BuildStatus MakeConnections(BuildState& b) {
       connections.push_back({from, fromPosition, to, toPosition, 0});  // the stored count is taken below
     } else if (!isChange(s, placeOf(s, from, fromPosition), placeOf(s, to, toPosition))) {
       ++counted;
+    } else if (counted == size_t(kMaxConnections)) {
+      connections.push_back({from, fromPosition, to, toPosition, 0});  // replaces a change: the network still fits
     }
   }
   if (counted > size_t(kMaxConnections)) {

@@ -14,6 +14,7 @@
 #include "exchange/gtfs_connections.h"
 #include "exchange/gtfs_mapping.h"
 #include "gtfs_test_files.h"
+#include "network/network.h"
 #include "network/network_writer.h"
 
 namespace ruvex {
@@ -213,6 +214,62 @@ TEST(GtfsConnections, FilesWrittenWithTheBuildsConnectionsAreTheWritersOwn) {
             "m,m,4,,ta,tb\n"
             "q,s,2,300,,\n");
   EXPECT_EQ("", WriteBoth(temp.path.string(), {}, bytes));
+}
+
+// A network with exactly as many connections and station links as fit
+// before its in-seat transfers: 181 routes through one hub (each changes to
+// every other there), 93 walks (a connection and a station link each) and
+// a loop. The in-seat transfer at the hub replaces a change, so the network
+// still fits, and the vehicle runs on there.
+TEST(GtfsConnections, InSeatTransfersReplaceChangesAtTheBound) {
+  TempFolder temp;
+  const int routes = 181, walks = 93;
+  ASSERT_EQ(kMaxConnections, routes * (routes - 1) + 2 * walks + 1);
+  std::string routeText = "route_id,route_short_name,route_type\nc,C,3\n", stops = "stop_id,stop_name\nH,Hub\nc1,C1\nc2,C2\n";
+  std::string trips = "route_id,service_id,trip_id\nc,WD,tc\n";
+  std::string times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+                      "tc,09:00:00,09:00:00,c1,1\ntc,09:05:00,09:05:00,c2,2\ntc,09:10:00,09:10:00,c1,3\n";
+  std::string transfers = "from_stop_id,to_stop_id,transfer_type,min_transfer_time,from_trip_id,to_trip_id\n"
+                          "H,H,4,,t0,t1\n";
+  for (int r = 0; r < routes; ++r) {
+    const std::string n = std::to_string(r);
+    routeText += "r" + n + ",R" + n + ",3\n";
+    stops += "a" + n + ",A" + n + "\nb" + n + ",B" + n + "\n";
+    trips += "r" + n + ",WD,t" + n + "\n";
+    times += "t" + n + ",08:00:00,08:00:00,a" + n + ",1\nt" + n + ",08:05:00,08:05:00,H,2\nt" + n +
+             ",08:10:00,08:10:00,b" + n + ",3\n";
+    if (r < walks) transfers += "a" + n + ",a" + std::to_string(r + 1) + ",2,120,,\n";
+  }
+  WriteText(temp.path / "routes.txt", routeText);
+  WriteText(temp.path / "stops.txt", stops);
+  WriteText(temp.path / "trips.txt", trips);
+  WriteText(temp.path / "stop_times.txt", times);
+  WriteText(temp.path / "transfers.txt", transfers);
+  WriteText(temp.path / "calendar.txt",
+            "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,end_date\n"
+            "WD,1,1,1,1,1,1,1,20250101,20251231\n");
+  NetworkSource source;
+  GtfsImportReport report;
+  BuiltConnections built;
+  std::string error;
+  ASSERT_TRUE(ImportGtfsFeed(temp.path.string(), {}, source, report, error, &built)) << error;
+  EXPECT_EQ(kMaxConnections, report.connections + report.stationLinks);
+  EXPECT_EQ(walks, report.stationLinks);
+  int first = -1, second = -1;  // the records of routes r0 and r1
+  for (size_t k = 0; k < source.lines.size(); ++k) {
+    if (source.lines[k].name == u"R0") first = int(k);
+    if (source.lines[k].name == u"R1") second = int(k);
+  }
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  int runsOn = 0, changes = 0;
+  for (int n = built.lineFirst[size_t(first)]; n < built.lineEnd[size_t(first)]; ++n) {
+    const WrittenConnection& c = built.list[size_t(n)];
+    if (c.toLine != second || c.fromStation != c.toStation) continue;  // not at the hub (a walk)
+    ++(c.walkTime == 0 ? runsOn : changes);
+  }
+  EXPECT_EQ(1, runsOn);
+  EXPECT_EQ(0, changes);
 }
 
 }  // namespace
