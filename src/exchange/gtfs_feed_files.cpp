@@ -1,11 +1,19 @@
 // Feed files from a folder or a zip archive (through libzip).
 #include "exchange/gtfs_feed_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
+
+#include "platform/parallel_read.h"
 
 namespace ruvex {
 namespace {
@@ -16,7 +24,51 @@ constexpr uint64_t kMaxFileBytes = uint64_t(2) << 30;
 
 std::string MebibyteText(uint64_t bytes) { return std::to_string((bytes + (uint64_t(1) << 20) - 1) >> 20) + " MiB"; }
 
+// A file is read in parts side by side from this size on, a part of at
+// least this size a thread: a copy out of the system's file cache runs at
+// gigabytes a second, far faster than a thread starts.
+constexpr size_t kReadPartBytes = size_t(4) << 20;
+
+// Reads bytes [offset, offset + size) of the file whole: false when it ends
+// before or cannot be read.
+bool ReadAt(int fd, char* data, size_t size, uint64_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, data, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
+// Closes the file when it goes out of scope.
+struct OpenFile {
+  int fd;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 }  // namespace
+
+void FileBytes::Resize(size_t size) {
+  if (size > capacity_) {
+    // Doubled, so that growing by appends copies each byte a few times at most.
+    const size_t capacity = std::max(size, 2 * capacity_);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  size_ = size;
+}
+
+void FileBytes::Release() {
+  data_.reset();
+  size_ = capacity_ = 0;
+}
 
 struct FeedFiles::Archive {
   zip_t* zip = nullptr;
@@ -104,25 +156,36 @@ uint64_t FeedFiles::StatedSize(const std::string& name) const {
   return ec ? 0 : size;
 }
 
-bool FeedFiles::Read(const std::string& name, std::string& bytes, std::string& error) const {
-  bytes.clear();
+bool FeedFiles::Read(const std::string& name, FileBytes& bytes, std::string& error, unsigned threads) const {
+  bytes.Clear();
   if (!Has(name)) {
     error = name + ": the file is missing from the feed";
     return false;
   }
   if (!archive_) {
-    std::filesystem::path path = std::filesystem::path(folder_) / name;
-    std::error_code ec;
-    uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFileBytes) {
-      error = name + ": the file cannot be read" + (ec ? "" : " (it is too large)");
+    const std::string path = (std::filesystem::path(folder_) / name).string();
+    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+      error = name + ": the file cannot be read";
       return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    bytes.resize(size_t(size));
-    if (!in || !in.read(bytes.data(), std::streamsize(size))) {
+    if (uint64_t(st.st_size) > kMaxFileBytes) {
+      error = name + ": the file cannot be read (it is too large)";
+      return false;
+    }
+    const size_t size = size_t(st.st_size);
+    bytes.Resize(size);
+    const size_t parts = std::clamp<size_t>(size / kReadPartBytes, 1, std::max(threads, 1u));
+    std::atomic<bool> whole{true};
+    char* const data = bytes.data();
+    RunParts(parts, unsigned(parts), [&](size_t k) {
+      const size_t from = size * k / parts, to = size * (k + 1) / parts;
+      if (!ReadAt(file.fd, data + from, to - from, from)) whole = false;
+    });
+    if (!whole) {
       error = name + ": the file cannot be read";
-      bytes.clear();
+      bytes.Clear();
       return false;
     }
     return true;
@@ -149,19 +212,20 @@ bool FeedFiles::Read(const std::string& name, std::string& bytes, std::string& e
     if (n < 0) {
       error = name + ": cannot be read from the zip file (" + zip_file_strerror(file) + ")";
       zip_fclose(file);
-      bytes.clear();
+      bytes.Clear();
       return false;
     }
     if (n == 0) break;
     if (uint64_t(n) > maxUnzipped_ - unzipped_ || bytes.size() + uint64_t(n) > kMaxFileBytes) {
       error = uint64_t(n) > maxUnzipped_ - unzipped_ ? tooLarge : name + ": the file in the zip file is too large";
       zip_fclose(file);
-      bytes.clear();
-      bytes.shrink_to_fit();
+      bytes.Release();
       return false;
     }
     unzipped_ += uint64_t(n);
-    bytes.append(buffer, size_t(n));
+    const size_t at = bytes.size();
+    bytes.Resize(at + size_t(n));
+    std::memcpy(bytes.data() + at, buffer, size_t(n));
   }
   zip_fclose(file);
   return true;
