@@ -1126,7 +1126,11 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
     error = stopsError;
     return false;
   }
-  if (!ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error)) return false;
+  if (!ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error)) {
+    feed.transfers.clear();
+    feed.info = GtfsFeedInfo{};
+    return false;
+  }
   warnings.insert(warnings.end(), afterWarnings.begin(), afterWarnings.end());
   if (!after) error = afterError;
   return after;

@@ -28,9 +28,9 @@ struct Job {
   const std::function<void(size_t)>* part;
   size_t count;
   std::atomic<size_t> next{0};
-  unsigned wanted;       // helpers it may take
-  unsigned joined = 0;   // helpers that took it (under the pool's lock)
-  unsigned working = 0;  // of those, the ones still running its parts
+  unsigned wanted;      // helpers it may take
+  unsigned joined = 0;  // helpers that took it (under the pool's lock)
+  unsigned working = 0; // of those, the ones still running its parts (under the lock)
 };
 
 void RunJob(Job& job) {
@@ -46,22 +46,28 @@ class ReadPool {
   // Runs the job with up to job.wanted helpers besides the caller, which
   // runs `first` (when given) before it joins in.
   void Run(Job& job, const std::function<void()>* first = nullptr) {
+    unsigned wake = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       StartHelpers();
-      if (!helpers_.empty()) {
+      if (started_helpers_ > 0) {
         jobs_.push_back(&job);
-        if (idle_ > 0) {
-          for (unsigned i = 0; i < std::min(job.wanted, idle_); ++i) wake_.notify_one();
-        }
+        wake = std::min(job.wanted, sleeping_);
       }
     }
+    if (wake == 1) wake_.notify_one();
+    if (wake > 1) wake_.notify_all();
     if (first) (*first)();
     RunJob(job);
+    {
+      // Taken by no more helpers; then wait for those still on it.
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto queued = std::find(jobs_.begin(), jobs_.end(), &job);
+      if (queued != jobs_.end()) jobs_.erase(queued);
+    }
+    // A helper changes `working` under the lock, last of all it does with
+    // the job: once it is 0 there, the job may end.
     std::unique_lock<std::mutex> lock(mutex_);
-    // Taken by no more helpers; then wait for those still on it.
-    auto queued = std::find(jobs_.begin(), jobs_.end(), &job);
-    if (queued != jobs_.end()) jobs_.erase(queued);
     finished_.wait(lock, [&] { return job.working == 0; });
   }
 
@@ -73,8 +79,8 @@ class ReadPool {
     started_ = true;
     for (unsigned h = 0; h + 1 < kMaxReadThreads; ++h) {
       try {
-        helpers_.emplace_back([this] { Help(); });
-        helpers_.back().detach();
+        std::thread([this] { Help(); }).detach();
+        ++started_helpers_;
       } catch (const std::system_error&) {
         break;
       }
@@ -84,17 +90,17 @@ class ReadPool {
   void Help() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
-      ++idle_;
-      wake_.wait(lock, [&] { return !jobs_.empty(); });
-      --idle_;
+      if (jobs_.empty()) {
+        ++sleeping_;
+        wake_.wait(lock, [&] { return !jobs_.empty(); });
+        --sleeping_;
+      }
       Job* job = jobs_.front();
       if (++job->joined >= job->wanted) jobs_.pop_front();
       ++job->working;
       lock.unlock();
       RunJob(*job);
       lock.lock();
-      // The job's caller returns once this reaches 0 under the lock: the
-      // job is not touched after that.
       if (--job->working == 0) finished_.notify_all();
     }
   }
@@ -102,8 +108,8 @@ class ReadPool {
   std::mutex mutex_;
   std::condition_variable wake_, finished_;
   std::deque<Job*> jobs_;
-  std::vector<std::thread> helpers_;  // detached: they wait for jobs until the program ends
-  unsigned idle_ = 0;
+  unsigned sleeping_ = 0;         // helpers waiting on wake_
+  unsigned started_helpers_ = 0;  // they wait for jobs until the program ends
   bool started_ = false;
 };
 
