@@ -198,6 +198,33 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// A field without blanks at its ends. The reader leaves none on a field
+// that is not quoted, so most fields are passed after a look at their ends.
+inline std::string_view TrimField(std::string_view text) {
+  if (text.empty() || (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' '))
+    return text;
+  return TrimAscii(text);
+}
+
+// "HH:MM:SS" as nearly every time is written, read here; anything else by
+// the general reading.
+inline bool ParseTime(std::string_view text, int32_t& seconds) {
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
+    unsigned d[6];
+    const int at[6] = {0, 1, 3, 4, 6, 7};
+    bool digits = true;
+    for (int i = 0; i < 6; ++i) {
+      d[i] = unsigned(static_cast<unsigned char>(text[size_t(at[i])]) - '0');
+      digits = digits && d[i] <= 9;
+    }
+    if (digits && d[2] <= 5 && d[4] <= 5) {
+      seconds = int32_t((d[0] * 10 + d[1]) * 3600 + (d[2] * 10 + d[3]) * 60 + d[4] * 10 + d[5]);
+      return true;
+    }
+  }
+  return ParseFeedTime(text, seconds);
+}
+
 bool CheckText(const Rows& t, int column, std::string_view field, std::string& error) {
   std::string_view text = t.Get(column);
   if (!IsAscii(text) && !IsValidUtf8(text)) {
@@ -536,7 +563,7 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
     if (!RequireValue(t, id, "trip_id", error) || !RequireValue(t, route, "route_id", error) ||
         !RequireValue(t, service, "service_id", error))
       return false;
-    const std::string_view tripId = TrimAscii(t.Get(id));
+    const std::string_view tripId = TrimField(t.Get(id));
     // Entered at once as a trip the selection leaves out; its index is set
     // below when it is taken (no other id is entered in between).
     auto [entry, added] = tripIndex.emplace(tripId, -1);
@@ -544,19 +571,19 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
       error = t.Where("trip_id") + "the trip " + Quoted(tripId) + " is given twice";
       return false;
     }
-    auto r = routeIndex.find(TrimAscii(t.Get(route)));
+    auto r = routeIndex.find(TrimField(t.Get(route)));
     if (r == routeIndex.end()) {
-      error = t.Where("route_id") + "routes.txt has no route " + Quoted(TrimAscii(t.Get(route)));
+      error = t.Where("route_id") + "routes.txt has no route " + Quoted(TrimField(t.Get(route)));
       return false;
     }
-    auto s = serviceIndex.find(TrimAscii(t.Get(service)));
+    auto s = serviceIndex.find(TrimField(t.Get(service)));
     if (s == serviceIndex.end()) {
       error = t.Where("service_id") + "neither calendar.txt nor calendar_dates.txt has the service " +
-              Quoted(TrimAscii(t.Get(service)));
+              Quoted(TrimField(t.Get(service)));
       return false;
     }
     GtfsTrip trip;
-    std::string_view dir = TrimAscii(t.Get(direction));
+    std::string_view dir = TrimField(t.Get(direction));
     if (!dir.empty()) {
       if (dir != "0" && dir != "1") {
         error = t.Where("direction_id") + Quoted(dir) + " is neither 0 nor 1";
@@ -569,7 +596,7 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
     trip.id = std::string(tripId);
     trip.route = r->second;
     trip.service = s->second;
-    trip.headsign = std::string(TrimAscii(t.Get(headsign)));
+    trip.headsign = std::string(TrimField(t.Get(headsign)));
     entry->second = int(feed.trips.size());
     feed.trips.push_back(std::move(trip));
   }
@@ -793,7 +820,7 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
   std::string tripId;
   int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
-    std::string_view id = TrimAscii(t.Get(c.trip));
+    std::string_view id = TrimField(t.Get(c.trip));
     if (tripOfId == -1 || id != tripId) {
       // The id of the row before was checked already.
       auto tr = ids.trips.find(id);
@@ -808,7 +835,7 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
     GtfsStopTime st;
     st.trip = tripOfId;
     st.line = t.reader.line();
-    const std::string_view stopId = TrimAscii(t.Get(c.stop));
+    const std::string_view stopId = TrimField(t.Get(c.stop));
     auto s = ids.stops.find(stopId);
     if (s == ids.stops.end()) {
       if (RequireValue(t, c.stop, "stop_id", error)) error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(stopId);
@@ -824,12 +851,12 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
       error = t.Where("stop_sequence") + Quoted(t.Get(c.sequence)) + " is not a stop sequence number";
       return false;
     }
-    std::string_view a = TrimAscii(t.Get(c.arrival)), d = TrimAscii(t.Get(c.departure));
-    if (!a.empty() && !ParseFeedTime(a, st.arrival)) {
+    std::string_view a = TrimField(t.Get(c.arrival)), d = TrimField(t.Get(c.departure));
+    if (!a.empty() && !ParseTime(a, st.arrival)) {
       error = t.Where("arrival_time") + Quoted(a) + " is not a time (HH:MM:SS)";
       return false;
     }
-    if (!d.empty() && !ParseFeedTime(d, st.departure)) {
+    if (!d.empty() && !ParseTime(d, st.departure)) {
       error = t.Where("departure_time") + Quoted(d) + " is not a time (HH:MM:SS)";
       return false;
     }
@@ -840,7 +867,7 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
       return false;
     }
     auto boarding = [&](int column, const char* field, int& value) {
-      std::string_view v = TrimAscii(t.Get(column));
+      std::string_view v = TrimField(t.Get(column));
       value = 0;
       if (v.empty()) return true;
       if (v.size() != 1 || v[0] < '0' || v[0] > '3') {
@@ -853,7 +880,7 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
     int p, o;
     if (!boarding(c.pickup, "pickup_type", p) || !boarding(c.dropOff, "drop_off_type", o)) return false;
     st.passThrough = p == 1 && o == 1;
-    std::string_view dist = TrimAscii(t.Get(c.distance));
+    std::string_view dist = TrimField(t.Get(c.distance));
     if (!dist.empty() && (!ParseDouble(dist, st.distance) || st.distance < 0)) {
       error = t.Where("shape_dist_traveled") + Quoted(dist) + " is not a distance";
       return false;
@@ -1097,36 +1124,33 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
     return ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error) &&
            ReadTransfers(files, feed, stopIndex, tripIndex, warnings, error) && ReadFeedInfo(files, feed, warnings, error);
   }
+  // The tables before stop_times.txt on this thread; beside them
   // stop_times.txt, the largest table by far, is opened (read, its pieces
-  // laid out) on this thread; beside it the tables before it, stops.txt
-  // beside those (it needs none of them), and then the tables after it,
-  // which need only the trips and stops. The messages and warnings are
-  // still those of the reading one table after the other: the first
-  // table's error wins, and what the tables after stop_times.txt warn of
-  // counts only when its rows are sound.
-  bool before = false, stopsRead = false, after = false;
+  // laid out), and then stops.txt is read (it needs none of the others).
+  // The tables after stop_times.txt, which need only the trips and stops,
+  // are read beside its rows. The messages and warnings are still those of
+  // the reading one table after the other: the first table's error wins,
+  // and what the tables after stop_times.txt warn of counts only when its
+  // rows are sound.
+  bool before = false, stopsRead = false, rows = false, after = false;
   std::string stopsError, afterError;
   std::vector<std::string> afterWarnings;
-  RunBeside([&] { OpenStopTimes(files, threads, pieceBytes, stopTimes); },
+  RunBeside([&] { before = tablesBefore(); },
             [&] {
-              RunParts(2, 2, [&](size_t part) {
-                if (part == 0) {
-                  before = tablesBefore();
-                } else {
-                  stopsRead = ReadStops(files, feed, stopIndex, stopsError);
-                }
-              });
-              if (before && stopsRead) {
-                after = ReadTransfers(files, feed, stopIndex, tripIndex, afterWarnings, afterError) &&
-                        ReadFeedInfo(files, feed, afterWarnings, afterError);
-              }
+              OpenStopTimes(files, threads, pieceBytes, stopTimes);
+              stopsRead = ReadStops(files, feed, stopIndex, stopsError);
             });
   if (!before) return false;
   if (!stopsRead) {
     error = stopsError;
     return false;
   }
-  if (!ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error)) {
+  RunBeside([&] { rows = ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error); },
+            [&] {
+              after = ReadTransfers(files, feed, stopIndex, tripIndex, afterWarnings, afterError) &&
+                      ReadFeedInfo(files, feed, afterWarnings, afterError);
+            });
+  if (!rows) {
     feed.transfers.clear();
     feed.info = GtfsFeedInfo{};
     return false;

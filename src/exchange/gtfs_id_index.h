@@ -44,7 +44,7 @@ class GtfsIdIndex {
       if (s.entry < 0) return nullptr;
       if (s.tag == tag) {
         const Entry& e = entries_[size_t(s.entry)];
-        if (e.first.size() == id.size() && std::memcmp(e.first.data(), id.data(), id.size()) == 0) return &e;
+        if (e.first.size() == id.size() && SameBytes(e.first.data(), id.data(), id.size())) return &e;
       }
     }
   }
@@ -104,6 +104,15 @@ class GtfsIdIndex {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
+  }
+  // Whether a[0, n) and b[0, n) are the same: short ids (nearly all) in two
+  // words each, as the hash reads them.
+  static bool SameBytes(const char* a, const char* b, size_t n) {
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    if (n >= 8 && n <= 16) return ((Load8(x) ^ Load8(y)) | (Load8(x + n - 8) ^ Load8(y + n - 8))) == 0;
+    if (n >= 4 && n < 8) return ((Load4(x) ^ Load4(y)) | (Load4(x + n - 4) ^ Load4(y + n - 4))) == 0;
+    return std::memcmp(a, b, n) == 0;
   }
   // A decimal number as it is written once only ("7", not "07" or "+7"),
   // of at most nine digits.
