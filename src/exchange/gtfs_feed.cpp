@@ -210,15 +210,10 @@ inline std::string_view TrimField(std::string_view text) {
 // the general reading.
 inline bool ParseTime(std::string_view text, int32_t& seconds) {
   if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
-    unsigned d[6];
-    const int at[6] = {0, 1, 3, 4, 6, 7};
-    bool digits = true;
-    for (int i = 0; i < 6; ++i) {
-      d[i] = unsigned(static_cast<unsigned char>(text[size_t(at[i])]) - '0');
-      digits = digits && d[i] <= 9;
-    }
-    if (digits && d[2] <= 5 && d[4] <= 5) {
-      seconds = int32_t((d[0] * 10 + d[1]) * 3600 + (d[2] * 10 + d[3]) * 60 + d[4] * 10 + d[5]);
+    auto digit = [&](size_t at) { return unsigned(static_cast<unsigned char>(text[at])) - '0'; };
+    const unsigned h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4), s1 = digit(6), s2 = digit(7);
+    if (h1 <= 9 && h2 <= 9 && m1 <= 5 && m2 <= 9 && s1 <= 5 && s2 <= 9) {
+      seconds = int32_t((h1 * 10 + h2) * 3600 + (m1 * 10 + m2) * 60 + s1 * 10 + s2);
       return true;
     }
   }
@@ -821,7 +816,7 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
   int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
     std::string_view id = TrimField(t.Get(c.trip));
-    if (tripOfId == -1 || id != tripId) {
+    if (tripOfId == -1 || id.size() != tripId.size() || !SameIdBytes(id.data(), tripId.data(), id.size())) {
       // The id of the row before was checked already.
       auto tr = ids.trips.find(id);
       if (tr == ids.trips.end()) {

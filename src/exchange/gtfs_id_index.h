@@ -21,6 +21,30 @@
 
 namespace ruvex {
 
+// Whether a[0, n) and b[0, n) are the same: short ids (nearly all) in two
+// overlapping words each, without a call.
+inline bool SameIdBytes(const char* a, const char* b, size_t n) {
+  auto load8 = [](const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  auto load4 = [](const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  if (n >= 8 && n <= 16) return ((load8(a) ^ load8(b)) | (load8(a + n - 8) ^ load8(b + n - 8))) == 0;
+  if (n >= 4 && n < 8) return ((load4(a) ^ load4(b)) | (load4(a + n - 4) ^ load4(b + n - 4))) == 0;
+  if (n < 4) {
+    for (size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  return std::memcmp(a, b, n) == 0;
+}
+
 class GtfsIdIndex {
  public:
   struct Entry {
@@ -44,7 +68,7 @@ class GtfsIdIndex {
       if (s.entry < 0) return nullptr;
       if (s.tag == tag) {
         const Entry& e = entries_[size_t(s.entry)];
-        if (e.first.size() == id.size() && SameBytes(e.first.data(), id.data(), id.size())) return &e;
+        if (e.first.size() == id.size() && SameIdBytes(e.first.data(), id.data(), id.size())) return &e;
       }
     }
   }
@@ -104,15 +128,6 @@ class GtfsIdIndex {
     uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
-  }
-  // Whether a[0, n) and b[0, n) are the same: short ids (nearly all) in two
-  // words each, as the hash reads them.
-  static bool SameBytes(const char* a, const char* b, size_t n) {
-    const auto* x = reinterpret_cast<const unsigned char*>(a);
-    const auto* y = reinterpret_cast<const unsigned char*>(b);
-    if (n >= 8 && n <= 16) return ((Load8(x) ^ Load8(y)) | (Load8(x + n - 8) ^ Load8(y + n - 8))) == 0;
-    if (n >= 4 && n < 8) return ((Load4(x) ^ Load4(y)) | (Load4(x + n - 4) ^ Load4(y + n - 4))) == 0;
-    return std::memcmp(a, b, n) == 0;
   }
   // A decimal number as it is written once only ("7", not "07" or "+7"),
   // of at most nine digits.
