@@ -555,8 +555,15 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
   tripIndex.reserve(lines);
   feed.trips.reserve(lines);
   while (t.Next(error)) {
-    if (!RequireValue(t, id, "trip_id", error) || !RequireValue(t, route, "route_id", error) ||
-        !RequireValue(t, service, "service_id", error))
+    // The route and service are looked up first and checked for a value
+    // and UTF-8 only when they are not found (every id entered is a value
+    // in UTF-8): the messages are those of checking first.
+    if (!RequireValue(t, id, "trip_id", error)) return false;
+    const std::string_view routeId = TrimField(t.Get(route)), serviceId = TrimField(t.Get(service));
+    const auto r = routeIndex.find(routeId);
+    const auto s = serviceIndex.find(serviceId);
+    if ((r == routeIndex.end() && !RequireValue(t, route, "route_id", error)) ||
+        (s == serviceIndex.end() && !RequireValue(t, service, "service_id", error)))
       return false;
     const std::string_view tripId = TrimField(t.Get(id));
     // Entered at once as a trip the selection leaves out; its index is set
@@ -566,34 +573,32 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
       error = t.Where("trip_id") + "the trip " + Quoted(tripId) + " is given twice";
       return false;
     }
-    auto r = routeIndex.find(TrimField(t.Get(route)));
     if (r == routeIndex.end()) {
-      error = t.Where("route_id") + "routes.txt has no route " + Quoted(TrimField(t.Get(route)));
+      error = t.Where("route_id") + "routes.txt has no route " + Quoted(routeId);
       return false;
     }
-    auto s = serviceIndex.find(TrimField(t.Get(service)));
     if (s == serviceIndex.end()) {
-      error = t.Where("service_id") + "neither calendar.txt nor calendar_dates.txt has the service " +
-              Quoted(TrimField(t.Get(service)));
+      error = t.Where("service_id") + "neither calendar.txt nor calendar_dates.txt has the service " + Quoted(serviceId);
       return false;
     }
-    GtfsTrip trip;
+    int tripDirection = -1;
     std::string_view dir = TrimField(t.Get(direction));
     if (!dir.empty()) {
       if (dir != "0" && dir != "1") {
         error = t.Where("direction_id") + Quoted(dir) + " is neither 0 nor 1";
         return false;
       }
-      trip.direction = dir == "1";
+      tripDirection = dir == "1";
     }
     if (r->second < 0) continue;  // a trip of a route the selection leaves out
     if (!CheckText(t, headsign, "trip_headsign", error)) return false;
-    trip.id = std::string(tripId);
+    entry->second = int(feed.trips.size());
+    GtfsTrip& trip = feed.trips.emplace_back();
+    trip.id.assign(tripId);
     trip.route = r->second;
     trip.service = s->second;
-    trip.headsign = std::string(TrimField(t.Get(headsign)));
-    entry->second = int(feed.trips.size());
-    feed.trips.push_back(std::move(trip));
+    trip.direction = tripDirection;
+    trip.headsign.assign(TrimField(t.Get(headsign)));
   }
   return error.empty();
 }

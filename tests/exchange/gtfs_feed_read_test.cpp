@@ -304,6 +304,16 @@ TEST(GtfsFeedRead, TablesReadBesideEachOtherKeepTheOrderOfTheirMessages) {
        "trips.txt line 2, field route_id: routes.txt has no route \"Q\""},
       {{{"stops.txt", badStops}, {"transfers.txt", transfers}}, false,
        "stops.txt line 2, field stop_name: the value is missing"},
+      // A trip's route and service are looked up before they are checked:
+      // the messages, and their order against a trip given twice, stay.
+      {{{"trips.txt", "route_id,service_id,trip_id\nR,WD,T0\n,WD,T1\n"}}, false,
+       "trips.txt line 3, field route_id: the value is missing"},
+      {{{"trips.txt", "route_id,service_id,trip_id\nR,WD,T0\nR,,T0\n"}}, false,
+       "trips.txt line 3, field service_id: the value is missing"},
+      {{{"trips.txt", "route_id,service_id,trip_id\nR,WD,T0\nR,W\xE4,T1\n"}}, false,
+       "trips.txt line 3, field service_id: the text is not UTF-8"},
+      {{{"trips.txt", "route_id,service_id,trip_id\nR,WD,T0\nQ,WD,T0\n"}}, false,
+       "trips.txt line 3, field trip_id: the trip \"T0\" is given twice"},
       {{{"transfers.txt", transfers}}, true, "warnings"},
       {{{"transfers.txt", transfers}, {"feed_info.txt", "feed_publisher_name,feed_start_date\nX,2025\n"}}, true,
        "warnings"},
