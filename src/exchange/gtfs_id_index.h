@@ -21,8 +21,8 @@
 
 namespace ruvex {
 
-// Whether a[0, n) and b[0, n) are the same: short ids (nearly all) in two
-// overlapping words each, without a call.
+// Whether a[0, n) and b[0, n) are the same, a word at a time (the last one
+// overlapping) without a call: ids are short.
 inline bool SameIdBytes(const char* a, const char* b, size_t n) {
   auto load8 = [](const char* p) {
     uint64_t v;
@@ -42,7 +42,10 @@ inline bool SameIdBytes(const char* a, const char* b, size_t n) {
     }
     return true;
   }
-  return std::memcmp(a, b, n) == 0;
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    if (load8(a + i) != load8(b + i)) return false;
+  }
+  return load8(a + n - 8) == load8(b + n - 8);
 }
 
 class GtfsIdIndex {

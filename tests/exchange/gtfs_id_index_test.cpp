@@ -27,8 +27,9 @@ std::string RandomId(std::mt19937& random) {
       return std::string(1 + below(3), '0') + std::to_string(below(50));  // "007": not the number 7
     case 3:
       return (below(2) ? "+" : "-") + std::to_string(below(50));
-    case 4:
-      return "GO202_26_" + std::to_string(below(4000));  // ids that share their start
+    case 4:  // ids that share their start, short and long
+      return below(2) ? "GO202_26_" + std::to_string(below(4000))
+                      : "GO202_26_300_2952_METS_" + std::to_string(below(4000));
     case 5:
       return std::to_string(below(4000)) + "_GO202_26_LIRR_WEEKDAY";  // and their end
     case 6: {
@@ -88,6 +89,21 @@ TEST(GtfsIdIndex, NumbersEnteredEarlyAreFoundAfterTheArrayGrows) {
   EXPECT_EQ(index.end(), index.find("080000"));
   EXPECT_EQ(index.end(), index.find("80000"));
   EXPECT_EQ(index.end(), index.find(""));
+}
+
+// Ids are compared a word at a time: a difference in any one byte, at any
+// length, is seen.
+TEST(GtfsIdIndex, IdsDifferingInAnyOneByteAreNotTheSame) {
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string id = std::string("GO202_26_300_2952_METS_0123456789_abcdefgh").substr(0, length);
+    std::string same = id;
+    ASSERT_TRUE(SameIdBytes(id.data(), same.data(), length)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = id;
+      other[at] = char(other[at] ^ 0x20);
+      ASSERT_FALSE(SameIdBytes(id.data(), other.data(), length)) << length << " " << at;
+    }
+  }
 }
 
 // Ids that differ in one byte only, or in their length only, spread over
