@@ -136,8 +136,8 @@ bool FeedFiles::Open(const std::string& path, std::string& error, uint64_t maxUn
 bool FeedFiles::Has(const std::string& name) const {
   if (archive_) return archive_->entries.count(name) > 0;
   if (folder_.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::is_regular_file(std::filesystem::path(folder_) / name, ec);
+  struct stat st;
+  return ::stat((folder_ + '/' + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 uint64_t FeedFiles::StatedSize(const std::string& name) const {
@@ -151,23 +151,33 @@ uint64_t FeedFiles::StatedSize(const std::string& name) const {
     return stat.size;
   }
   if (folder_.empty()) return 0;
-  std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(std::filesystem::path(folder_) / name, ec);
-  return ec ? 0 : size;
+  struct stat st;
+  if (::stat((folder_ + '/' + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return 0;
+  return uint64_t(st.st_size);
 }
 
 bool FeedFiles::Read(const std::string& name, FileBytes& bytes, std::string& error, unsigned threads) const {
   bytes.Clear();
-  if (!Has(name)) {
-    error = name + ": the file is missing from the feed";
-    return false;
-  }
+  const std::string missing = name + ": the file is missing from the feed";
   if (!archive_) {
-    const std::string path = (std::filesystem::path(folder_) / name).string();
-    const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Opened at once: what is not there, or not a plain file, is missing.
+    if (folder_.empty()) {
+      error = missing;
+      return false;
+    }
+    // Without waiting: a pipe planted under the name would block the open.
+    const OpenFile file{::open((folder_ + '/' + name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     struct stat st;
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (file.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      error = missing;
+      return false;
+    }
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
       error = name + ": the file cannot be read";
+      return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) {
+      error = missing;
       return false;
     }
     if (uint64_t(st.st_size) > kMaxFileBytes) {
@@ -190,7 +200,12 @@ bool FeedFiles::Read(const std::string& name, FileBytes& bytes, std::string& err
     }
     return true;
   }
-  zip_uint64_t index = archive_->entries.at(name);
+  const auto entry = archive_->entries.find(name);
+  if (entry == archive_->entries.end()) {
+    error = missing;
+    return false;
+  }
+  zip_uint64_t index = entry->second;
   const std::string tooLarge = name + ": the zip file inflates to more than " + MebibyteText(maxUnzipped_) +
                                " (the limit on what is unzipped); raise it with --max-unzipped MIB";
   zip_stat_t stat;

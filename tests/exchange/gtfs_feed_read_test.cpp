@@ -4,6 +4,7 @@
 // ends, blank lines, quoted line breaks and skipped rows around the cuts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -364,9 +365,18 @@ TEST(GtfsFeedRead, LargeFilesReadInPartsGiveTheirBytes) {
     ASSERT_TRUE(files.Read("empty.txt", bytes, error, threads)) << error;
     EXPECT_EQ(0u, bytes.size());
   }
+  // What is not a plain file under a table's name is missing, and read at
+  // once: a pipe would wait for a writer forever.
   FileBytes bytes;
-  EXPECT_FALSE(files.Read("none.txt", bytes, error));
-  EXPECT_EQ("none.txt: the file is missing from the feed", error);
+  ASSERT_EQ(0, ::mkfifo((temp.path / "pipe.txt").c_str(), 0600));
+  fs::create_directories(temp.path / "folder.txt");
+  for (const char* name : {"none.txt", "pipe.txt", "folder.txt"}) {
+    EXPECT_FALSE(files.Has(name)) << name;
+    EXPECT_FALSE(files.Read(name, bytes, error)) << name;
+    EXPECT_EQ(std::string(name) + ": the file is missing from the feed", error);
+    EXPECT_EQ(0u, files.StatedSize(name)) << name;
+  }
+  EXPECT_EQ(text.size(), files.StatedSize("big.txt"));
 }
 
 }  // namespace
