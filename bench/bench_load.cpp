@@ -184,7 +184,6 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
     Load(path, state);
     const auto t3 = Clock::now();
     phases.push_back(LoadPhaseTimes{loadPhaseTimes.read - phasesBefore.read, loadPhaseTimes.header - phasesBefore.header,
-                                    loadPhaseTimes.date - phasesBefore.date,
                                     loadPhaseTimes.records - phasesBefore.records,
                                     loadPhaseTimes.validate - phasesBefore.validate,
                                     loadPhaseTimes.summary - phasesBefore.summary, 1});
@@ -235,7 +234,6 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
   };
   state.counters["ph_read_us"] = phaseMedian(&LoadPhaseTimes::read);
   state.counters["ph_header_us"] = phaseMedian(&LoadPhaseTimes::header);
-  state.counters["ph_date_us"] = phaseMedian(&LoadPhaseTimes::date);
   state.counters["ph_records_us"] = phaseMedian(&LoadPhaseTimes::records);
   state.counters["ph_validate_us"] = phaseMedian(&LoadPhaseTimes::validate);
   state.counters["ph_summary_us"] = phaseMedian(&LoadPhaseTimes::summary);
@@ -243,6 +241,19 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
   for (size_t i = 0; i < loads.size(); ++i) own.push_back(loads[i] - phases[i].read);
   state.counters["own_med_us"] = Percentile(own, 0.5);
   state.counters["own_p99_us"] = Percentile(own, 0.99);
+  // The first pair alone, phase by phase: in warm rounds it is the only load
+  // into fresh storage, and the medians above hide it.
+  const LoadPhaseTimes& first = phases[0];
+  state.counters["first_read_us"] = reads[0];
+  state.counters["first_load_us"] = loads[0];
+  state.counters["first_ph_read_us"] = first.read;
+  state.counters["first_ph_header_us"] = first.header;
+  state.counters["first_ph_records_us"] = first.records;
+  state.counters["first_ph_validate_us"] = first.validate;
+  state.counters["first_ph_summary_us"] = first.summary;
+  state.counters["first_derived_us"] = loads[0] - first.read - first.header - first.records - first.validate - first.summary;
+  state.counters["first_read_faults"] = double(readCosts[0].faults);
+  state.counters["first_load_faults"] = double(loadCosts[0].faults);
 }
 
 void BM_LoadAgainstPlainRead(benchmark::State& state) { LoadAgainstPlainRead(state, false); }

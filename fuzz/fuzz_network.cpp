@@ -13,6 +13,7 @@
 
 #include "network/network_file.h"
 #include "network/network_loader.h"
+#include "network/network_summary.h"
 #include "texts/texts.h"
 
 using namespace ruvex;
@@ -35,6 +36,8 @@ void TouchEverything() {
     }
   }
   for (int i = 0; i < net.siteCount; ++i) sink += unsigned(net.stationNames[net.siteStations[i]].size());
+  // The summary decodes the short name and formats the date only when shown.
+  sink += unsigned(NetworkAboutText(net).size());
   (void)sink;
 }
 
@@ -63,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<NetworkFile> file = NetworkFileFromBytes(data, size);
   if (!file) return 0;
   NetworkHeaderInfo info;
-  ParseNetworkHeader(*file, info);
+  if (ParseNetworkHeader(*file, info) != kNotNetworkFile && HeaderDateText(info).empty()) std::abort();
   // The connections are converted and checked with plain integers, AVX2 or
   // AVX-512 (where the processor has them): all must give the same verdict.
   std::string verdicts[3];

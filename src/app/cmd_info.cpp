@@ -3,6 +3,7 @@
 
 #include "app/commands.h"
 #include "network/network_loader.h"
+#include "network/network_summary.h"
 #include "shell/network_opening.h"
 
 namespace ruvex {
@@ -24,7 +25,7 @@ int Info(const CommandContext& context) {
       std::fprintf(stderr, "ruvex: %s: %s\n", path.c_str(), status.problem.c_str());
     return 1;
   }
-  std::printf("%s\n%s\n", ToHostText(net.networkTitle).c_str(), ToHostText(net.networkAbout).c_str());
+  std::printf("%s\n%s\n", ToHostText(net.networkTitle).c_str(), ToHostText(NetworkAboutText(net)).c_str());
   return 0;
 }
 

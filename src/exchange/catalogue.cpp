@@ -185,7 +185,7 @@ void AddCatalogueRow(Dialog& dialog, const NetworkHeaderInfo& info, WideView pat
   ListRow row;
   row.cells.assign(kCatalogueColumns, WideText());
   row.cells[0] = record->title;
-  row.cells[1] = info.dateText;
+  row.cells[1] = HeaderDateText(info);
   row.cells[2] = Number(uint32_t(record->size) / 1024 + 1);
   row.cells[3] = record->encodingName;
   row.cells[4] = record->path;

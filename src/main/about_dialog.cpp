@@ -2,6 +2,7 @@
 #include "main/about_dialog.h"
 
 #include "network/network.h"
+#include "network/network_summary.h"
 #include "platform/ui_loop.h"
 #include "shell/layout.h"
 #include "main/main_dialog.h"
@@ -85,7 +86,7 @@ bool AboutDialog::OnCommand(int id, int notification) { return ReadOnlyCommand(*
 bool NetworkInfoDialog::OnInit() {
   if (!OpenReadOnlyDialog(*this)) return true;
   ApplyBoldFont(*this, 1041);
-  SetFittedText(*this, 1004, net.networkAbout);
+  SetFittedText(*this, 1004, NetworkAboutText(net));
   SetFittedText(*this, 1041, net.networkTitle);
   return true;
 }

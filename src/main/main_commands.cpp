@@ -78,7 +78,7 @@ void RefreshMainTexts(Dialog& main) {
   const bool network = !net.networkTitle.empty();
   menu.EnableItem(40009, net.siteCount > 0);
   for (int command : {40022, 40029, 40007, 40008, 40002}) menu.EnableItem(command, network);
-  menu.EnableItem(40001, !net.networkAbout.empty());
+  menu.EnableItem(40001, net.lineCount > 0);  // every loaded network has a line
   const std::pair<int, TextId> texts[] = {{40009, 32831}, {40022, 40022}, {40029, 40029}, {40007, 40007},
                                           {40008, 40008}, {40002, 32821}, {40005, 32819}, {40012, 32839},
                                           {5, 2}};

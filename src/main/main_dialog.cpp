@@ -224,8 +224,9 @@ void InstallMainDialogNetworkHooks() {
   networkHooks.beginWait = [] { savedCursor = SetCursor(kWaitCursor); };
   networkHooks.endWait = [] { RestoreCursor(savedCursor); };
   networkHooks.setSummaryStatics = [](const WideText& lines, const WideText& stations, const WideText& sites,
-                                      const WideText& date) {
+                                      uint32_t networkDate) {
     if (!mainDialog) return;
+    const WideText date = NetworkDateText(networkDate);
     const std::pair<int, const WideText*> statics[] = {{1030, &lines}, {1033, &stations}, {1031, &sites},
                                                         {1032, &date}};
     for (auto [id, text] : statics)

@@ -316,15 +316,18 @@ struct Network {
   int lineNumberCount = 0;
   int stationListCapacity = 0;
 
-  // Summary texts
-  WideText networkInfo, networkDescription, networkAbout;
-  WideText shortName;   // file offset 4
-  WideText dateText;
+  // What the summary texts (network_summary.h) are made of; the date stays
+  // a number and the short name bytes until a summary shows them, so a load
+  // makes no date formatter and, for a UTF-16 network, no code page
+  // converter.
+  WideText networkDescription;
+  std::string shortName;  // file offset 4, narrow bytes as stored
   int16_t version = 0;
   WideText encodingName;
+  bool hasGroups = false;  // the first line record names a group
 
   WideText currentNetworkPath;
-  uint32_t networkDate = 0;
+  uint32_t networkDate = 0;  // seconds since 1904, stored one hour ahead
 };
 
 // The loaded network. Read it anywhere; only the loader replaces it.

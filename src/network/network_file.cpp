@@ -13,10 +13,11 @@ namespace {
 
 bool HasMagic(const uint8_t* data, int64_t size) { return size >= 4 && std::memcmp(data, "RVex", 4) == 0; }
 
-WideText NarrowField(const uint8_t* p, size_t width) {
+// The bytes of a narrow field up to its first 0 byte.
+std::string NarrowField(const uint8_t* p, size_t width) {
   size_t n = 0;
   while (n < width && p[n] != 0) ++n;
-  return AnsiToWide(reinterpret_cast<const char*>(p), n);
+  return std::string(reinterpret_cast<const char*>(p), n);
 }
 
 }  // namespace
@@ -64,30 +65,29 @@ std::optional<NetworkFile> NetworkFileFromBytes(const uint8_t* data, size_t size
   return file;
 }
 
-HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info, double* dateMicroseconds) {
+HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info) {
   info.encodingName.clear();
   info.problem.clear();
   const uint8_t* d = file.data();
   const int64_t size = file.fileSize;
   if (!HasMagic(d, size)) return kNotNetworkFile;
+  // The spare bytes after the file make the 28-byte name readable even in a
+  // short file; the version must be inside the file itself. The name is
+  // the title of a file that is not accepted; an accepted file's title is
+  // its first text, so its name needs no code page until it is shown.
+  info.shortName = NarrowField(d + 4, 28);
+  auto notAccepted = [&](HeaderStatus status) {
+    info.title = ShortNameText(info.shortName);
+    return status;
+  };
   auto refuse = [&](const char* what) {
     info.problem = what;
-    return kNotNetworkFile;
+    return notAccepted(kNotNetworkFile);
   };
-  // The spare bytes after the file make the 28-byte name readable even in a
-  // short file; the version must be inside the file itself.
-  info.shortName = NarrowField(d + 4, 28);
-  info.title = info.shortName;
   if (size < 36) return refuse("the file header is cut short");
   info.version = ReadI16(d + 34);
-  if (info.version < 0x4200) {
-    info.dateText = u"TOO OLD ";
-    return kTooOld;
-  }
-  if (info.version >= 0x5000) {
-    info.dateText = u"TOO NEW ";
-    return kTooNew;
-  }
+  if (info.version < 0x4200) return notAccepted(kTooOld);
+  if (info.version >= 0x5000) return notAccepted(kTooNew);
   if (size < kDirectoryEnd) return refuse("the record directory is cut short");
   uint32_t date = ReadU32(d + 36);
   for (int i = 0; i < kRecordCount; ++i) info.records[i] = ReadU32(d + kHeaderSize + 8 * i);
@@ -128,11 +128,15 @@ HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info
   info.siteCount = ReadI16(d + info.records[6]);
   if (info.properties.dateOverride() != 0) date = info.properties.dateOverride();
   info.date = date;
-  const auto dateStart = std::chrono::steady_clock::now();
-  info.dateText = NetworkDateText(date);
-  if (dateMicroseconds)
-    *dateMicroseconds += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - dateStart).count();
   return kAccepted;
+}
+
+WideText ShortNameText(const std::string& shortName) { return AnsiToWide(shortName.data(), shortName.size()); }
+
+WideText HeaderDateText(const NetworkHeaderInfo& info) {
+  if (info.version < 0x4200) return u"TOO OLD ";
+  if (info.version >= 0x5000) return u"TOO NEW ";
+  return NetworkDateText(info.date);
 }
 
 CalendarDate NetworkCalendarDate(uint32_t date) {

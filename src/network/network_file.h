@@ -50,13 +50,12 @@ enum HeaderStatus { kNotNetworkFile = 0, kAccepted = 1, kTooOld = 2, kTooNew = 3
 struct NetworkHeaderInfo {
   WideText title;
   int16_t version = 0;
-  WideText dateText;
   WideText encodingName;
   NetworkProperties properties;
-  uint32_t date = 0;
+  uint32_t date = 0;  // seconds since 1904, stored one hour ahead; formatted only when shown
   int16_t siteCount = 0;
   int16_t hasGroups = 0;
-  WideText shortName;  // the narrow name at offset 4
+  std::string shortName;  // the narrow name at offset 4, as stored (ShortNameText decodes it)
   std::array<uint32_t, kRecordCount> records{};
   // Set when the header or the fields it reads do not hold together; status
   // is then kNotNetworkFile and `problem` says what is wrong.
@@ -84,9 +83,13 @@ bool ReadNetworkFileInto(WideView path, NetworkFile& file, LoadStatus& status);
 // The same for a buffer already in memory (tests, fuzzing).
 std::optional<NetworkFile> NetworkFileFromBytes(const uint8_t* data, size_t size);
 
-// `dateMicroseconds`, when given, receives the time spent on the date text
-// added to it (the load's phase timers).
-HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info, double* dateMicroseconds = nullptr);
+HeaderStatus ParseNetworkHeader(const NetworkFile& file, NetworkHeaderInfo& info);
+
+// A network's narrow name (header offset 4) in the ANSI code page.
+WideText ShortNameText(const std::string& shortName);
+// The date a file list shows for a header ParseNetworkHeader accepted or
+// found outside the version window: "TOO OLD ", "TOO NEW " or the date.
+WideText HeaderDateText(const NetworkHeaderInfo& info);
 
 // Seconds since 1904 (stored one hour ahead) as the user's short date.
 WideText NetworkDateText(uint32_t date);

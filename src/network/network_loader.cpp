@@ -425,7 +425,7 @@ LoadStatus LoadFrom(const NetworkFile& file, WideView path, bool bufferStays) {
   HeaderStatus status;
   {
     LoadPhaseTimer timer(loadPhaseTimes.header);
-    status = ParseNetworkHeader(file, info, &loadPhaseTimes.date);
+    status = ParseNetworkHeader(file, info);
   }
   if (status == kTooOld) return Refused(LoadResult::kTooOld, "the file format is too old", {});
   if (status == kTooNew) return Refused(LoadResult::kTooNew, "the file format is too new", {});
@@ -450,19 +450,18 @@ LoadStatus LoadFrom(const NetworkFile& file, WideView path, bool bufferStays) {
 
   LoadPhaseTimer timer(loadPhaseTimes.summary);
   fresh.version = info.version;
-  fresh.dateText = info.dateText;
   fresh.encodingName = info.encodingName;
   fresh.shortName = info.shortName;
   fresh.networkDate = info.date;
+  fresh.hasGroups = info.hasGroups != 0;
   fresh.currentNetworkPath = WideText(path);
-  fresh.networkInfo = BuildNetworkInfo(fresh, info.hasGroups != 0);
   // The replaced network's storage is the next load's.
   Call(networkHooks.resetCurrentLine);
   std::swap(net, fresh);
   if (networkHooks.setSummaryStatics) {
     networkHooks.setSummaryStatics(FromUtf8(std::to_string(net.properties.announcedLines())),
                                    FromUtf8(std::to_string(net.properties.announcedStations())),
-                                   FromUtf8(std::to_string(net.siteCount)), net.dateText);
+                                   FromUtf8(std::to_string(net.siteCount)), net.networkDate);
   }
   return {};
 }
@@ -510,7 +509,6 @@ void BuildDerivedTables() {
   net.stationListCapacity = capacity;
 
   net.networkDescription = BuildNetworkDescription(net);
-  net.networkAbout = net.networkDescription + net.networkInfo;
   net.lineStates.assign(size_t(net.lineCount), kLineOpen);
   net.stationSiteMark.assign(size_t(net.stationCount), 0);
   for (int16_t s : net.siteStations) net.stationSiteMark[s] = 16;

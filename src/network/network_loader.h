@@ -23,8 +23,10 @@ struct StationTreeSink {
 
 struct NetworkViewHooks {
   std::function<void()> beginWait, endWait;                   // wait cursor
-  std::function<void(const WideText& lines, const WideText& stations, const WideText& sites,
-                     const WideText& date)> setSummaryStatics;  // controls 1030, 1033, 1031, 1032
+  // Controls 1030, 1033, 1031 and 1032; the date is the network's number,
+  // formatted by the dialog that shows it.
+  std::function<void(const WideText& lines, const WideText& stations, const WideText& sites, uint32_t date)>
+      setSummaryStatics;
   std::function<void()> redrawMainDialog;
   std::function<void(bool emptyFields)> resetStationFields;    // also shows networkTitle in 1027
   std::function<void()> buildLineImages;
@@ -56,7 +58,7 @@ const std::string& LastLoadProblem();
 
 // Time spent in each phase of the loads so far, for the load benchmark.
 struct LoadPhaseTimes {
-  double read = 0, header = 0, date = 0, records = 0, validate = 0, summary = 0;  // microseconds
+  double read = 0, header = 0, records = 0, validate = 0, summary = 0;  // microseconds
   int loads = 0;
 };
 extern LoadPhaseTimes loadPhaseTimes;

@@ -3,13 +3,14 @@
 
 #include <charconv>
 
+#include "network/network_file.h"
 #include "network/network_text.h"
 
 namespace ruvex {
 namespace {
 
 // Appends the number in decimal (or in hexadecimal, lowercase) to `out`;
-// digits need no conversion, so a load spends no time in a formatter here.
+// digits need no conversion, so no formatter is made for them.
 void AppendNumber(WideText& out, long value, int base = 10) {
   char buffer[24];
   const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value, base);
@@ -20,9 +21,10 @@ const char16_t* YesNo(bool yes) { return yes ? u"Yes" : u"No"; }
 
 }  // namespace
 
-WideText BuildNetworkInfo(const Network& n, bool hasGroups) {
+WideText NetworkInfoText(const Network& n) {
+  const WideText date = NetworkDateText(n.networkDate), name = ShortNameText(n.shortName);
   WideText info;
-  info.reserve(160 + n.dateText.size() + n.encodingName.size() + n.shortName.size());
+  info.reserve(160 + date.size() + n.encodingName.size() + name.size());
   info += u"\r\n\r\nLines: ";
   AppendNumber(info, n.properties.announcedLines());
   info += u"\r\nStations: ";
@@ -32,7 +34,7 @@ WideText BuildNetworkInfo(const Network& n, bool hasGroups) {
   info += u"\r\nConnections: ";
   AppendNumber(info, n.connectionCount);
   info += u"\r\nUpdated: ";
-  info += n.dateText;
+  info += date;
   info += u"\r\nVersion: ";
   AppendNumber(info, uint16_t(n.version), 16);
   info += u"\r\nType: ";
@@ -40,13 +42,15 @@ WideText BuildNetworkInfo(const Network& n, bool hasGroups) {
   info += u"\r\nColour: ";
   info += YesNo(n.properties.colours() == 1);
   info += u"\r\nGroups: ";
-  info += YesNo(hasGroups);
+  info += YesNo(n.hasGroups);
   info += u"\r\nGps: ";
   info += YesNo(n.properties.gps() == 1);
   info += u"\r\nName: ";
-  info += n.shortName;
+  info += name;
   return info;
 }
+
+WideText NetworkAboutText(const Network& n) { return n.networkDescription + NetworkInfoText(n); }
 
 WideText BuildNetworkDescription(const Network& n) {
   const uint8_t* start = n.properties.bytes.data() + 36;

@@ -64,7 +64,9 @@ TEST_F(MainDialogTest, FirstStartOpensTheCatalogueAndTheChosenSampleFillsTheStar
          EXPECT_EQ(main.Item(1030)->text(), FromUtf8(std::to_string(net.properties.announcedLines())));
          EXPECT_EQ(main.Item(1033)->text(), FromUtf8(std::to_string(net.properties.announcedStations())));
          EXPECT_EQ(main.Item(1031)->text(), FromUtf8(std::to_string(net.siteCount)));
-         EXPECT_EQ(main.Item(1032)->text(), net.dateText);
+         // The date static shows the network's date, formatted by the dialog.
+         EXPECT_FALSE(main.Item(1032)->text().empty());
+         EXPECT_EQ(main.Item(1032)->text(), NetworkDateText(net.networkDate));
          // The sample has places of interest: their caption and count are shown.
          EXPECT_TRUE(main.Item(1031)->visible());
          EXPECT_TRUE(main.Item(1012)->visible());

@@ -3,6 +3,8 @@
 
 #include "device_fixture.h"
 #include "network/network.h"
+#include "network/network_file.h"
+#include "network/network_summary.h"
 #include "platform/case_fold.h"
 #include "platform/fonts.h"
 #include "main/about_dialog.h"
@@ -211,8 +213,10 @@ TEST_F(AboutTest, TheNetworkInformationShowsTitleAndSummaryAndClosesWithEitherKe
                 Dialog& info = Active();
                 ASSERT_EQ(info.templateId(), 109);
                 EXPECT_EQ(info.Item(1041)->text(), u"Plain");
-                EXPECT_EQ(info.Item(1004)->text(), net.networkAbout);
-                EXPECT_NE(net.networkAbout.find(u"Sites: 1"), WideText::npos);
+                const WideText about = info.Item(1004)->text();
+                EXPECT_EQ(about, NetworkAboutText(net));
+                EXPECT_NE(about.find(u"Sites: 1"), WideText::npos);
+                EXPECT_NE(about.find(u"Updated: " + NetworkDateText(net.networkDate) + u"\r\n"), WideText::npos);
               }),
               Press(Key::Back), Look([] { EXPECT_EQ(Active().templateId(), kMainDialog); }), Choose(u"Ruvex > Plain"),
               Press(Key::SoftLeft), Look([] { EXPECT_EQ(Active().templateId(), kMainDialog); }),

@@ -11,6 +11,7 @@
 
 #include "network/network_file.h"
 #include "network/network_source.h"
+#include "network/network_summary.h"
 #include "network/network_text.h"
 #include "network/network_writer.h"
 #include "platform/message_host.h"
@@ -243,7 +244,7 @@ TEST_F(LoaderTest, HeaderVersionWindowAndDates) {
     ASSERT_TRUE(file);
     NetworkHeaderInfo info;
     EXPECT_EQ(ParseNetworkHeader(*file, info), c.status) << std::hex << c.version;
-    EXPECT_EQ(info.dateText, c.dateText);
+    EXPECT_EQ(HeaderDateText(info), c.dateText);
     EXPECT_EQ(info.title, c.status == kAccepted ? u"Testville" : u"Testville");
   }
   // A properties date of 0 leaves the header date; any other wins.
@@ -252,7 +253,7 @@ TEST_F(LoaderTest, HeaderVersionWindowAndDates) {
   std::vector<uint8_t> bytes = Write(s);
   NetworkHeaderInfo info;
   ASSERT_EQ(ParseNetworkHeader(*NetworkFileFromBytes(bytes.data(), bytes.size()), info), kAccepted);
-  EXPECT_EQ(info.dateText, u"3/1/70");
+  EXPECT_EQ(HeaderDateText(info), u"3/1/70");
   EXPECT_EQ(info.date, s.propertiesDate);
   EXPECT_EQ(info.title, u"Dated");
   EXPECT_EQ(info.hasGroups, 1);
@@ -275,14 +276,21 @@ TEST_F(LoaderTest, SummaryTexts) {
   s.announcedLines = 12;
   s.hasColours = 1;
   s.description = u"\nFirst\x1fSecond";
+  s.shortName = "Testvill\xC3\xA9";  // a byte above 127 in the code page
   ASSERT_EQ(Load(Write(s)), 0);
   EXPECT_EQ(net.networkDescription, u"First\r\nSecond");
-  EXPECT_EQ(net.networkInfo,
-            u"\r\n\r\nLines: 12\r\nStations: 7\r\nSites: 2\r\nConnections: " +
-                FromUtf8(std::to_string(net.connectionCount)) +
-                u"\r\nUpdated: 1/1/70\r\nVersion: 4201\r\nType: Standard\r\nColour: Yes\r\nGroups: Yes\r\nGps: "
-                u"No\r\nName: Testville");
-  EXPECT_EQ(net.networkAbout, net.networkDescription + net.networkInfo);
+  auto info = [](const char16_t* date) {
+    return u"\r\n\r\nLines: 12\r\nStations: 7\r\nSites: 2\r\nConnections: " +
+           FromUtf8(std::to_string(net.connectionCount)) + u"\r\nUpdated: " + date +
+           u"\r\nVersion: 4201\r\nType: Standard\r\nColour: Yes\r\nGroups: Yes\r\nGps: No\r\nName: Testvill\u00E9";
+  };
+  EXPECT_EQ(NetworkInfoText(net), info(u"1/1/70"));
+  EXPECT_EQ(NetworkAboutText(net), net.networkDescription + info(u"1/1/70"));
+  // The date is formatted when the text is made, in the date format of that
+  // moment, not in the one of the load.
+  SetDateLocale("de_DE");
+  EXPECT_EQ(NetworkAboutText(net), net.networkDescription + info(u"01.01.70"));
+  SetDateLocale("en_US");
 }
 
 // A refused file leaves the loaded network exactly as it was.
@@ -370,7 +378,7 @@ TEST_F(LoaderTest, DamagedFilesAreRefusedAndTheLoadedNetworkStays) {
     EXPECT_EQ(net.lineCount, before.lineCount);
     EXPECT_EQ(net.connectionCount, before.connectionCount);
     EXPECT_EQ(net.textPool, before.textPool);
-    EXPECT_EQ(net.networkAbout, before.networkAbout);
+    EXPECT_EQ(NetworkAboutText(net), NetworkAboutText(before));
     EXPECT_EQ(LineName(LineId{1}), u"T");
   }
 }
@@ -673,8 +681,9 @@ void ExpectSameTables(const Network& a, const Network& b) {
   EXPECT_EQ(a.groupNameOffsets, b.groupNameOffsets);
   EXPECT_EQ(a.stationSiteMark, b.stationSiteMark);
   EXPECT_EQ(a.lineStates, b.lineStates);
-  EXPECT_EQ(a.networkInfo, b.networkInfo);
-  EXPECT_EQ(a.networkAbout, b.networkAbout);
+  EXPECT_EQ(a.networkDate, b.networkDate);
+  EXPECT_EQ(a.hasGroups, b.hasGroups);
+  EXPECT_EQ(NetworkAboutText(a), NetworkAboutText(b));
 }
 
 // A load reuses the storage of the network loaded before the current one:

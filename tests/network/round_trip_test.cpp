@@ -9,6 +9,7 @@
 #include "network/network.h"
 #include "network/network_file.h"
 #include "network/network_source_toml.h"
+#include "network/network_summary.h"
 #include "network/network_writer.h"
 #include "platform/text_services.h"
 
@@ -41,7 +42,7 @@ void ExpectLoadedAsWritten(const NetworkSource& s) {
   ASSERT_EQ(int(s.lines.size()), net.lineCount);
   ASSERT_EQ(int(s.stations.size()), net.stationCount);
   EXPECT_EQ(s.title, net.networkTitle);
-  EXPECT_EQ(FromUtf8(s.shortName), net.shortName);
+  EXPECT_EQ(FromUtf8(s.shortName), ShortNameText(net.shortName));
   EXPECT_EQ(s.version, net.version);
   EXPECT_EQ(s.propertiesDate ? s.propertiesDate : s.headerDate, net.networkDate);
   EXPECT_EQ(s.encodingMarker == 'U', net.textsAreUtf16);
@@ -129,7 +130,7 @@ TEST_F(RoundTrip, SampleNetworkLoadsAsWritten) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_TRUE(fixture::LoadBytes(bytes));
   ExpectLoadedAsWritten(source);
-  EXPECT_NE(std::u16string::npos, net.networkInfo.find(u"\r\n\r\nLines: 12\r\n")) << ToUtf8(net.networkInfo);
+  EXPECT_NE(std::u16string::npos, NetworkInfoText(net).find(u"\r\n\r\nLines: 12\r\n")) << ToUtf8(NetworkInfoText(net));
   EXPECT_EQ(12, net.lineNumberCount);
 }
 
