@@ -1262,7 +1262,10 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
   const size_t n = end - first;
   arrive.resize(n);
   depart.resize(n);
-  size_t lastTimed = 0;
+  // The timed stops before and after the untimed ones: the one after is
+  // found once for a whole run of untimed stops, so that a long run costs
+  // its length, not its square.
+  size_t lastTimed = 0, next = 0;
   for (size_t i = 0; i < n; ++i) {
     const GtfsStopTime& st = feed.stopTimes[first + i];
     if (st.arrival >= 0) {
@@ -1271,8 +1274,10 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
       lastTimed = i;
       continue;
     }
-    size_t next = i + 1;
-    while (feed.stopTimes[first + next].arrival < 0) ++next;  // the last stop is timed
+    if (next <= i) {
+      next = i + 1;
+      while (feed.stopTimes[first + next].arrival < 0) ++next;  // the last stop is timed
+    }
     const GtfsStopTime& a = feed.stopTimes[first + lastTimed];
     const GtfsStopTime& b = feed.stopTimes[first + next];
     double fraction = double(i - lastTimed) / double(next - lastTimed);
