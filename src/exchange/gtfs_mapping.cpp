@@ -32,6 +32,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -40,6 +41,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "exchange/gtfs_connections.h"
 #include "exchange/gtfs_median.h"
 #include "exchange/gtfs_patterns.h"
 #include "exchange/gtfs_positions.h"
@@ -64,7 +66,6 @@ constexpr uint8_t kKindReturn = '}';
 constexpr int kMaxChangeLimit = 6;  // a route has at most nine legs
 // Work worth a thread of its own: about a tenth of a millisecond.
 constexpr size_t kWaitDeparturesPerThread = 20000;
-constexpr size_t kPlacePairsPerThread = 20000;  // places of a station paired for its changes
 constexpr size_t kStopTimesPerThread = 100000;  // stop times of the trips taken or mapped
 constexpr size_t kTripsPerRun = 256;            // trips handed out to a thread at a time
 
@@ -593,8 +594,12 @@ struct BuildState {
   std::vector<int> stationStop{};     // per station: the feed stop that names it
   int stationCount = 0;
   bool anyColour = false;
-  std::vector<std::vector<Place>> served{};     // per station
-  std::vector<std::vector<int>> recordStops{};  // per record: its stations, stops only
+  FlatLists<Place> served{};     // per station, in record and position order
+  FlatLists<int> recordStops{};  // per record: its stations, stops only
+
+  std::vector<uint32_t> stopPlaces{};   // per item of recordStops: its place in served.items
+  ChangePlaces changePlaces{};          // served.items as the changes see them
+  BuiltConnections* stored = nullptr;  // where the connections as stored go; none = dropped after counting
   std::unique_ptr<int[]> tripStops{};           // the paths' stations: each trip's at its first stop time
   std::unique_ptr<int32_t[]> tripArrive{}, tripDepart{};  // the paths' times, placed as tripStops
   std::vector<int32_t> tripShifts{};            // the paths' shifts, of the trips frequencies.txt repeats
@@ -1030,68 +1035,75 @@ BuildStatus BuildLineRecords(BuildState& b) {
 }
 
 // Where each station is served and each record's stops, for the
-// connections.
+// connections: counted per station and per record first, so that each
+// lies in one array, then each place with the numbers of its rides.
 void FindPlaces(BuildState& b) {
-  b.served.assign(size_t(b.stationCount), {});
-  b.recordStops.assign(b.source.lines.size(), {});
-  for (size_t k = 0; k < b.source.lines.size(); ++k) {
-    const auto& st = b.source.lines[k].stations;
-    std::vector<size_t> stops;
-    for (size_t j = 0; j < st.size(); ++j) {
-      if (st[j] >= 0) stops.push_back(j);
+  const std::vector<SourceLine>& lines = b.source.lines;
+  FlatLists<Place>& served = b.served;
+  FlatLists<int>& recordStops = b.recordStops;
+  served.first.assign(size_t(b.stationCount) + 1, 0);
+  recordStops.first.assign(lines.size() + 1, 0);
+  // The stops of every record. Most positions hold none: four at a time,
+  // the sign bits of those that hold one are found in a 64-bit word.
+  std::vector<int> stopPositions;  // beside recordStops.items
+  recordStops.items.clear();
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const auto& st = lines[k].stations;
+    auto take = [&](size_t j) {
+      recordStops.items.push_back(st[j]);
+      stopPositions.push_back(int(j));
+    };
+    size_t j = 0;
+    for (; j + 4 <= st.size(); j += 4) {
+      uint64_t four;
+      std::memcpy(&four, st.data() + j, sizeof four);
+      uint64_t stops = ~four & 0x8000800080008000ull;  // in the byte order of the machine
+      if constexpr (std::endian::native == std::endian::big) stops = __builtin_bswap64(stops);
+      for (; stops; stops &= stops - 1) take(j + size_t(std::countr_zero(stops)) / 16);
     }
-    for (size_t i = 0; i < stops.size(); ++i) {
-      int previous = i > 0 ? st[stops[i - 1]] : -1;
-      int next = i + 1 < stops.size() ? st[stops[i + 1]] : -1;
-      b.served[size_t(st[stops[i]])].push_back({int(k), int(stops[i]), int(i), previous, next});
-      b.recordStops[k].push_back(st[stops[i]]);
+    for (; j < st.size(); ++j) {
+      if (st[j] >= 0) take(j);
+    }
+    recordStops.first[k + 1] = uint32_t(recordStops.items.size());
+  }
+  for (int x : recordStops.items) ++served.first[size_t(x) + 1];
+  for (size_t s = 0; s < size_t(b.stationCount); ++s) served.first[s + 1] += served.first[s];
+  RideNumbers rides;
+  NumberRides(recordStops, rides);
+  const size_t places = served.first.back();
+  served.items.resize(places);
+  ChangePlaces& columns = b.changePlaces;
+  for (auto* column : {&columns.line, &columns.previous, &columns.next}) column->resize(places);
+  for (auto* column : {&columns.forward, &columns.backward, &columns.flags}) column->resize(places);
+  b.stopPlaces.resize(recordStops.items.size());
+  std::vector<uint32_t> next(served.first.begin(), served.first.end() - 1);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const uint32_t first = recordStops.first[k];
+    const int count = int(recordStops.first[k + 1] - first);
+    const int* stops = recordStops.items.data() + first;
+    const uint32_t ways = (IsOneWay(LineKindFromByte(lines[k].kind)) ? 0 : kPlaceTwoWay) |
+                          (lines[k].kind == kKindCircle ? kPlaceCircle : 0);
+    for (int i = 0; i < count; ++i) {
+      const uint32_t n = first + uint32_t(i), at = next[size_t(stops[i])]++;
+      const Place p{int(k), stopPositions[n], i, i > 0 ? stops[i - 1] : -1, i + 1 < count ? stops[i + 1] : -1};
+      served.items[at] = p;
+      columns.line[at] = p.line;
+      columns.previous[at] = p.previous;
+      columns.next[at] = p.next;
+      columns.forward[at] = rides.forward[n];
+      columns.backward[at] = rides.backward[n];
+      columns.flags[at] = ways | (i == 0 ? kPlaceFirstStop : 0) | (i + 1 == count ? kPlaceLastStop : 0);
+      b.stopPlaces[n] = at;
     }
   }
 }
 
-// Whether riding record x from its stop u on meets the same stops as riding
-// record y from its stop v on, each the way given.
-bool SameRide(const BuildState& b, int x, int u, bool xForward, int y, int v, bool yForward) {
-  const auto& first = b.recordStops[size_t(x)];
-  const auto& second = b.recordStops[size_t(y)];
-  int stepA = xForward ? 1 : -1, stepB = yForward ? 1 : -1;
-  // Rides of different lengths never meet the same stops.
-  auto length = [](int at, bool forward, size_t size) {
-    return at < 0 || at >= int(size) ? 0 : forward ? int(size) - at : at + 1;
-  };
-  if (length(u, xForward, first.size()) != length(v, yForward, second.size())) return false;
-  for (;; u += stepA, v += stepB) {
-    bool endA = u < 0 || u >= int(first.size()), endB = v < 0 || v >= int(second.size());
-    if (endA || endB) return endA && endB;
-    if (first[size_t(u)] != second[size_t(v)]) return false;
-  }
-}
-
-// Whether a change from a to b at one station can gain something: not
-// where the two records run together through the station (changing where
-// they meet or part does as well), and not when every way b can be ridden
-// from the station meets the same stops as a way a can be ridden from there.
-bool ChangeCanGain(const BuildState& b, const Place& from, const Place& to) {
-  const auto& lines = b.source.lines;
-  bool inside = from.previous >= 0 && from.next >= 0 &&
-                ((from.previous == to.previous && from.next == to.next) || (from.previous == to.next && from.next == to.previous));
-  if (inside) return false;
-  auto twoWay = [&](int k) { return !IsOneWay(LineKindFromByte(lines[size_t(k)].kind)); };
-  auto isCircle = [&](int k) { return lines[size_t(k)].kind == kKindCircle; };
-  if (isCircle(from.line) || isCircle(to.line)) return true;
-  // Nobody rides a one-way record to its first stop, nor boards one at its
-  // last stop to ride on.
-  if (!twoWay(from.line) && from.stop == 0) return false;
-  if (!twoWay(to.line) && to.stop + 1 == int(b.recordStops[size_t(to.line)].size())) return false;
-  for (int way = 0; way < (twoWay(to.line) ? 2 : 1); ++way) {
-    bool forward = way == 0;
-    int after = to.stop + (forward ? 1 : -1);
-    if (after < 0 || after >= int(b.recordStops[size_t(to.line)].size())) continue;  // b rides nowhere this way
-    bool covered = SameRide(b, from.line, from.stop, true, to.line, to.stop, forward) ||
-                   (twoWay(from.line) && SameRide(b, from.line, from.stop, false, to.line, to.stop, forward));
-    if (!covered) return true;
-  }
-  return false;
+// Whether a change from the place served.items[from] to served.items[to]
+// at one station can gain something (MarkGainfulChanges).
+bool ChangeCanGain(const BuildState& b, size_t from, size_t to) {
+  uint8_t keep = 0;
+  MarkGainfulChanges(b.changePlaces, from, to, to + 1, &keep);
+  return keep != 0;
 }
 
 // What transfers.txt says of the stations: the change time at each (-1
@@ -1140,7 +1152,9 @@ void ReadStationTransfers(const BuildState& b, std::vector<int>& changeSeconds, 
 // time; between stations that transfers.txt links; around loops and for
 // in-seat transfers. They are counted as they will be stored, and once more
 // than fit are counted, no more are kept: a feed far beyond the bound costs
-// no memory for what is refused.
+// no memory for what is refused. All but the in-seat transfers are made in
+// the order they are stored (by the record and position they leave, then
+// by those they reach), so that the writer finds them sorted.
 BuildStatus MakeConnections(BuildState& b) {
   const GtfsFeed& feed = b.feed;
   NetworkSource& source = b.source;
@@ -1154,76 +1168,111 @@ BuildStatus MakeConnections(BuildState& b) {
     return g < 0 ? -1 : b.stationOfGroup[size_t(g)];
   };
   // Changes, walks and loop runs never share a connection's ends, so each
-  // counts once as stored; so does each station link a walk makes.
+  // counts once as stored; so does each station link a walk makes. Past the
+  // bound they are only counted: the network is then refused, so that which
+  // of them were kept does not matter.
   std::vector<SourceConnection>& connections = source.connections;
   size_t counted = 0;
-  auto add = [&](const SourceConnection& c) {
-    if (++counted <= size_t(kMaxConnections)) connections.push_back(c);
-  };
-  auto isChange = [&](int s, const Place& from, const Place& to) {
-    return !noChange[size_t(s)] && from.line != to.line && ChangeCanGain(b, from, to);
-  };
-  // The changes of each station on their own (side by side when there are
-  // many places to pair), then taken in station order. Past the bound they
-  // are only counted, whichever station comes to it first: the network is
-  // then refused, so that which of them were kept does not matter.
-  std::vector<std::vector<SourceConnection>> changes(size_t(b.stationCount));
-  std::vector<size_t> changeCounts(size_t(b.stationCount), 0);
-  std::atomic<size_t> kept{0};
-  size_t placePairs = 0;
-  for (const std::vector<Place>& places : b.served) placePairs += places.size() * places.size();
-  ParallelBuild(size_t(b.stationCount), BuildThreads(placePairs, kPlacePairsPerThread), [&](size_t s, unsigned) {
-    if (noChange[s]) return;
-    uint8_t walk = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
-    // Counted here and added to the others' once the station is done: the
-    // threads share no counter per change. Kept while those of the stations
-    // done and this one's stay below the bound, which within the bound
-    // keeps them all.
-    std::vector<SourceConnection>& mine = changes[s];
-    size_t count = 0;
-    const size_t before = kept.load(std::memory_order_relaxed);
-    for (const Place& from : b.served[s]) {
-      for (const Place& to : b.served[s]) {
-        if (!isChange(int(s), from, to)) continue;
-        if (before + count++ < size_t(kMaxConnections)) mine.push_back({from.line, from.position, to.line, to.position, walk});
-      }
-    }
-    changeCounts[s] = count;
-    kept.fetch_add(count, std::memory_order_relaxed);
-  });
-  for (size_t s = 0; s < changes.size(); ++s) {
-    counted += changeCounts[s];
-    connections.insert(connections.end(), changes[s].begin(), changes[s].end());
-  }
+  auto isChange = [&](int s, size_t from, size_t to) { return !noChange[size_t(s)] && ChangeCanGain(b, from, to); };
+  // The walks from each station (in the order of the stations they lead
+  // to), and the station links they make.
+  FlatLists<std::pair<int, uint8_t>> walksFrom;
+  walksFrom.first.assign(size_t(b.stationCount) + 1, 0);
+  walksFrom.items.reserve(walks.size());
   for (auto& [pair, seconds] : walks) {
     uint8_t walk = UnitsOf(seconds, 1);
-    for (const Place& from : b.served[size_t(pair.first)]) {
-      for (const Place& to : b.served[size_t(pair.second)]) add({from.line, from.position, to.line, to.position, walk});
-    }
+    ++walksFrom.first[size_t(pair.first) + 1];
+    walksFrom.items.push_back({pair.second, walk});
     source.walks.push_back({pair.first, pair.second, -1, walk});
     counted += b.served[size_t(pair.second)].size();  // its station links
   }
-  // A loop runs on from its last stop to its first in the same vehicle.
+  for (size_t s = 0; s < size_t(b.stationCount); ++s) walksFrom.first[s + 1] += walksFrom.first[s];
+  // Room for all that can be made, up to what can be kept.
+  size_t most = source.lines.size() * 2 + feed.transfers.size();
+  for (size_t s = 0; s < size_t(b.stationCount); ++s) {
+    most += b.served[s].size() * b.served[s].size();
+    for (auto [t, walk] : walksFrom[s]) most += b.served[s].size() * b.served[size_t(t)].size();
+  }
+  connections.reserve(std::min(most, size_t(kMaxConnections) + feed.transfers.size()));
+  std::vector<uint8_t> changeWalk(size_t(b.stationCount));
+  for (size_t s = 0; s < changeWalk.size(); ++s)
+    changeWalk[s] = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
+  // From each position of each record: the positions it connects to, as
+  // (line << 40 | position << 8 | walk), which sort in stored order.
+  std::vector<uint64_t> targets;
+  std::vector<uint8_t> keep;
+  auto target = [](int line, int position, uint8_t walk) {
+    return uint64_t(uint32_t(line)) << 40 | uint64_t(uint32_t(position)) << 8 | walk;
+  };
+  std::vector<uint64_t> placeTargets(b.served.items.size());
+  for (size_t n = 0; n < placeTargets.size(); ++n) placeTargets[n] = target(b.served.items[n].line, b.served.items[n].position, 0);
   for (size_t k = 0; k < source.lines.size(); ++k) {
     const auto& st = source.lines[k].stations;
-    if (st.size() < 2 || st.front() != st.back()) continue;
-    int lastPosition = int(st.size()) - 1;
-    add({int(k), lastPosition, int(k), 0, 0});
-    if (!IsOneWay(LineKindFromByte(source.lines[k].kind))) add({int(k), 0, int(k), lastPosition, 0});
+    // A loop runs on from its last stop to its first in the same vehicle.
+    const bool loop = st.size() >= 2 && st.front() == st.back();
+    const bool twoWay = !IsOneWay(LineKindFromByte(source.lines[k].kind));
+    const int lastPosition = int(st.size()) - 1;
+    auto connect = [&](int j, const uint32_t* from) {
+      size_t m = 0;  // the targets found; the buffer grows to the most at a station once
+      auto room = [&](size_t more) {
+        if (targets.size() < m + more) targets.resize(m + more);
+      };
+      bool mixed = false;  // targets of more than one kind, to be sorted
+      if (from) {
+        const int s = st[size_t(j)];
+        if (!noChange[size_t(s)]) {
+          const size_t first = b.served.first[size_t(s)], end = b.served.first[size_t(s) + 1];
+          if (keep.size() < end - first) keep.resize(end - first);
+          room(end - first);
+          MarkGainfulChanges(b.changePlaces, *from, first, end, keep.data());
+          for (size_t to = first; to < end; ++to) {
+            targets[m] = placeTargets[to] | changeWalk[size_t(s)];
+            m += keep[to - first];
+          }
+        }
+        for (auto [t, walk] : walksFrom[size_t(s)]) {
+          mixed = true;
+          room(b.served[size_t(t)].size());
+          for (const Place& to : b.served[size_t(t)]) targets[m++] = target(to.line, to.position, walk);
+        }
+      }
+      room(2);
+      if (loop && j == lastPosition) {
+        targets[m++] = target(int(k), 0, 0);
+        mixed = true;
+      }
+      if (loop && j == 0 && twoWay) {
+        targets[m++] = target(int(k), lastPosition, 0);
+        mixed = true;
+      }
+      if (mixed) std::sort(targets.begin(), targets.begin() + long(m));
+      const size_t kept = std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0);
+      for (size_t n = 0; n < kept; ++n) {
+        const uint64_t x = targets[n];
+        connections.push_back({int(k), j, int(x >> 40), int(x >> 8 & 0xFFFFFFFF), uint8_t(x)});
+      }
+      counted += m;
+    };
+    // Its stops in order, and the ends of a loop that are no stops.
+    if (loop && st.front() < 0) connect(0, nullptr);
+    for (uint32_t n = b.recordStops.first[k]; n < b.recordStops.first[k + 1]; ++n) {
+      connect(b.served.items[b.stopPlaces[n]].position, &b.stopPlaces[n]);
+    }
+    if (loop && st.back() < 0) connect(lastPosition, nullptr);
   }
   // In-seat transfers between trips: the same vehicle runs on. One that
   // joins the ends of a change replaces it when stored.
-  std::vector<int> recordOfTrip(feed.trips.size(), -1);
-  for (size_t k = 0; k < b.plans.size(); ++k) {
+  const bool inSeat = std::any_of(feed.transfers.begin(), feed.transfers.end(), [](const GtfsTransfer& x) { return x.type == 4; });
+  std::vector<int> recordOfTrip(inSeat ? feed.trips.size() : 0, -1);
+  for (size_t k = 0; inSeat && k < b.plans.size(); ++k) {
     for (int p : b.plans[k].forward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
     for (int p : b.plans[k].backward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
   }
   std::set<std::tuple<int, int, int>> done;
-  auto placeOf = [&](int s, int line, int position) {
-    for (const Place& p : b.served[size_t(s)]) {
-      if (p.line == line && p.position == position) return p;
-    }
-    return Place{-1, -1, -1, -1, -1};
+  auto placeOf = [&](int s, int line, int position) {  // its index in served.items; the stop is there
+    size_t n = b.served.first[size_t(s)];
+    while (b.served.items[n].line != line || b.served.items[n].position != position) ++n;
+    return n;
   };
   for (const GtfsTransfer& x : feed.transfers) {
     if (x.type != 4 || x.fromTrip < 0 || x.toTrip < 0) continue;
@@ -1244,6 +1293,8 @@ BuildStatus MakeConnections(BuildState& b) {
       connections.push_back({from, fromPosition, to, toPosition, 0});  // the stored count is taken below
     } else if (!isChange(s, placeOf(s, from, fromPosition), placeOf(s, to, toPosition))) {
       ++counted;
+    } else if (counted == size_t(kMaxConnections)) {
+      connections.push_back({from, fromPosition, to, toPosition, 0});  // replaces a change: the network still fits
     }
   }
   if (counted > size_t(kMaxConnections)) {
@@ -1252,95 +1303,35 @@ BuildStatus MakeConnections(BuildState& b) {
                     BuildStatus::kTooLarge);
   }
   // Within the bound: the count as stored, with in-seat transfers that
-  // replace changes, is what the writer takes.
-  std::vector<WrittenConnection> written;
-  std::vector<int> lineFirst, lineEnd;
+  // replace changes, is what the writer takes; kept for the writer when the
+  // caller asks for it.
+  BuiltConnections dropped;
+  BuiltConnections& stored = b.stored ? *b.stored : dropped;
   source.generateConnections = false;
-  if (!BuildConnections(source, written, lineFirst, lineEnd, b.error)) {
-    if (written.size() <= size_t(kMaxConnections)) return BuildStatus::kRefused;
+  if (!BuildConnections(source, stored.list, stored.lineFirst, stored.lineEnd, b.error)) {
+    if (stored.list.size() <= size_t(kMaxConnections)) return BuildStatus::kRefused;
     return b.Refuse(b.error + ": " + kSelectHint, BuildStatus::kTooLarge);
   }
-  b.report.connections = lineEnd.empty() ? 0 : lineEnd.back();
-  b.report.stationLinks = int(written.size()) - b.report.connections;
+  b.report.connections = stored.lineEnd.empty() ? 0 : stored.lineEnd.back();
+  b.report.stationLinks = int(stored.list.size()) - b.report.connections;
   return BuildStatus::kBuilt;
 }
 
 // 7. The change limit: the changes the hardest journey needs, at least 3.
-// Shortest changes between records (breadth-first by levels over sets of
-// records: a change with a walk counts one, a run in the same vehicle
-// none), then the hardest journey between the sets of records that serve
-// the stations.
+// Shortest changes between records (a change with a walk counts one, a run
+// in the same vehicle none), then the hardest journey between the sets of
+// records that serve the stations.
 void SetChangeLimit(BuildState& b) {
-  const int L = int(b.source.lines.size());
   // Sets of records as bits; the records were counted against kMaxLines.
   static_assert(kMaxLines <= 256);
-  using Records = std::array<uint64_t, 4>;
-  auto has = [](const Records& r) { return (r[0] | r[1] | r[2] | r[3]) != 0; };
-  auto take = [](Records& r) {  // removes and returns the lowest record of a set that has one
-    int w = r[0] ? 0 : r[1] ? 1 : r[2] ? 2 : 3;
-    int x = std::countr_zero(r[size_t(w)]);
-    r[size_t(w)] &= r[size_t(w)] - 1;
-    return w * 64 + x;
-  };
-  std::vector<Records> byChange(size_t(L), Records{}), inSeat(size_t(L), Records{});
-  for (const SourceConnection& c : b.source.connections) {
-    Records& to = (c.walkTime > 0 ? byChange : inSeat)[size_t(c.fromLine)];
-    to[size_t(c.toLine) / 64] |= uint64_t(1) << (c.toLine % 64);
+  std::vector<RecordSet> stationRecords(size_t(b.stationCount), RecordSet{});
+  for (size_t s = 0; s < stationRecords.size(); ++s) {
+    for (const Place& p : b.served[s]) stationRecords[s][size_t(p.line) / 64] |= uint64_t(1) << (p.line % 64);
   }
-  // Level by level: the records first reached with k changes, then those
-  // the same vehicle runs on to from them.
-  std::vector<std::vector<int>> dist(size_t(L), std::vector<int>(size_t(L), INT_MAX));
-  for (int a = 0; a < L; ++a) {
-    Records reached{}, level{};
-    level[size_t(a) / 64] |= uint64_t(1) << (a % 64);
-    for (int k = 0; has(level); ++k) {
-      for (int w = 0; w < 4; ++w) reached[size_t(w)] |= level[size_t(w)];
-      for (Records todo = level; has(todo);) {
-        const Records& next = inSeat[size_t(take(todo))];
-        for (int w = 0; w < 4; ++w) {
-          uint64_t added = next[size_t(w)] & ~reached[size_t(w)];
-          reached[size_t(w)] |= added;
-          level[size_t(w)] |= added;
-          todo[size_t(w)] |= added;
-        }
-      }
-      Records following{};
-      for (Records todo = level; has(todo);) {
-        int x = take(todo);
-        dist[size_t(a)][size_t(x)] = k;
-        for (int w = 0; w < 4; ++w) following[size_t(w)] |= byChange[size_t(x)][size_t(w)];
-      }
-      for (int w = 0; w < 4; ++w) level[size_t(w)] = following[size_t(w)] & ~reached[size_t(w)];
-    }
-  }
-  std::set<std::vector<int>> lineSets;  // the records serving a station
-  for (int s = 0; s < b.stationCount; ++s) {
-    std::vector<int> set;
-    for (const Place& p : b.served[size_t(s)]) set.push_back(p.line);
-    std::sort(set.begin(), set.end());
-    set.erase(std::unique(set.begin(), set.end()), set.end());
-    lineSets.insert(std::move(set));
-  }
-  int needed = -1;
-  bool disconnected = false;
-  std::vector<int> nearest(static_cast<size_t>(L));
-  for (const std::vector<int>& from : lineSets) {
-    std::fill(nearest.begin(), nearest.end(), INT_MAX);
-    for (int a : from) {
-      for (int x = 0; x < L; ++x) nearest[size_t(x)] = std::min(nearest[size_t(x)], dist[size_t(a)][size_t(x)]);
-    }
-    for (const std::vector<int>& to : lineSets) {
-      int best = INT_MAX;
-      for (int x : to) best = std::min(best, nearest[size_t(x)]);
-      if (best == INT_MAX) {
-        disconnected = true;
-      } else {
-        needed = std::max(needed, best);
-      }
-    }
-  }
+  const HardestJourney hardest = FindHardestJourney(int(b.source.lines.size()), b.source.connections, stationRecords);
+  const int needed = hardest.changes;
   b.report.neededChanges = needed;
-  if (disconnected) b.warnings.push_back("some stations cannot be reached from others by any line or change");
+  if (hardest.disconnected) b.warnings.push_back("some stations cannot be reached from others by any line or change");
   int limit = std::clamp(needed - 2, 3, kMaxChangeLimit);
   if (needed - 2 > kMaxChangeLimit) {
     b.warnings.push_back("some journeys need " + std::to_string(needed) + " changes; routes hold at most " +
@@ -1426,9 +1417,10 @@ void SetProperties(BuildState& b) {
 // bound a feed can miss by far) before the waiting times, the costliest
 // step.
 BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bool keepFaster, NetworkSource& source,
-                      GtfsImportReport& report, std::string& error) {
+                      GtfsImportReport& report, std::string& error, BuiltConnections* stored) {
   source = NetworkSource{};
   BuildState b{feed, options, keepFaster, source, report, error, report.warnings};
+  b.stored = stored;
   for (BuildStatus (*step)(BuildState&) :
        {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations, BuildLineRecords, MakeConnections}) {
     if (BuildStatus status = step(b); status != BuildStatus::kBuilt) return status;
@@ -1448,7 +1440,10 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
   const size_t n = end - first;
   arrive.resize(n);
   depart.resize(n);
-  size_t lastTimed = 0;
+  // The timed stops before and after the untimed ones: the one after is
+  // found once for a whole run of untimed stops, so that a long run costs
+  // its length, not its square.
+  size_t lastTimed = 0, next = 0;
   for (size_t i = 0; i < n; ++i) {
     const GtfsStopTime& st = feed.stopTimes[first + i];
     if (st.arrival >= 0) {
@@ -1457,8 +1452,10 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
       lastTimed = i;
       continue;
     }
-    size_t next = i + 1;
-    while (feed.stopTimes[first + next].arrival < 0) ++next;  // the last stop is timed
+    if (next <= i) {
+      next = i + 1;
+      while (feed.stopTimes[first + next].arrival < 0) ++next;  // the last stop is timed
+    }
     const GtfsStopTime& a = feed.stopTimes[first + lastTimed];
     const GtfsStopTime& b = feed.stopTimes[first + next];
     double fraction = double(i - lastTimed) / double(next - lastTimed);
@@ -1480,15 +1477,15 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
 // network fits; otherwise they ride on the records of the stopping patterns
 // whose stops they skip.
 bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options, NetworkSource& source,
-                          GtfsImportReport& report, std::string& error) {
+                          GtfsImportReport& report, std::string& error, BuiltConnections* stored) {
   GtfsImportReport first = report;
-  BuildStatus result = BuildOnce(feed, options, true, source, first, error);
+  BuildStatus result = BuildOnce(feed, options, true, source, first, error, stored);
   if (result != BuildStatus::kTooLarge) {
     report = std::move(first);
     return result == BuildStatus::kBuilt;
   }
   std::string firstError = error;
-  result = BuildOnce(feed, options, false, source, report, error);
+  result = BuildOnce(feed, options, false, source, report, error, stored);
   if (result == BuildStatus::kBuilt) {
     report.warnings.push_back("faster stop patterns ride on the records of the stopping patterns they skip stops of, "
                               "since with records of their own " + firstError);
@@ -1497,12 +1494,12 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
 }
 
 bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, NetworkSource& source,
-                    GtfsImportReport& report, std::string& error) {
+                    GtfsImportReport& report, std::string& error, BuiltConnections* stored) {
   FeedFiles files;
   if (!files.Open(path, error, options.maxUnzippedBytes)) return false;
   GtfsFeed feed;
   if (!LoadGtfsFeed(files, options.selection, feed, report.warnings, error)) return false;
-  return BuildNetworkFromFeed(feed, options, source, report, error);
+  return BuildNetworkFromFeed(feed, options, source, report, error, stored);
 }
 
 }  // namespace ruvex
