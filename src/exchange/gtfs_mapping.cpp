@@ -988,9 +988,9 @@ BuildStatus BuildLineRecords(BuildState& b) {
   size_t work = 0;
   // In stops of the paths on the record; choosing the positions costs
   // about as much as six of them per stop of the record. A thread pays for
-  // about 8000 (some 0.2 ms on one core): the full Long Island Rail Road
-  // feed (about 32 000) takes four.
-  constexpr size_t kWorkPerThread = 8000;
+  // about 4000 (some 0.1 ms on one core): the full Long Island Rail Road
+  // feed (about 32 000) takes eight.
+  constexpr size_t kWorkPerThread = 4000;
   for (const RecordPlan& p : b.plans) work += p.stations.size() * 6 + (p.forward.size() + p.backward.size()) * p.stations.size();
   const unsigned threads = BuildThreads(work, kWorkPerThread);
   std::vector<RecordScratch> scratch(threads);
