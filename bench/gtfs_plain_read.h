@@ -20,13 +20,14 @@ inline constexpr const char* kFeedFiles[] = {"agency.txt",      "routes.txt",   
 // The number of fields read, so that the work cannot be left out.
 inline size_t PlainCsvRead(const std::string& path) {
   FeedFiles files;
-  std::string error, bytes;
+  std::string error;
+  FileBytes bytes;
   if (!files.Open(path, error)) return 0;
   size_t fields = 0;
   std::vector<std::string_view> row;
   for (const char* name : kFeedFiles) {
     if (!files.Has(name) || !files.Read(name, bytes, error)) continue;
-    CsvReader reader(name, bytes);
+    CsvReader reader(name, bytes.view());
     if (!reader.ReadHeader(error)) continue;
     while (reader.Next(row, error)) fields += row.size();
   }

@@ -4,14 +4,19 @@
 // (of a size the first byte picks) and read side by side either join to
 // exactly the whole read's records and lines, or say they cannot; without
 // a quote in the bytes they cannot fail to join unless the whole read fails.
+// The fields, entered as ids into the feed's id index, are found there as a
+// plain map finds them; line feeds are counted as a plain count does.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "exchange/gtfs_csv.h"
 #include "exchange/gtfs_feed.h"
+#include "exchange/gtfs_id_index.h"
 
 using namespace ruvex;
 
@@ -67,8 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.empty()) std::abort();  // a refusal always says why
     return 0;
   }
+  if (CountLineFeeds(bytes) != size_t(std::count(bytes.begin(), bytes.end(), '\n'))) std::abort();
   std::vector<std::string_view> fields;
   std::vector<Record> whole;
+  GtfsIdIndex index;
+  std::map<std::string, int, std::less<>> plain;
   int64_t previous = 1;
   while (reader.Next(fields, error)) {
     if (reader.line() <= previous || fields.size() < reader.header().size()) std::abort();
@@ -82,8 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ParseFeedDate(f, day);
       ParseFeedTime(f, seconds);
       IsValidUtf8(f);
+      const int value = int(plain.size());
+      if (index.emplace(f, value).second != plain.emplace(std::string(f), value).second) std::abort();
     }
     whole.push_back({std::vector<std::string>(fields.begin(), fields.end()), reader.line()});
+  }
+  for (const auto& [id, value] : plain) {
+    const GtfsIdIndex::Entry* e = index.find(id);
+    if (!e || e->second != value || e->first != id) std::abort();
+  }
+  for (size_t at = 0; at + 1 < size && at < 64; ++at) {  // pieces of the bytes, mostly not ids
+    const std::string_view piece = bytes.substr(at, 1 + at % 12);
+    if ((index.find(piece) != nullptr) != (plain.find(piece) != plain.end())) std::abort();
   }
   CheckPieces(bytes, whole, error.empty());
   return 0;

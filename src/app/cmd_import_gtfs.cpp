@@ -95,11 +95,12 @@ int ImportGtfs(const CommandContext& context) {
 
   NetworkSource source;
   GtfsImportReport report;
+  BuiltConnections connections;  // made once, by the build that counts them
   std::string error;
-  bool ok = ImportGtfsFeed(feedPath, options, source, report, error);
+  bool ok = ImportGtfsFeed(feedPath, options, source, report, error, &connections);
   for (const std::string& w : report.warnings) std::fprintf(stderr, "import-gtfs: warning: %s\n", w.c_str());
   if (!ok) return Fail(feedPath + ": " + error);
-  std::vector<uint8_t> bytes = WriteNetworkFile(source, &error);
+  std::vector<uint8_t> bytes = WriteNetworkFile(source, connections, &error);
   if (bytes.empty()) return Fail(feedPath + ": " + error);
   if (!WriteHostFile(output, bytes, error)) return Fail(error);
 

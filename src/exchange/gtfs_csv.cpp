@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/ascii_text.h"
 #include "platform/parallel_read.h"
@@ -214,19 +217,37 @@ bool ReadCsvPieces(const CsvReader& reader, const std::vector<size_t>& starts, u
 }
 
 size_t CountLineFeeds(std::string_view bytes) {
+  size_t count = 0, i = 0;
+  const char* data = bytes.data();
+  const size_t n = bytes.size();
+#if defined(__SSE2__)
+  // Sixteen bytes a step: each line feed's byte of the comparison is -1,
+  // taken from a byte counter per lane, up to 255 steps before the lanes
+  // are added up.
+  const __m128i feed = _mm_set1_epi8('\n');
+  while (n - i >= 16) {
+    __m128i counts = _mm_setzero_si128();
+    for (size_t steps = std::min<size_t>((n - i) / 16, 255); steps > 0; --steps, i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(block, feed));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_extract_epi16(sums, 4));
+  }
+#else
   // Eight bytes a step: a byte of x is zero where the byte was a line feed,
   // and `zero` has its top bit set there; the multiply adds those bits up
   // in its top byte.
   constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7f7f7f7f7f7f7f7full;
-  size_t count = 0, i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+  for (; i + 8 <= n; i += 8) {
     uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
+    std::memcpy(&word, data + i, 8);
     const uint64_t x = word ^ (kOnes * '\n');
     const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
     count += size_t(((zero >> 7) * kOnes) >> 56);
   }
-  for (; i < bytes.size(); ++i) count += bytes[i] == '\n';
+#endif
+  for (; i < n; ++i) count += data[i] == '\n';
   return count;
 }
 

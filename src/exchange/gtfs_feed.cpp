@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <random>
 #include <cmath>
 #include <set>
 #include <unordered_map>
 
 #include "exchange/gtfs_csv.h"
+#include "exchange/gtfs_id_index.h"
 #include "platform/parallel_read.h"
 
 namespace ruvex {
@@ -150,80 +150,7 @@ RouteTypeGroup GroupOfRouteType(int t) {
 
 namespace {
 
-// Ids of a table to their index, looked up by the views the reader gives:
-// open addressing over a power-of-two table of entry numbers, kept at most
-// half full. Its interface is the part of a map's that the tables use.
-class IdIndex {
- public:
-  struct Entry {
-    std::string first;
-    int second;
-  };
-  const Entry* find(std::string_view id) const {
-    if (slots_.empty()) return nullptr;
-    for (size_t at = Slot(id);; at = (at + 1) & (slots_.size() - 1)) {
-      const int32_t e = slots_[at];
-      if (e < 0) return nullptr;
-      if (entries_[size_t(e)].first == id) return &entries_[size_t(e)];
-    }
-  }
-  const Entry* end() const { return nullptr; }
-  size_t count(std::string_view id) const { return find(id) ? 1 : 0; }
-  // The id's value, added as 0 when the id is new.
-  int& operator[](std::string_view id) { return emplace(id, 0).first->second; }
-  // Room for `count` ids without growing (the table's bytes bound it).
-  void reserve(size_t count) {
-    entries_.reserve(count);
-    if (count * 2 <= slots_.size()) return;
-    size_t size = 64;
-    while (size < count * 2) size *= 2;
-    Grow(size);
-  }
-  std::pair<Entry*, bool> emplace(std::string_view id, int value) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) Grow(slots_.empty() ? 64 : slots_.size() * 2);
-    size_t at = Slot(id);
-    for (; slots_[at] >= 0; at = (at + 1) & (slots_.size() - 1)) {
-      Entry& e = entries_[size_t(slots_[at])];
-      if (e.first == id) return {&e, false};
-    }
-    slots_[at] = int32_t(entries_.size());
-    entries_.push_back({std::string(id), value});
-    return {&entries_.back(), true};
-  }
-
- private:
-  // FNV-1a from a basis drawn once per process, then mixed and spread over
-  // the high bits: ids crafted to collide under a fixed hash do not collide
-  // here, so a hostile feed cannot make the lookups quadratic. The entries
-  // keep their insertion order, so nothing written depends on the seed.
-  static uint64_t Seed() {
-    static const uint64_t seed = [] {
-      std::random_device device;
-      return (uint64_t(device()) << 32) ^ uint64_t(device()) ^ 0xcbf29ce484222325ull;
-    }();
-    return seed;
-  }
-  size_t Slot(std::string_view id) const {
-    uint64_t h = seed_;
-    for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    h ^= h >> 29;
-    return size_t((h * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
-  void Grow(size_t size) {
-    shift_ = 64 - std::countr_zero(size);
-    slots_.assign(size, -1);
-    for (size_t e = 0; e < entries_.size(); ++e) {
-      size_t at = Slot(entries_[e].first);
-      while (slots_[at] >= 0) at = (at + 1) & (size - 1);
-      slots_[at] = int32_t(e);
-    }
-  }
-
-  std::vector<Entry> entries_;
-  std::vector<int32_t> slots_;  // entry number, -1 when free
-  int shift_ = 64;
-  uint64_t seed_ = Seed();
-};
+using IdIndex = GtfsIdIndex;
 
 // The records of a table (or of a piece of one) as they are read.
 struct Rows {
@@ -240,16 +167,16 @@ struct Rows {
 
 // One table being read: its bytes, reader and current record.
 struct Table : Rows {
-  std::string bytes;
+  FileBytes bytes;
   bool present = false;
 
-  bool Open(const FeedFiles& files, const std::string& name, bool required, std::string& error) {
+  bool Open(const FeedFiles& files, const std::string& name, bool required, std::string& error, unsigned threads = 1) {
     if (!files.Has(name)) {
       if (required) error = name + ": the file is missing from the feed";
       return !required;
     }
-    if (!files.Read(name, bytes, error)) return false;
-    reader = CsvReader(name, bytes);
+    if (!files.Read(name, bytes, error, threads)) return false;
+    reader = CsvReader(name, bytes.view());
     if (!reader.ReadHeader(error)) return false;
     present = true;
     return true;
@@ -269,6 +196,28 @@ bool IsAscii(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
+}
+
+// A field without blanks at its ends. The reader leaves none on a field
+// that is not quoted, so most fields are passed after a look at their ends.
+inline std::string_view TrimField(std::string_view text) {
+  if (text.empty() || (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' '))
+    return text;
+  return TrimAscii(text);
+}
+
+// "HH:MM:SS" as nearly every time is written, read here; anything else by
+// the general reading.
+inline bool ParseTime(std::string_view text, int32_t& seconds) {
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
+    auto digit = [&](size_t at) { return unsigned(static_cast<unsigned char>(text[at])) - '0'; };
+    const unsigned h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4), s1 = digit(6), s2 = digit(7);
+    if (h1 <= 9 && h2 <= 9 && m1 <= 5 && m2 <= 9 && s1 <= 5 && s2 <= 9) {
+      seconds = int32_t((h1 * 10 + h2) * 3600 + (m1 * 10 + m2) * 60 + s1 * 10 + s2);
+      return true;
+    }
+  }
+  return ParseFeedTime(text, seconds);
 }
 
 bool CheckText(const Rows& t, int column, std::string_view field, std::string& error) {
@@ -602,14 +551,21 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
   if (id < 0) return false;
   int direction = t.Want("direction_id"), headsign = t.Want("trip_headsign");
   // One trip a line at most.
-  const size_t lines = CountLineFeeds(t.bytes) + 1;
+  const size_t lines = CountLineFeeds(t.bytes.view()) + 1;
   tripIndex.reserve(lines);
   feed.trips.reserve(lines);
   while (t.Next(error)) {
-    if (!RequireValue(t, id, "trip_id", error) || !RequireValue(t, route, "route_id", error) ||
-        !RequireValue(t, service, "service_id", error))
+    // The route and service are looked up first and checked for a value
+    // and UTF-8 only when they are not found (every id entered is a value
+    // in UTF-8): the messages are those of checking first.
+    if (!RequireValue(t, id, "trip_id", error)) return false;
+    const std::string_view routeId = TrimField(t.Get(route)), serviceId = TrimField(t.Get(service));
+    const auto r = routeIndex.find(routeId);
+    const auto s = serviceIndex.find(serviceId);
+    if ((r == routeIndex.end() && !RequireValue(t, route, "route_id", error)) ||
+        (s == serviceIndex.end() && !RequireValue(t, service, "service_id", error)))
       return false;
-    const std::string_view tripId = TrimAscii(t.Get(id));
+    const std::string_view tripId = TrimField(t.Get(id));
     // Entered at once as a trip the selection leaves out; its index is set
     // below when it is taken (no other id is entered in between).
     auto [entry, added] = tripIndex.emplace(tripId, -1);
@@ -617,34 +573,32 @@ bool ReadTrips(const FeedFiles& files, GtfsFeed& feed, const IdIndex& routeIndex
       error = t.Where("trip_id") + "the trip " + Quoted(tripId) + " is given twice";
       return false;
     }
-    auto r = routeIndex.find(TrimAscii(t.Get(route)));
     if (r == routeIndex.end()) {
-      error = t.Where("route_id") + "routes.txt has no route " + Quoted(TrimAscii(t.Get(route)));
+      error = t.Where("route_id") + "routes.txt has no route " + Quoted(routeId);
       return false;
     }
-    auto s = serviceIndex.find(TrimAscii(t.Get(service)));
     if (s == serviceIndex.end()) {
-      error = t.Where("service_id") + "neither calendar.txt nor calendar_dates.txt has the service " +
-              Quoted(TrimAscii(t.Get(service)));
+      error = t.Where("service_id") + "neither calendar.txt nor calendar_dates.txt has the service " + Quoted(serviceId);
       return false;
     }
-    GtfsTrip trip;
-    std::string_view dir = TrimAscii(t.Get(direction));
+    int tripDirection = -1;
+    std::string_view dir = TrimField(t.Get(direction));
     if (!dir.empty()) {
       if (dir != "0" && dir != "1") {
         error = t.Where("direction_id") + Quoted(dir) + " is neither 0 nor 1";
         return false;
       }
-      trip.direction = dir == "1";
+      tripDirection = dir == "1";
     }
     if (r->second < 0) continue;  // a trip of a route the selection leaves out
     if (!CheckText(t, headsign, "trip_headsign", error)) return false;
-    trip.id = std::string(tripId);
+    entry->second = int(feed.trips.size());
+    GtfsTrip& trip = feed.trips.emplace_back();
+    trip.id.assign(tripId);
     trip.route = r->second;
     trip.service = s->second;
-    trip.headsign = std::string(TrimAscii(t.Get(headsign)));
-    entry->second = int(feed.trips.size());
-    feed.trips.push_back(std::move(trip));
+    trip.direction = tripDirection;
+    trip.headsign.assign(TrimField(t.Get(headsign)));
   }
   return error.empty();
 }
@@ -692,7 +646,7 @@ bool ReadStops(const FeedFiles& files, GtfsFeed& feed, IdIndex& stopIndex,
   int code = t.Want("stop_code"), lat = t.Want("stop_lat"), lon = t.Want("stop_lon"),
       type = t.Want("location_type"), parent = t.Want("parent_station");
   std::vector<int64_t> lines;
-  const size_t rows = CountLineFeeds(t.bytes) + 1;  // one stop a line at most
+  const size_t rows = CountLineFeeds(t.bytes.view()) + 1;  // one stop a line at most
   stopIndex.reserve(rows);
   feed.stops.reserve(rows);
   while (t.Next(error)) {
@@ -834,53 +788,75 @@ struct StopTimeColumns {
   int trip, stop, sequence, arrival, departure, pickup, dropOff, distance;
 };
 
+// What the rows of stop_times.txt are checked against: the trips and stops
+// by id, and which stops are stations.
+struct StopTimeLookups {
+  const IdIndex& trips;
+  const IdIndex& stops;
+  const std::vector<char>& station;  // per stop: location_type 1
+};
+
+// A stop_sequence as nearly every feed writes it, digits only; else the
+// general reading (blanks, a sign).
+bool ParseSequence(std::string_view text, int64_t& value) {
+  if (text.empty() || text.size() > 18) return ParseInt(text, value);
+  int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return ParseInt(text, value);
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
 // Reads the rows of `t` to its end, each checked against the trips and
 // stops, and hands each to add(row). False with `error` set at the first
-// broken row, or when `add` takes no more.
+// broken row, or when `add` takes no more. An id is looked up first and
+// checked for a value and for UTF-8 only when it is not found: every id
+// entered is a value in UTF-8, so the messages are those of checking first.
 template <typename Add>
-bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, const IdIndex& tripIndex,
-                      const IdIndex& stopIndex, Add&& add, std::string& error) {
+bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, const StopTimeLookups& ids, Add&& add,
+                      std::string& error) {
   std::string tripId;
   int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
-    std::string_view id = TrimAscii(t.Get(c.trip));
-    if (tripOfId == -1 || id != tripId) {
+    std::string_view id = TrimField(t.Get(c.trip));
+    if (tripOfId == -1 || id.size() != tripId.size() || !SameIdBytes(id.data(), tripId.data(), id.size())) {
       // The id of the row before was checked already.
-      if (!RequireValue(t, c.trip, "trip_id", error)) return false;
-      tripId.assign(id);
-      auto tr = tripIndex.find(tripId);
-      if (tr == tripIndex.end()) {
-        error = t.Where("trip_id") + "trips.txt has no trip " + Quoted(tripId);
+      auto tr = ids.trips.find(id);
+      if (tr == ids.trips.end()) {
+        if (RequireValue(t, c.trip, "trip_id", error)) error = t.Where("trip_id") + "trips.txt has no trip " + Quoted(id);
         return false;
       }
+      tripId.assign(id);
       tripOfId = tr->second < 0 ? -2 : tr->second;
     }
     if (tripOfId < 0) continue;
     GtfsStopTime st;
     st.trip = tripOfId;
     st.line = t.reader.line();
-    if (!RequireValue(t, c.stop, "stop_id", error)) return false;
-    auto s = stopIndex.find(TrimAscii(t.Get(c.stop)));
-    if (s == stopIndex.end()) {
-      error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(TrimAscii(t.Get(c.stop)));
+    const std::string_view stopId = TrimField(t.Get(c.stop));
+    auto s = ids.stops.find(stopId);
+    if (s == ids.stops.end()) {
+      if (RequireValue(t, c.stop, "stop_id", error)) error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(stopId);
       return false;
     }
     st.stop = s->second;
-    if (feed.stops[size_t(st.stop)].locationType == 1) {
+    if (ids.station[size_t(st.stop)]) {
       error = t.Where("stop_id") + "the stop " + Quoted(feed.stops[size_t(st.stop)].id) +
               " is a station (location_type 1), where no vehicle stops";
       return false;
     }
-    if (!ParseInt(t.Get(c.sequence), st.sequence) || st.sequence < 0) {
+    if (!ParseSequence(t.Get(c.sequence), st.sequence) || st.sequence < 0) {
       error = t.Where("stop_sequence") + Quoted(t.Get(c.sequence)) + " is not a stop sequence number";
       return false;
     }
-    std::string_view a = TrimAscii(t.Get(c.arrival)), d = TrimAscii(t.Get(c.departure));
-    if (!a.empty() && !ParseFeedTime(a, st.arrival)) {
+    std::string_view a = TrimField(t.Get(c.arrival)), d = TrimField(t.Get(c.departure));
+    if (!a.empty() && !ParseTime(a, st.arrival)) {
       error = t.Where("arrival_time") + Quoted(a) + " is not a time (HH:MM:SS)";
       return false;
     }
-    if (!d.empty() && !ParseFeedTime(d, st.departure)) {
+    if (!d.empty() && !ParseTime(d, st.departure)) {
       error = t.Where("departure_time") + Quoted(d) + " is not a time (HH:MM:SS)";
       return false;
     }
@@ -891,7 +867,7 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
       return false;
     }
     auto boarding = [&](int column, const char* field, int& value) {
-      std::string_view v = TrimAscii(t.Get(column));
+      std::string_view v = TrimField(t.Get(column));
       value = 0;
       if (v.empty()) return true;
       if (v.size() != 1 || v[0] < '0' || v[0] > '3') {
@@ -904,7 +880,7 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
     int p, o;
     if (!boarding(c.pickup, "pickup_type", p) || !boarding(c.dropOff, "drop_off_type", o)) return false;
     st.passThrough = p == 1 && o == 1;
-    std::string_view dist = TrimAscii(t.Get(c.distance));
+    std::string_view dist = TrimField(t.Get(c.distance));
     if (!dist.empty() && (!ParseDouble(dist, st.distance) || st.distance < 0)) {
       error = t.Where("shape_dist_traveled") + Quoted(dist) + " is not a distance";
       return false;
@@ -930,7 +906,7 @@ struct StopTimesOpening {
 };
 
 void OpenStopTimes(const FeedFiles& files, unsigned threads, size_t pieceBytes, StopTimesOpening& o) {
-  o.opened = o.t.Open(files, "stop_times.txt", true, o.error);
+  o.opened = o.t.Open(files, "stop_times.txt", true, o.error, std::max(threads - 1, 1u));
   if (!o.opened || threads < 2) return;
   o.starts = CsvPieceStarts(o.t.reader, pieceBytes, 4 * kMaxReadThreads);
   const size_t count = o.starts.size();
@@ -962,8 +938,8 @@ void OpenStopTimes(const FeedFiles& files, unsigned threads, size_t pieceBytes, 
 // pieces do not give what a whole read gives (a broken row, a quoted field
 // over a cut, a piece with more rows than line feeds): then the file is to
 // be read whole.
-bool ReadStopTimePieces(StopTimesOpening& o, const StopTimeColumns& c, GtfsFeed& feed, const IdIndex& tripIndex,
-                        const IdIndex& stopIndex, unsigned threads) {
+bool ReadStopTimePieces(StopTimesOpening& o, const StopTimeColumns& c, GtfsFeed& feed, const StopTimeLookups& ids,
+                        unsigned threads) {
   const size_t count = o.starts.size();
   if (count < 2) return false;
   const std::vector<size_t>& room = o.room;
@@ -980,7 +956,7 @@ bool ReadStopTimePieces(StopTimesOpening& o, const StopTimeColumns& c, GtfsFeed&
         piece.reader = std::move(reader);
         std::string error;
         const bool sound = ReadStopTimeRows(
-            piece, c, feed, tripIndex, stopIndex,
+            piece, c, feed, ids,
             [&](const GtfsStopTime& st) {
               if (n == space) return false;
               out[n++] = st;
@@ -1036,15 +1012,18 @@ bool ReadStopTimes(StopTimesOpening& o, GtfsFeed& feed, const IdIndex& tripIndex
   c.pickup = t.Want("pickup_type");
   c.dropOff = t.Want("drop_off_type");
   c.distance = t.Want("shape_dist_traveled");
-  if (threads < 2 || !ReadStopTimePieces(o, c, feed, tripIndex, stopIndex, threads)) {
+  std::vector<char> station(feed.stops.size());
+  for (size_t i = 0; i < station.size(); ++i) station[i] = feed.stops[i].locationType == 1;
+  const StopTimeLookups ids{tripIndex, stopIndex, station};
+  if (threads < 2 || !ReadStopTimePieces(o, c, feed, ids, threads)) {
     // One row a line: room for them all at once (the bytes bound the count).
     feed.stopTimes.clear();
-    feed.stopTimes.reserve(CountLineFeeds(t.bytes) + 1);
+    feed.stopTimes.reserve(CountLineFeeds(t.bytes.view()) + 1);
     auto add = [&](const GtfsStopTime& st) {
       feed.stopTimes.push_back(st);
       return true;
     };
-    if (!ReadStopTimeRows(t, c, feed, tripIndex, stopIndex, add, error)) return false;
+    if (!ReadStopTimeRows(t, c, feed, ids, add, error)) return false;
   }
   return IndexStopTimes(feed, error);
 }
@@ -1135,28 +1114,50 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
     return ReadAgencies(files, feed, warnings, error) && ReadRoutes(files, selection, feed, routeIndex, error) &&
            ReadCalendars(files, feed, serviceIndex, error) &&
            ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error) &&
-           ReadFrequencies(files, feed, tripIndex, warnings, error) && ReadStops(files, feed, stopIndex, error);
+           ReadFrequencies(files, feed, tripIndex, warnings, error);
   };
-  // stop_times.txt, the largest table by far, is opened beside the tables
-  // before it where the files may be read at once (a folder; an archive is
-  // read one file at a time) and where it is large enough to be read in
-  // pieces. Its messages still come after theirs.
   StopTimesOpening stopTimes;
-  bool before = false;
-  if (threads >= 2 && files.ReadsSideBySide() && files.StatedSize("stop_times.txt") >= 2 * pieceBytes) {
-    RunParts(2, 2, [&](size_t part) {
-      if (part == 0) {
-        before = tablesBefore();
-      } else {
-        OpenStopTimes(files, threads, pieceBytes, stopTimes);
-      }
-    });
-  } else {
-    before = tablesBefore();
-    if (before) OpenStopTimes(files, threads, pieceBytes, stopTimes);
+  if (threads < 2 || !files.ReadsSideBySide() || files.StatedSize("stop_times.txt") < 2 * pieceBytes) {
+    // One table after the other (an archive is read one file at a time).
+    if (!tablesBefore() || !ReadStops(files, feed, stopIndex, error)) return false;
+    OpenStopTimes(files, threads, pieceBytes, stopTimes);
+    return ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error) &&
+           ReadTransfers(files, feed, stopIndex, tripIndex, warnings, error) && ReadFeedInfo(files, feed, warnings, error);
   }
-  return before && ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error) &&
-         ReadTransfers(files, feed, stopIndex, tripIndex, warnings, error) && ReadFeedInfo(files, feed, warnings, error);
+  // The tables before stop_times.txt on this thread; beside them
+  // stop_times.txt, the largest table by far, is opened (read, its pieces
+  // laid out), and then stops.txt is read (it needs none of the others).
+  // The tables after stop_times.txt, which need only the trips and stops,
+  // are read beside its rows. The messages and warnings are still those of
+  // the reading one table after the other: the first table's error wins,
+  // and what the tables after stop_times.txt warn of counts only when its
+  // rows are sound.
+  bool before = false, stopsRead = false, rows = false, after = false;
+  std::string stopsError, afterError;
+  std::vector<std::string> afterWarnings;
+  RunBeside([&] { before = tablesBefore(); },
+            [&] {
+              OpenStopTimes(files, threads, pieceBytes, stopTimes);
+              stopsRead = ReadStops(files, feed, stopIndex, stopsError);
+            });
+  if (!before) return false;
+  if (!stopsRead) {
+    error = stopsError;
+    return false;
+  }
+  RunBeside([&] { rows = ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error); },
+            [&] {
+              after = ReadTransfers(files, feed, stopIndex, tripIndex, afterWarnings, afterError) &&
+                      ReadFeedInfo(files, feed, afterWarnings, afterError);
+            });
+  if (!rows) {
+    feed.transfers.clear();
+    feed.info = GtfsFeedInfo{};
+    return false;
+  }
+  warnings.insert(warnings.end(), afterWarnings.begin(), afterWarnings.end());
+  if (!after) error = afterError;
+  return after;
 }
 
 }  // namespace ruvex

@@ -1,11 +1,19 @@
 // Feed files from a folder or a zip archive (through libzip).
 #include "exchange/gtfs_feed_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
+
+#include "platform/parallel_read.h"
 
 namespace ruvex {
 namespace {
@@ -16,7 +24,51 @@ constexpr uint64_t kMaxFileBytes = uint64_t(2) << 30;
 
 std::string MebibyteText(uint64_t bytes) { return std::to_string((bytes + (uint64_t(1) << 20) - 1) >> 20) + " MiB"; }
 
+// A file is read in parts side by side from this size on, a part of at
+// least this size a thread: a copy out of the system's file cache runs at
+// gigabytes a second, far faster than a thread starts.
+constexpr size_t kReadPartBytes = size_t(4) << 20;
+
+// Reads bytes [offset, offset + size) of the file whole: false when it ends
+// before or cannot be read.
+bool ReadAt(int fd, char* data, size_t size, uint64_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, data, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+    offset += uint64_t(n);
+  }
+  return true;
+}
+
+// Closes the file when it goes out of scope.
+struct OpenFile {
+  int fd;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 }  // namespace
+
+void FileBytes::Resize(size_t size) {
+  if (size > capacity_) {
+    // Doubled, so that growing by appends copies each byte a few times at most.
+    const size_t capacity = std::max(size, 2 * capacity_);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  size_ = size;
+}
+
+void FileBytes::Release() {
+  data_.reset();
+  size_ = capacity_ = 0;
+}
 
 struct FeedFiles::Archive {
   zip_t* zip = nullptr;
@@ -84,8 +136,8 @@ bool FeedFiles::Open(const std::string& path, std::string& error, uint64_t maxUn
 bool FeedFiles::Has(const std::string& name) const {
   if (archive_) return archive_->entries.count(name) > 0;
   if (folder_.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::is_regular_file(std::filesystem::path(folder_) / name, ec);
+  struct stat st;
+  return ::stat((folder_ + '/' + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 uint64_t FeedFiles::StatedSize(const std::string& name) const {
@@ -99,35 +151,61 @@ uint64_t FeedFiles::StatedSize(const std::string& name) const {
     return stat.size;
   }
   if (folder_.empty()) return 0;
-  std::error_code ec;
-  const uint64_t size = std::filesystem::file_size(std::filesystem::path(folder_) / name, ec);
-  return ec ? 0 : size;
+  struct stat st;
+  if (::stat((folder_ + '/' + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return 0;
+  return uint64_t(st.st_size);
 }
 
-bool FeedFiles::Read(const std::string& name, std::string& bytes, std::string& error) const {
-  bytes.clear();
-  if (!Has(name)) {
-    error = name + ": the file is missing from the feed";
-    return false;
-  }
+bool FeedFiles::Read(const std::string& name, FileBytes& bytes, std::string& error, unsigned threads) const {
+  bytes.Clear();
+  const std::string missing = name + ": the file is missing from the feed";
   if (!archive_) {
-    std::filesystem::path path = std::filesystem::path(folder_) / name;
-    std::error_code ec;
-    uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFileBytes) {
-      error = name + ": the file cannot be read" + (ec ? "" : " (it is too large)");
+    // Opened at once: what is not there, or not a plain file, is missing.
+    if (folder_.empty()) {
+      error = missing;
       return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    bytes.resize(size_t(size));
-    if (!in || !in.read(bytes.data(), std::streamsize(size))) {
+    // Without waiting: a pipe planted under the name would block the open.
+    const OpenFile file{::open((folder_ + '/' + name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat st;
+    if (file.fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      error = missing;
+      return false;
+    }
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
       error = name + ": the file cannot be read";
-      bytes.clear();
+      return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) {
+      error = missing;
+      return false;
+    }
+    if (uint64_t(st.st_size) > kMaxFileBytes) {
+      error = name + ": the file cannot be read (it is too large)";
+      return false;
+    }
+    const size_t size = size_t(st.st_size);
+    bytes.Resize(size);
+    const size_t parts = std::clamp<size_t>(size / kReadPartBytes, 1, std::max(threads, 1u));
+    std::atomic<bool> whole{true};
+    char* const data = bytes.data();
+    RunParts(parts, unsigned(parts), [&](size_t k) {
+      const size_t from = size * k / parts, to = size * (k + 1) / parts;
+      if (!ReadAt(file.fd, data + from, to - from, from)) whole = false;
+    });
+    if (!whole) {
+      error = name + ": the file cannot be read";
+      bytes.Clear();
       return false;
     }
     return true;
   }
-  zip_uint64_t index = archive_->entries.at(name);
+  const auto entry = archive_->entries.find(name);
+  if (entry == archive_->entries.end()) {
+    error = missing;
+    return false;
+  }
+  zip_uint64_t index = entry->second;
   const std::string tooLarge = name + ": the zip file inflates to more than " + MebibyteText(maxUnzipped_) +
                                " (the limit on what is unzipped); raise it with --max-unzipped MIB";
   zip_stat_t stat;
@@ -149,19 +227,20 @@ bool FeedFiles::Read(const std::string& name, std::string& bytes, std::string& e
     if (n < 0) {
       error = name + ": cannot be read from the zip file (" + zip_file_strerror(file) + ")";
       zip_fclose(file);
-      bytes.clear();
+      bytes.Clear();
       return false;
     }
     if (n == 0) break;
     if (uint64_t(n) > maxUnzipped_ - unzipped_ || bytes.size() + uint64_t(n) > kMaxFileBytes) {
       error = uint64_t(n) > maxUnzipped_ - unzipped_ ? tooLarge : name + ": the file in the zip file is too large";
       zip_fclose(file);
-      bytes.clear();
-      bytes.shrink_to_fit();
+      bytes.Release();
       return false;
     }
     unzipped_ += uint64_t(n);
-    bytes.append(buffer, size_t(n));
+    const size_t at = bytes.size();
+    bytes.Resize(at + size_t(n));
+    std::memcpy(bytes.data() + at, buffer, size_t(n));
   }
   zip_fclose(file);
   return true;

@@ -32,12 +32,20 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
+#include <memory>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
+#include "exchange/gtfs_connections.h"
 #include "exchange/gtfs_median.h"
+#include "exchange/gtfs_patterns.h"
+#include "exchange/gtfs_positions.h"
+#include "exchange/gtfs_sort_runs.h"
 #include "exchange/gtfs_service.h"
 #include "exchange/gtfs_stations.h"
 #include "exchange/gtfs_waits.h"
@@ -58,8 +66,6 @@ constexpr uint8_t kKindReturn = '}';
 constexpr int kMaxChangeLimit = 6;  // a route has at most nine legs
 // Work worth a thread of its own: about a tenth of a millisecond.
 constexpr size_t kWaitDeparturesPerThread = 20000;
-constexpr size_t kRecordWorkPerThread = 50000;
-constexpr size_t kPlacePairsPerThread = 20000;  // places of a station paired for its changes
 constexpr size_t kStopTimesPerThread = 100000;  // stop times of the trips taken or mapped
 constexpr size_t kTripsPerRun = 256;            // trips handed out to a thread at a time
 
@@ -77,24 +83,29 @@ std::string RouteLabel(const GtfsRoute& r) {
   return "route " + Quoted(r.id) + (name.empty() || name == r.id ? "" : " (" + name + ")");
 }
 
-// A trip of the representative week, mapped to stations.
+// A trip of the representative week, mapped to stations. Its stops and
+// times are spans over the build's arenas (BuildState::tripStops and
+// tripTimes), where each trip has the room of its stop times; its shifts
+// too when frequencies.txt repeats it.
+constexpr int32_t kNoShift[1] = {0};
 struct TripPath {
   int trip = 0;
-  std::vector<int> stations;  // station groups in riding order, no station twice in a row
-  std::vector<int32_t> arrive, depart;
-  uint8_t days = 0;                // weekdays on which it runs
-  std::vector<int32_t> shifts{0};  // start of each run relative to the timetable (frequencies.txt)
-  int pattern = -1;                // its stop pattern, numbered over all routes
+  std::span<int> stations;  // station groups in riding order, no station twice in a row
+  std::span<int32_t> arrive, depart;
+  uint8_t days = 0;                           // weekdays on which it runs
+  std::span<const int32_t> shifts{kNoShift};  // start of each run relative to the timetable (frequencies.txt)
+  int pattern = -1;                           // its stop pattern, numbered over all routes
   int runs() const { return std::popcount(unsigned(days)) * int(shifts.size()); }
 };
 
 struct Pattern {
   int route = 0, direction = -1;
-  int number = 0;  // among the patterns of all routes
-  std::vector<int> stations;
-  std::vector<int> paths;  // trips riding it (their own pattern or one merged into it)
+  int number = 0;                 // among the patterns of all routes
+  std::span<const int> stations;  // those of its first trip
+  std::vector<int> paths;         // trips riding it (their own pattern or one merged into it)
   int runs = 0;
-  std::vector<double> offsets;  // typical seconds from the first stop to each stop
+  std::vector<double> offsets;  // typical seconds from the first stop to each stop, NaN until asked for
+  size_t own = 0;               // the first paths, those of its own
 };
 
 struct RecordPlan {
@@ -107,19 +118,34 @@ struct RecordPlan {
   uint8_t kind = kKindTwoWay;
 };
 
-bool IsSubsequence(const std::vector<int>& part, const std::vector<int>& whole) {
+// Whether `part` lies in order on `whole`, and where its first and last
+// stations are found there (as AlignPath finds them).
+bool IsSubsequence(std::span<const int> part, std::span<const int> whole, size_t& first, size_t& last) {
   size_t j = 0;
-  for (int s : part) {
-    while (j < whole.size() && whole[j] != s) ++j;
+  for (size_t k = 0; k < part.size(); ++k) {
+    while (j < whole.size() && whole[j] != part[k]) ++j;
     if (j == whole.size()) return false;
-    ++j;
+    if (k == 0) first = j;
+    last = j++;
   }
   return true;
 }
 
-// Positions of a path's stations on a record (in the path's order).
-bool AlignPath(const std::vector<int>& record, const std::vector<int>& path, bool reversed, std::vector<int>& pos) {
-  pos.assign(path.size(), -1);
+// The stations of a pattern as bits (station mod 256): a pattern whose bits
+// are not all among another's cannot lie on it.
+using StationBits = std::array<uint64_t, 4>;
+StationBits BitsOf(std::span<const int> stations) {
+  StationBits bits{};
+  for (int s : stations) bits[size_t(s) / 64 % 4] |= uint64_t(1) << (unsigned(s) % 64);
+  return bits;
+}
+bool MayLieOn(const StationBits& part, const StationBits& whole) {
+  return ((part[0] & ~whole[0]) | (part[1] & ~whole[1]) | (part[2] & ~whole[2]) | (part[3] & ~whole[3])) == 0;
+}
+
+// Positions of a path's stations on a record (in the path's order), one per
+// station of the path into `pos`.
+bool AlignPath(std::span<const int> record, std::span<const int> path, bool reversed, int* pos) {
   if (!reversed) {
     size_t j = 0;
     for (size_t k = 0; k < path.size(); ++k) {
@@ -138,127 +164,102 @@ bool AlignPath(const std::vector<int>& record, const std::vector<int>& path, boo
   return true;
 }
 
-// std::lround without the library call for the values positions come from:
-// the fraction x - trunc(x) is exact below 2^53.
-long RoundHalfAway(double x) {
-  if (!(x >= 0 && x < 0x1p52)) return std::lround(x);
-  const long whole = long(x);
-  return whole + (x - double(whole) >= 0.5 ? 1 : 0);
-}
-
-// Stop positions and riding time for hops of the given seconds: each stop
-// sits at the position nearest to its scheduled time from the first stop,
-// so that every ride's time stays within about one riding time of the
-// schedule. The riding time is the one with the smallest deviation within
-// 255 positions; among nearly equal ones the largest (fewest positions).
-bool ChoosePositions(const std::vector<double>& hops, uint8_t& rideTime, std::vector<int>& positions) {
-  const size_t n = hops.size() + 1;
-  std::vector<double> cum(n, 0);
-  for (size_t i = 1; i < n; ++i) cum[i] = cum[i - 1] + hops[i - 1];
-  std::vector<double> error(256, -1);
-  double best = -1;
-  // No stop comes before the position nearest to its time, so a riding
-  // time that puts the latest stop past the last position fits none.
-  const double latest = *std::max_element(cum.begin(), cum.end());
-  const bool forward = *std::min_element(cum.begin(), cum.end()) >= 0;
-  if (forward) {
-    // All riding times side by side, stop after stop: each keeps its own
-    // sum in stop order, and the times it divides lie in [0, 255), where
-    // rounding is plain.
-    std::array<double, 256> step{}, sum{};
-    std::array<int, 256> at{};
-    std::array<uint8_t, 256> fits{};
-    int tried = 0;
-    std::array<int, 256> riding{};
-    for (int r = 1; r <= 255; ++r) {
-      const double s = double(r) * kSecondsPerUnit;
-      if (RoundHalfAway(latest / s) >= kMaxPositions) continue;
-      riding[size_t(tried)] = r;
-      step[size_t(tried)] = s;
-      fits[size_t(tried)] = 1;
-      ++tried;
-    }
-    for (size_t i = 1; i < n; ++i) {
-      const double c = cum[i];
-      for (int k = 0; k < tried; ++k) {
-        const double q = c / step[size_t(k)];
-        const int whole = int(q);
-        const int nearest = whole + (q - double(whole) >= 0.5 ? 1 : 0);
-        const int next = std::max(at[size_t(k)] + 1, nearest);
-        at[size_t(k)] = next;
-        fits[size_t(k)] &= uint8_t(next < kMaxPositions);
-        sum[size_t(k)] += std::fabs(next * step[size_t(k)] - c);
-      }
-    }
-    for (int k = 0; k < tried; ++k) {
-      if (!fits[size_t(k)]) continue;
-      error[size_t(riding[size_t(k)])] = sum[size_t(k)];
-      if (best < 0 || sum[size_t(k)] < best) best = sum[size_t(k)];
-    }
-  } else {
-    for (int r = 1; r <= 255; ++r) {
-      double step = double(r) * kSecondsPerUnit, sum = 0;
-      if (RoundHalfAway(latest / step) >= kMaxPositions) continue;
-      int at = 0;
-      bool fits = true;
-      for (size_t i = 1; i < n && fits; ++i) {
-        at = std::max(at + 1, int(RoundHalfAway(cum[i] / step)));
-        fits = at < kMaxPositions;
-        sum += std::fabs(at * step - cum[i]);
-      }
-      if (!fits) continue;
-      error[size_t(r)] = sum;
-      if (best < 0 || sum < best) best = sum;
-    }
-  }
-  if (best < 0) return false;
-  int chosen = 1;
-  for (int r = 255; r >= 1; --r) {
-    if (error[size_t(r)] >= 0 && error[size_t(r)] <= best + 2.0 * double(n)) {
-      chosen = r;
-      break;
-    }
-  }
-  rideTime = uint8_t(chosen);
-  positions.assign(n, 0);
-  double step = double(chosen) * kSecondsPerUnit;
-  for (size_t i = 1; i < n; ++i) positions[i] = std::max(positions[i - 1] + 1, int(std::lround(cum[i] / step)));
-  return true;
-}
-
 struct BuiltRecord {
   SourceLine line;
   GtfsRecordInfo info;
 };
 
+// The median of a few values (as Median gives it: of an even count the mean
+// of the two middle ones; -1 for none), sorting them in place.
+constexpr size_t kSortedMedian = 24;
+double MedianOfSorted(double* values, size_t count) {
+  if (count == 0) return -1;
+  for (size_t i = 1; i < count; ++i) {
+    const double v = values[i];
+    size_t j = i;
+    for (; j > 0 && v < values[j - 1]; --j) values[j] = values[j - 1];
+    values[j] = v;
+  }
+  const size_t mid = count / 2;
+  return count % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// What BuildRecord keeps from one record to the next on a thread.
+struct RecordScratch {
+  std::vector<int> aligned;          // the positions of the record's paths' stations
+  std::vector<size_t> alignedAt;     // per path of the record (forward ones, then backward): its positions in `aligned`
+  std::vector<uint32_t> sampleFirst;  // per hop: its first sample in `samples`; one more at the end
+  std::vector<double> samples, values, hops, cum, times, gaps, starts, merged;
+  std::vector<int> positions;
+  std::vector<size_t> runBounds;
+};
+
 // Times, positions, headway and service hours of one record.
 bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, BuiltRecord& out,
-                 std::vector<int32_t>& deviations, std::string& error) {
+                 std::vector<int32_t>& deviations, std::string& error, RecordScratch& s) {
   const size_t n = plan.stations.size();
-  std::vector<std::vector<double>> samples(n - 1);
-  std::vector<std::vector<int>> aligned[2];
+  // Each path's positions on the record; the paths of one pattern, listed
+  // one after the other, stop alike and share theirs.
+  s.aligned.clear();
+  s.alignedAt.clear();
+  size_t rides = 0;  // stops after the first, over the paths
   for (int way = 0; way < 2; ++way) {
     const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
+    int lastPattern = -1;
     for (int p : list) {
       const TripPath& path = paths[size_t(p)];
-      std::vector<int> pos;
-      if (!AlignPath(plan.stations, path.stations, way == 1, pos)) {
+      rides += path.stations.size() - 1;
+      if (path.pattern >= 0 && path.pattern == lastPattern) {
+        s.alignedAt.push_back(s.alignedAt.back());
+        continue;
+      }
+      const size_t at = s.aligned.size();
+      s.aligned.resize(at + path.stations.size());
+      if (!AlignPath(plan.stations, path.stations, way == 1, s.aligned.data() + at)) {
         error = "internal: a trip does not lie on its record";
         return false;
       }
-      for (size_t k = 1; k < pos.size(); ++k) {
-        double seconds = (path.arrive[k] + path.depart[k]) / 2.0 - (path.arrive[k - 1] + path.depart[k - 1]) / 2.0;
-        if (way == 0 && pos[k] == pos[k - 1] + 1) samples[size_t(pos[k - 1])].push_back(seconds);
-        if (way == 1 && pos[k] + 1 == pos[k - 1]) samples[size_t(pos[k])].push_back(seconds);
-      }
-      aligned[way].push_back(std::move(pos));
+      s.alignedAt.push_back(at);
+      lastPattern = path.pattern;
     }
   }
-  std::vector<double> hops(n - 1);
+  // The seconds of every hop that a path rides from stop to stop, gathered
+  // per hop in path order: counted, then placed.
+  auto forEachSample = [&](auto&& take) {
+    size_t t = 0;
+    for (int way = 0; way < 2; ++way) {
+      for (int p : way == 0 ? plan.forward : plan.backward) {
+        const TripPath& path = paths[size_t(p)];
+        const int* pos = s.aligned.data() + s.alignedAt[t++];
+        for (size_t k = 1; k < path.stations.size(); ++k) {
+          if (way == 0 && pos[k] == pos[k - 1] + 1) take(size_t(pos[k - 1]), path, k);
+          if (way == 1 && pos[k] + 1 == pos[k - 1]) take(size_t(pos[k]), path, k);
+        }
+      }
+    }
+  };
+  s.sampleFirst.assign(n, 0);
+  forEachSample([&](size_t hop, const TripPath&, size_t) { ++s.sampleFirst[hop + 1]; });
+  for (size_t i = 1; i < n; ++i) s.sampleFirst[i] += s.sampleFirst[i - 1];
+  s.samples.resize(s.sampleFirst[n - 1]);
+  forEachSample([&](size_t hop, const TripPath& path, size_t k) {
+    s.samples[s.sampleFirst[hop]++] =
+        (path.arrive[k] + path.depart[k]) / 2.0 - (path.arrive[k - 1] + path.depart[k - 1]) / 2.0;
+  });
+  // Placing moved each start to the next hop's.
+  std::vector<double>& hops = s.hops;
+  hops.resize(n - 1);
   double known = 0;
   int knownCount = 0;
   for (size_t i = 0; i + 1 < n; ++i) {
-    hops[i] = MedianOfFew(samples[i]);
+    double* first = s.samples.data() + (i == 0 ? 0 : s.sampleFirst[i - 1]);
+    const size_t count = s.samples.data() + s.sampleFirst[i] - first;
+    if (count <= kSortedMedian) {
+      hops[i] = MedianOfSorted(first, count);
+    } else {
+      s.values.assign(first, first + count);
+      hops[i] = MedianOfFew(s.values);
+    }
     if (hops[i] >= 0) {
       known += hops[i];
       ++knownCount;
@@ -268,7 +269,7 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
     if (h < 0) h = knownCount ? known / knownCount : 60;
   }
   SourceLine& line = out.line;
-  std::vector<int> positions;
+  std::vector<int>& positions = s.positions;
   if (!ChoosePositions(hops, line.rideTime, positions)) {
     error = "a stop pattern takes too long to fit in one line record";
     return false;
@@ -276,12 +277,13 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   line.stations.assign(size_t(positions.back() + 1), kNoStop);
   for (size_t i = 0; i < n; ++i) line.stations[size_t(positions[i])] = int16_t(plan.stations[i]);
   line.kind = plan.kind;
+  deviations.reserve(deviations.size() + rides);
+  size_t t = 0;
   for (int way = 0; way < 2; ++way) {
-    const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
-    for (size_t t = 0; t < list.size(); ++t) {
-      const TripPath& path = paths[size_t(list[t])];
-      const std::vector<int>& pos = aligned[way][t];
-      for (size_t k = 1; k < pos.size(); ++k) {
+    for (int p : way == 0 ? plan.forward : plan.backward) {
+      const TripPath& path = paths[size_t(p)];
+      const int* pos = s.aligned.data() + s.alignedAt[t++];
+      for (size_t k = 1; k < path.stations.size(); ++k) {
         int modelled = std::abs(positions[size_t(pos[k])] - positions[size_t(pos[0])]) * line.rideTime * kSecondsPerUnit;
         deviations.push_back(std::abs(modelled - (path.arrive[k] - path.depart[0])));
       }
@@ -290,29 +292,51 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
 
   // Headway: every run's time at the record's first (or, riding back, last)
   // stop, estimated from its first stop on the record.
-  std::vector<double> cum(n, 0);
+  std::vector<double>& cum = s.cum;
+  cum.assign(n, 0);
   for (size_t i = 1; i < n; ++i) cum[i] = cum[i - 1] + hops[i - 1];
-  std::vector<double> gaps;
+  std::vector<double>& gaps = s.gaps;
+  gaps.clear();
   std::array<uint8_t, 24> mask{};
+  t = 0;
   for (int way = 0; way < 2; ++way) {
     const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
-    std::vector<double> times;
-    for (size_t t = 0; t < list.size(); ++t) {
-      const TripPath& path = paths[size_t(list[t])];
-      int first = aligned[way][t][0];
+    std::vector<double>& starts = s.starts;
+    starts.clear();
+    for (int p : list) {
+      const TripPath& path = paths[size_t(p)];
+      int first = s.aligned[s.alignedAt[t++]];
       double offset = way == 0 ? cum[size_t(first)] : cum[n - 1] - cum[size_t(first)];
       double at = path.depart[0] - offset;
-      for (int d = 0; d < 7; ++d) {
-        if (!(path.days >> d & 1)) continue;
-        for (int32_t shift : path.shifts) {
-          times.push_back(d * 86400.0 + shift + at);
-          int64_t from = (path.arrive.front() + shift) / 3600, to = (path.depart.back() + shift) / 3600;
-          for (int64_t h = std::max<int64_t>(from, 0); h <= to && h - from < 24 * 7; ++h)
-            mask[size_t(h % 24)] |= uint8_t(1 << ((d + h / 24) % 7));
+      starts.push_back(at);
+      for (int32_t shift : path.shifts) {
+        // Each hour of the run: on each of its days, the day the hour falls
+        // on (the days turned on by the days it has passed).
+        int64_t from = (path.arrive.front() + shift) / 3600, to = (path.depart.back() + shift) / 3600;
+        int64_t h = std::max<int64_t>(from, 0);
+        int hour = int(h % 24), later = int(h / 24 % 7);
+        for (; h <= to && h - from < 24 * 7; ++h) {
+          const unsigned days = path.days & 0x7Fu;
+          mask[size_t(hour)] |= uint8_t(((days << later) | (days >> (7 - later))) & 0x7Fu);
+          if (++hour == 24) {
+            hour = 0;
+            later = later == 6 ? 0 : later + 1;
+          }
         }
       }
     }
-    std::sort(times.begin(), times.end());
+    // Day by day, the runs in the order of their trips: feeds list trips
+    // mostly in time order, so that the times come in a few rising runs.
+    std::vector<double>& times = s.times;
+    times.clear();
+    for (int d = 0; d < 7; ++d) {
+      for (size_t k = 0; k < list.size(); ++k) {
+        const TripPath& path = paths[size_t(list[k])];
+        if (!(path.days >> d & 1)) continue;
+        for (int32_t shift : path.shifts) times.push_back(d * 86400.0 + shift + starts[k]);
+      }
+    }
+    SortRuns(times, s.merged, s.runBounds);
     for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
   }
   // Bit 7, the eighth day entry, stands for any day.
@@ -328,46 +352,86 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   out.info.trips = plan.runs;
   out.info.stops = int(n);
   out.info.stopPositions = positions;
+  out.info.scheduledHops.reserve(hops.size());
   for (double h : hops) out.info.scheduledHops.push_back(int(std::lround(h)));
   out.info.headwaySeconds = headway < 0 ? 0 : int(std::lround(headway));
   return true;
 }
 
-// Typical seconds from the first stop to each stop of a pattern, over the
-// trips of its own.
-std::vector<double> PatternOffsets(const Pattern& p, const std::vector<TripPath>& paths) {
-  std::vector<double> offsets(p.stations.size(), 0);
-  std::vector<double> values;
-  for (size_t k = 1; k < p.stations.size(); ++k) {
+// Typical seconds from the first stop of a pattern to its stop k, over the
+// trips of its own, worked out when first asked for: only the patterns
+// that may share a record need them, and only at the ends of the shorter
+// one (`values` is scratch space).
+double PatternOffsets(Pattern& p, size_t k, const std::vector<TripPath>& paths, std::vector<double>& values) {
+  if (p.offsets.empty()) {
+    p.offsets.assign(p.stations.size(), std::numeric_limits<double>::quiet_NaN());
+    p.offsets[0] = 0;
+  }
+  double& offset = p.offsets[k];
+  if (std::isnan(offset)) {
     values.clear();
-    for (int i : p.paths) {
-      const TripPath& t = paths[size_t(i)];
+    for (size_t j = 0; j < p.own; ++j) {
+      const TripPath& t = paths[size_t(p.paths[j])];
       values.push_back((t.arrive[k] + t.depart[k]) / 2.0 - (t.arrive[0] + t.depart[0]) / 2.0);
     }
-    offsets[k] = MedianOfFew(values);
+    offset = MedianOfFew(values);
   }
-  return offsets;
+  return offset;
 }
 
 // Whether the trips of `part` ride about as fast as those of `whole`
-// between the first and last stop of `part`: within two minutes or a tenth.
-bool RidesAlike(const Pattern& part, const Pattern& whole) {
-  std::vector<int> pos;
-  if (!AlignPath(whole.stations, part.stations, false, pos)) return false;
-  double own = part.offsets.back() - part.offsets.front();
-  double onWhole = whole.offsets[size_t(pos.back())] - whole.offsets[size_t(pos.front())];
+// between the first and last stop of `part`, which lie at `first` and
+// `last` on `whole`: within two minutes or a tenth.
+bool RidesAlike(Pattern& part, Pattern& whole, size_t first, size_t last, const std::vector<TripPath>& paths,
+                std::vector<double>& values) {
+  double own = PatternOffsets(part, part.stations.size() - 1, paths, values) - PatternOffsets(part, 0, paths, values);
+  double onWhole = PatternOffsets(whole, last, paths, values) - PatternOffsets(whole, first, paths, values);
   return std::fabs(own - onWhole) <= std::max(120.0, own / 10);
 }
+
+// What PlanRouteRecords keeps from one route to the next on a thread: per
+// station group, the longer patterns holding it, as lists cleared for the
+// next direction.
+struct HoldingScratch {
+  std::vector<int> listOf;                // per station group: its list in `lists`, -1 when none
+  std::vector<std::vector<size_t>> lists;  // the first `used` are in use
+  size_t used = 0;
+  std::vector<int> groups;                // the groups with a list
+  const std::vector<size_t>* Find(int g) const {
+    return listOf[size_t(g)] < 0 ? nullptr : &lists[size_t(listOf[size_t(g)])];
+  }
+  void Add(int g, size_t pattern) {
+    if (listOf[size_t(g)] < 0) {
+      if (used == lists.size()) lists.emplace_back();
+      lists[used].clear();
+      listOf[size_t(g)] = int(used++);
+      groups.push_back(g);
+    }
+    lists[size_t(listOf[size_t(g)])].push_back(pattern);
+  }
+  void Clear() {
+    for (int g : groups) listOf[size_t(g)] = -1;
+    groups.clear();
+    used = 0;
+  }
+};
 
 // The records of one route, in the order they are written. With
 // `keepFaster` a pattern rides on a longer one only when its trips take
 // about as long there; otherwise (to save records) whenever it fits.
 std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> patterns, int minTrips, bool keepFaster,
-                                         std::vector<std::string>& warnings, const GtfsFeed& feed) {
+                                         std::vector<std::string>& warnings, const GtfsFeed& feed,
+                                         const std::vector<TripPath>& paths, HoldingScratch& holding) {
+  for (Pattern& p : patterns) p.own = p.paths.size();
+  std::vector<double> values;
   // Merge patterns into longer ones of the same direction.
   std::map<int, std::vector<size_t>> byDirection;
   for (size_t i = 0; i < patterns.size(); ++i) byDirection[patterns[i].direction].push_back(i);
   std::vector<Pattern> maximal;
+  std::vector<StationBits> maximalBits;
+  maximal.reserve(patterns.size());
+  maximalBits.reserve(patterns.size());
+  std::vector<int> distinct;
   for (auto& [direction, list] : byDirection) {
     std::sort(list.begin(), list.end(), [&](size_t a, size_t b) {
       if (patterns[a].stations.size() != patterns[b].stations.size())
@@ -377,30 +441,32 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
     // Only the longer patterns that hold every station of a pattern can
     // take it: those that hold its least shared station are tried, in the
     // order they were made.
-    std::unordered_map<int, std::vector<size_t>> holding;  // station: the longer patterns of this direction holding it
+    holding.Clear();  // per station: the longer patterns of this direction holding it
     for (size_t i : list) {
       const std::vector<size_t>* candidates = nullptr;
       for (int station : patterns[i].stations) {
-        auto it = holding.find(station);
-        const std::vector<size_t>* held = it == holding.end() ? nullptr : &it->second;
+        const std::vector<size_t>* held = holding.Find(station);
         if (!held || !candidates || held->size() < candidates->size()) candidates = held;
         if (!held) break;  // no longer pattern holds this station
       }
       int target = -1;
+      const StationBits bits = BitsOf(patterns[i].stations);
       if (candidates) {
         for (size_t m : *candidates) {
-          if (IsSubsequence(patterns[i].stations, maximal[m].stations) &&
-              (!keepFaster || RidesAlike(patterns[i], maximal[m])) &&
+          size_t first = 0, last = 0;
+          if (MayLieOn(bits, maximalBits[m]) && IsSubsequence(patterns[i].stations, maximal[m].stations, first, last) &&
+              (!keepFaster || RidesAlike(patterns[i], maximal[m], first, last, paths, values)) &&
               (target < 0 || maximal[m].runs > maximal[size_t(target)].runs))
             target = int(m);
         }
       }
       if (target < 0) {
-        std::vector<int> distinct = patterns[i].stations;
+        distinct.assign(patterns[i].stations.begin(), patterns[i].stations.end());
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        for (int station : distinct) holding[station].push_back(maximal.size());
-        maximal.push_back(patterns[i]);
+        for (int station : distinct) holding.Add(station, maximal.size());
+        maximal.push_back(std::move(patterns[i]));
+        maximalBits.push_back(bits);
       } else {
         Pattern& t = maximal[size_t(target)];
         t.paths.insert(t.paths.end(), patterns[i].paths.begin(), patterns[i].paths.end());
@@ -409,6 +475,7 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
     }
   }
   std::vector<Pattern> kept;
+  kept.reserve(maximal.size());
   int dropped = 0;
   for (Pattern& p : maximal) {
     if (p.runs >= minTrips) {
@@ -423,33 +490,43 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
   }
   std::stable_sort(kept.begin(), kept.end(), [](const Pattern& a, const Pattern& b) { return a.runs > b.runs; });
 
-  // Pair each pattern with its exact reverse.
+  // Pair each pattern with its exact reverse, found among the patterns in
+  // the order of their stations (those of one sequence in their own order).
   std::vector<RecordPlan> plans;
+  plans.reserve(kept.size());
   std::vector<bool> used(kept.size(), false);
-  std::map<std::vector<int>, std::vector<size_t>> bySequence;  // the patterns of each station sequence, in order
-  for (size_t i = 0; i < kept.size(); ++i) bySequence[kept[i].stations].push_back(i);
+  std::vector<size_t> bySequence(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) bySequence[i] = i;
+  auto before = [](std::span<const int> x, std::span<const int> y) {
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+  };
+  std::stable_sort(bySequence.begin(), bySequence.end(),
+                   [&](size_t x, size_t y) { return before(kept[x].stations, kept[y].stations); });
+  std::vector<int> reversed;
   for (size_t i = 0; i < kept.size(); ++i) {
     if (used[i]) continue;
     used[i] = true;
     RecordPlan plan;
     plan.route = route;
-    plan.stations = kept[i].stations;
-    plan.forward = kept[i].paths;
+    plan.stations.assign(kept[i].stations.begin(), kept[i].stations.end());
+    plan.forward = std::move(kept[i].paths);
     plan.direction = kept[i].direction;
     plan.runs = kept[i].runs;
     plan.loop = plan.stations.front() == plan.stations.back();
-    std::vector<int> reversed(plan.stations.rbegin(), plan.stations.rend());
-    auto same = bySequence.find(reversed);
-    for (size_t j : same == bySequence.end() ? std::vector<size_t>{} : same->second) {
+    reversed.assign(plan.stations.rbegin(), plan.stations.rend());
+    auto same = std::lower_bound(bySequence.begin(), bySequence.end(), 0,
+                                 [&](size_t x, int) { return before(kept[x].stations, reversed); });
+    for (; same != bySequence.end() && std::ranges::equal(kept[*same].stations, reversed); ++same) {
+      const size_t j = *same;
       if (j <= i || used[j]) continue;
       if (kept[j].direction == kept[i].direction && kept[i].direction != -1) continue;
       used[j] = true;
       plan.twoWay = true;
-      plan.backward = kept[j].paths;
+      plan.backward = std::move(kept[j].paths);
       plan.runs += kept[j].runs;
       // The record lists the stations in the order of direction 0.
       if (kept[j].direction == 0) {
-        plan.stations = kept[j].stations;
+        plan.stations.assign(kept[j].stations.begin(), kept[j].stations.end());
         std::swap(plan.forward, plan.backward);
         plan.direction = 0;
       }
@@ -517,8 +594,16 @@ struct BuildState {
   std::vector<int> stationStop{};     // per station: the feed stop that names it
   int stationCount = 0;
   bool anyColour = false;
-  std::vector<std::vector<Place>> served{};     // per station
-  std::vector<std::vector<int>> recordStops{};  // per record: its stations, stops only
+  FlatLists<Place> served{};     // per station, in record and position order
+  FlatLists<int> recordStops{};  // per record: its stations, stops only
+
+  std::vector<uint32_t> stopPlaces{};   // per item of recordStops: its place in served.items
+  ChangePlaces changePlaces{};          // served.items as the changes see them
+  BuiltConnections* stored = nullptr;  // where the connections as stored go; none = dropped after counting
+  std::unique_ptr<int[]> tripStops{};           // the paths' stations: each trip's at its first stop time
+  std::unique_ptr<int32_t[]> tripArrive{}, tripDepart{};  // the paths' times, placed as tripStops
+  std::vector<int32_t> tripShifts{};            // the paths' shifts, of the trips frequencies.txt repeats
+  std::vector<bool> stopUsed{};                 // per feed stop: whether a path of the week stops there
 
   BuildStatus Refuse(std::string message, BuildStatus status = BuildStatus::kRefused) {
     error = std::move(message);
@@ -542,20 +627,43 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
       if (on[s]) serviceDays[s] |= uint8_t(1 << d);
     }
   }
-  std::vector<std::vector<int32_t>> runStarts(feed.trips.size());
-  for (const GtfsFrequency& f : feed.frequencies) {
-    for (int32_t t = f.start; t < f.end; t += f.headway) runStarts[size_t(f.trip)].push_back(t);
+  // The run starts of the trips that frequencies.txt repeats, each trip's
+  // in the order of its rows, one trip after the other: counted, then
+  // placed; the trips turn them into shifts in place.
+  std::vector<uint32_t> runFirst;  // per trip: its first run start in tripShifts; one more at the end
+  if (!feed.frequencies.empty()) {
+    runFirst.assign(feed.trips.size() + 1, 0);
+    for (const GtfsFrequency& f : feed.frequencies)
+      runFirst[size_t(f.trip) + 1] += uint32_t((f.end - f.start + f.headway - 1) / f.headway);
+    for (size_t k = 1; k < runFirst.size(); ++k) runFirst[k] += runFirst[k - 1];
+    b.tripShifts.resize(runFirst.back());
+    std::vector<uint32_t> next(runFirst.begin(), runFirst.end() - 1);
+    for (const GtfsFrequency& f : feed.frequencies) {
+      for (int32_t t = f.start; t < f.end; t += f.headway) b.tripShifts[next[size_t(f.trip)]++] = t;
+    }
   }
+  // Every trip's stops and times at its first stop time in the arenas, so
+  // that the trips need no room of their own and fill theirs side by side.
+  const size_t stopTimes = feed.stopTimes.size();
+  b.tripStops = std::make_unique_for_overwrite<int[]>(stopTimes);
+  b.tripArrive = std::make_unique_for_overwrite<int32_t[]>(stopTimes);
+  b.tripDepart = std::make_unique_for_overwrite<int32_t[]>(stopTimes);
   // The trips in runs of their own, side by side when there are many, then
   // joined in order: the paths and the warnings come out as one pass over
-  // the trips gives them.
+  // the trips gives them. Each thread marks the stops its trips use.
   struct Run {
     std::vector<TripPath> paths;
     std::vector<std::string> problems;
   };
   std::vector<Run> runs((feed.trips.size() + kTripsPerRun - 1) / kTripsPerRun);
-  ParallelBuild(runs.size(), BuildThreads(feed.stopTimes.size(), kStopTimesPerThread), [&](size_t r, unsigned) {
+  const unsigned threads = BuildThreads(stopTimes, kStopTimesPerThread);
+  std::vector<std::vector<uint8_t>> stopUsed(threads);
+  ParallelBuild(runs.size(), threads, [&](size_t r, unsigned worker) {
+    std::vector<uint8_t>& used = stopUsed[worker];
+    if (used.empty()) used.assign(feed.stops.size(), 0);
     std::vector<int32_t> arrive, depart;
+    Run& run = runs[r];
+    run.paths.reserve(kTripsPerRun);
     for (size_t k = r * kTripsPerRun; k < std::min(feed.trips.size(), (r + 1) * kTripsPerRun); ++k) {
       uint8_t days = serviceDays[size_t(feed.trips[k].service)];
       size_t begin = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
@@ -563,34 +671,67 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
       TripPath p;
       p.trip = int(k);
       p.days = days;
-      std::string problem;
-      if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
-        runs[r].problems.push_back(std::move(problem));
-        continue;
-      }
-      p.stations.reserve(end - begin);
-      p.arrive.reserve(end - begin);
-      p.depart.reserve(end - begin);
-      for (size_t i = begin; i < end; ++i) {
+      int* stations = b.tripStops.get() + begin;
+      int32_t* arriving = b.tripArrive.get() + begin;
+      int32_t* departing = b.tripDepart.get() + begin;
+      // A trip timed at every stop whose times never go back is taken as it
+      // stands; any other has its times filled in and checked by TripTimes.
+      size_t count = 0;
+      bool plain = true;
+      for (size_t i = begin; i < end && plain; ++i) {
         const GtfsStopTime& st = feed.stopTimes[i];
-        if (st.passThrough) continue;
-        p.stations.push_back(st.stop);
-        p.arrive.push_back(arrive[i - begin]);
-        p.depart.push_back(depart[i - begin]);
+        plain = st.arrival >= 0 && (i == begin || st.arrival >= feed.stopTimes[i - 1].departure);
+        if (!plain || st.passThrough) continue;
+        stations[count] = st.stop;
+        arriving[count] = st.arrival;
+        departing[count] = st.departure;
+        ++count;
       }
-      if (!runStarts[k].empty()) {
-        p.shifts.clear();
-        for (int32_t start : runStarts[k]) p.shifts.push_back(start - depart.front());
+      int32_t firstDeparture = feed.stopTimes[begin].departure;
+      if (!plain) {
+        std::string problem;
+        if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
+          run.problems.push_back(std::move(problem));
+          continue;
+        }
+        count = 0;
+        for (size_t i = begin; i < end; ++i) {
+          const GtfsStopTime& st = feed.stopTimes[i];
+          if (st.passThrough) continue;
+          stations[count] = st.stop;
+          arriving[count] = arrive[i - begin];
+          departing[count] = depart[i - begin];
+          ++count;
+        }
+        firstDeparture = depart.front();
       }
-      runs[r].paths.push_back(std::move(p));
+      for (size_t i = 0; i < count; ++i) used[size_t(stations[i])] = 1;
+      p.stations = {stations, count};
+      p.arrive = {arriving, count};
+      p.depart = {departing, count};
+      if (!runFirst.empty() && runFirst[k] != runFirst[k + 1]) {
+        const std::span<int32_t> shifts(b.tripShifts.data() + runFirst[k], runFirst[k + 1] - runFirst[k]);
+        for (int32_t& start : shifts) start -= firstDeparture;
+        p.shifts = shifts;
+      }
+      run.paths.push_back(p);
     }
   });
   int skipped = 0;
+  size_t taken = 0;
+  for (const Run& run : runs) taken += run.paths.size();
+  b.paths.reserve(taken);
   for (Run& run : runs) {
     for (std::string& problem : run.problems) {
       if (++skipped <= 20) b.warnings.push_back(problem + "; the trip is left out");
     }
-    for (TripPath& p : run.paths) b.paths.push_back(std::move(p));
+    b.paths.insert(b.paths.end(), run.paths.begin(), run.paths.end());
+  }
+  b.stopUsed.assign(feed.stops.size(), false);
+  for (const std::vector<uint8_t>& used : stopUsed) {
+    for (size_t s = 0; s < used.size(); ++s) {
+      if (used[s]) b.stopUsed[s] = true;
+    }
   }
   if (skipped > 20) b.warnings.push_back(std::to_string(skipped - 20) + " more trips are left out for times that go back");
   if (b.paths.empty()) return b.Refuse("no trip of the selected routes runs in the week of " + FeedDateText(b.report.week[0]));
@@ -603,45 +744,50 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
 // is left out, every station group a station: bounds checked here, before
 // the costly steps.
 BuildStatus MapTripsToStations(BuildState& b) {
-  std::vector<bool> stopUsed(b.feed.stops.size(), false);
-  for (const TripPath& p : b.paths) {
-    for (int s : p.stations) stopUsed[size_t(s)] = true;
-  }
-  b.groups = GroupFeedStations(b.feed, stopUsed, b.options.mergeDistance);
+  b.groups = GroupFeedStations(b.feed, b.stopUsed, b.options.mergeDistance);
   // Each path in place (side by side when there are many): a stop of the
-  // group of the stop before it only moves that stop's departure on.
+  // group of the stop before it only moves that stop's departure on. Each
+  // thread marks the groups of the paths it keeps.
   size_t stops = 0;
   for (const TripPath& p : b.paths) stops += p.stations.size();
-  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, BuildThreads(stops, kStopTimesPerThread),
-                [&](size_t r, unsigned) {
-                  for (size_t k = r * kTripsPerRun; k < std::min(b.paths.size(), (r + 1) * kTripsPerRun); ++k) {
-                    TripPath& p = b.paths[k];
-                    size_t kept = 0;
-                    for (size_t i = 0; i < p.stations.size(); ++i) {
-                      const int g = b.groups.stopGroup[size_t(p.stations[i])];
-                      if (kept > 0 && p.stations[kept - 1] == g) {
-                        p.depart[kept - 1] = p.depart[i];
-                        continue;
-                      }
-                      p.stations[kept] = g;
-                      p.arrive[kept] = p.arrive[i];
-                      p.depart[kept] = p.depart[i];
-                      ++kept;
-                    }
-                    p.stations.resize(kept);
-                    p.arrive.resize(kept);
-                    p.depart.resize(kept);
-                  }
-                });
+  const unsigned threads = BuildThreads(stops, kStopTimesPerThread);
+  std::vector<std::vector<uint8_t>> groupsUsed(threads);
+  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, threads, [&](size_t r, unsigned worker) {
+    std::vector<uint8_t>& used = groupsUsed[worker];
+    if (used.empty()) used.assign(size_t(b.groups.count()), 0);
+    for (size_t k = r * kTripsPerRun; k < std::min(b.paths.size(), (r + 1) * kTripsPerRun); ++k) {
+      TripPath& p = b.paths[k];
+      size_t kept = 0;
+      for (size_t i = 0; i < p.stations.size(); ++i) {
+        const int g = b.groups.stopGroup[size_t(p.stations[i])];
+        if (kept > 0 && p.stations[kept - 1] == g) {
+          p.depart[kept - 1] = p.depart[i];
+          continue;
+        }
+        p.stations[kept] = g;
+        p.arrive[kept] = p.arrive[i];
+        p.depart[kept] = p.depart[i];
+        ++kept;
+      }
+      p.stations = p.stations.first(kept);
+      p.arrive = p.arrive.first(kept);
+      p.depart = p.depart.first(kept);
+      if (kept < 2) continue;
+      for (int g : p.stations) used[size_t(g)] = 1;
+    }
+  });
   std::vector<bool> routeRuns(b.feed.routes.size(), false), groupUsed(size_t(b.groups.count()), false);
+  for (const std::vector<uint8_t>& used : groupsUsed) {
+    for (size_t g = 0; g < used.size(); ++g) {
+      if (used[g]) groupUsed[g] = true;
+    }
+  }
   size_t kept = 0;
-  for (TripPath& q : b.paths) {
+  for (const TripPath& q : b.paths) {
     if (q.stations.size() < 2) continue;
     b.report.tripsInWeek += q.runs();
     routeRuns[size_t(b.feed.trips[size_t(q.trip)].route)] = true;
-    for (int g : q.stations) groupUsed[size_t(g)] = true;
-    if (&b.paths[kept] != &q) b.paths[kept] = std::move(q);
-    ++kept;
+    b.paths[kept++] = q;
   }
   b.paths.resize(kept);
   if (b.options.minTrips <= 1) {
@@ -664,28 +810,51 @@ BuildStatus MapTripsToStations(BuildState& b) {
 // feed lists them.
 BuildStatus PlanRecords(BuildState& b) {
   const GtfsFeed& feed = b.feed;
-  std::vector<std::map<std::pair<int, std::vector<int>>, size_t>> patternIndex(feed.routes.size());
+  // Each path's fingerprint (side by side when there are many), then the
+  // paths looked up in order: patterns are numbered as they first appear.
+  size_t stops = 0;
+  for (const TripPath& p : b.paths) stops += p.stations.size();
+  std::vector<uint64_t> fingerprints(b.paths.size());
+  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, BuildThreads(stops, kStopTimesPerThread),
+                [&](size_t r, unsigned) {
+                  for (size_t k = r * kTripsPerRun; k < std::min(b.paths.size(), (r + 1) * kTripsPerRun); ++k) {
+                    const GtfsTrip& trip = feed.trips[size_t(b.paths[k].trip)];
+                    fingerprints[k] = StopPatternTable::Fingerprint(trip.route, trip.direction, b.paths[k].stations);
+                  }
+                });
+  StopPatternTable table;
   std::vector<std::vector<Pattern>> routePatterns(feed.routes.size());
-  int patternCount = 0;
+  std::vector<Pattern*> patternOf;  // per pattern number, filled once every pattern is made
+  std::vector<size_t> trips;          // per pattern: the trips riding it
   for (size_t i = 0; i < b.paths.size(); ++i) {
     const GtfsTrip& trip = feed.trips[size_t(b.paths[i].trip)];
-    auto key = std::make_pair(trip.direction, b.paths[i].stations);
-    auto& index = patternIndex[size_t(trip.route)];
-    auto it = index.find(key);
-    const bool added = it == index.end();
-    if (added) it = index.emplace(std::move(key), routePatterns[size_t(trip.route)].size()).first;
+    bool added;
+    const int number = table.Add(fingerprints[i], trip.route, trip.direction, b.paths[i].stations, added);
+    std::vector<Pattern>& list = routePatterns[size_t(trip.route)];
     if (added) {
       Pattern p;
       p.route = trip.route;
       p.direction = trip.direction;
+      p.number = number;
       p.stations = b.paths[i].stations;
-      routePatterns[size_t(trip.route)].push_back(std::move(p));
+      trips.push_back(0);
+      list.push_back(std::move(p));
       ++b.report.patterns;
     }
-    Pattern& p = routePatterns[size_t(trip.route)][it->second];
+    b.paths[i].pattern = number;
+    ++trips[size_t(number)];
+  }
+  // Each pattern's trips, in order, in room taken once.
+  patternOf.resize(trips.size());
+  for (auto& list : routePatterns) {
+    for (Pattern& p : list) {
+      patternOf[size_t(p.number)] = &p;
+      p.paths.reserve(trips[size_t(p.number)]);
+    }
+  }
+  for (size_t i = 0; i < b.paths.size(); ++i) {
+    Pattern& p = *patternOf[size_t(b.paths[i].pattern)];
     p.paths.push_back(int(i));
-    if (added) p.number = patternCount++;
-    b.paths[i].pattern = p.number;
     p.runs += b.paths[i].runs();
   }
   std::vector<int> routeOrder;
@@ -700,16 +869,6 @@ BuildStatus PlanRecords(BuildState& b) {
   std::stable_sort(routeOrder.begin(), routeOrder.end(), [&](int x, int y) {
     return GroupOfRouteType(feed.routes[size_t(x)].type).digit < GroupOfRouteType(feed.routes[size_t(y)].type).digit;
   });
-  std::vector<Pattern*> all;
-  size_t work = 0;
-  for (auto& list : routePatterns) {
-    for (Pattern& p : list) {
-      all.push_back(&p);
-      work += p.paths.size() * p.stations.size();
-    }
-  }
-  ParallelBuild(all.size(), BuildThreads(work, kStopTimesPerThread),
-                [&](size_t k, unsigned) { all[k]->offsets = PatternOffsets(*all[k], b.paths); });
   // Each route's records on their own (side by side when there is much to
   // compare), then taken in route order with the warnings each gave.
   struct RoutePlans {
@@ -723,10 +882,17 @@ BuildStatus PlanRecords(BuildState& b) {
     for (const Pattern& p : routePatterns[size_t(r)]) stops += p.stations.size();
     comparisons += routePatterns[size_t(r)].size() * stops;
   }
-  ParallelBuild(routeOrder.size(), BuildThreads(comparisons, kStopTimesPerThread), [&](size_t k, unsigned) {
+  // Patterns times stops, over the routes: the whole of the full Long
+  // Island Rail Road feed's (about 370 000) are done sooner on one thread
+  // than shared out.
+  constexpr size_t kComparisonsPerThread = 1000000;
+  const unsigned planThreads = BuildThreads(comparisons, kComparisonsPerThread);
+  std::vector<HoldingScratch> holding(planThreads);
+  ParallelBuild(routeOrder.size(), planThreads, [&](size_t k, unsigned worker) {
     const int r = routeOrder[k];
+    if (holding[worker].listOf.empty()) holding[worker].listOf.assign(size_t(b.groups.count()), -1);
     planned[k].plans = PlanRouteRecords(r, std::move(routePatterns[size_t(r)]), b.options.minTrips, b.keepFaster,
-                                        planned[k].warnings, feed);
+                                        planned[k].warnings, feed, b.paths, holding[worker]);
   });
   for (size_t k = 0; k < routeOrder.size(); ++k) {
     const int r = routeOrder[k];
@@ -772,9 +938,16 @@ BuildStatus NumberStations(BuildState& b) {
   for (RecordPlan& p : b.plans) {
     for (int& g : p.stations) g = b.stationOfGroup[size_t(g)];
   }
-  for (TripPath& p : b.paths) {
-    for (int& g : p.stations) g = b.stationOfGroup[size_t(g)];  // -1 for stations of dropped patterns
-  }
+  // -1 for stations of dropped patterns; the paths side by side when there
+  // are many.
+  size_t stops = 0;
+  for (const TripPath& p : b.paths) stops += p.stations.size();
+  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, BuildThreads(stops, kStopTimesPerThread),
+                [&](size_t r, unsigned) {
+                  for (size_t k = r * kTripsPerRun; k < std::min(b.paths.size(), (r + 1) * kTripsPerRun); ++k) {
+                    for (int& g : b.paths[k].stations) g = b.stationOfGroup[size_t(g)];
+                  }
+                });
   b.stationCount = int(stationGroup.size());
   b.stationStop.resize(size_t(b.stationCount));
   std::vector<std::vector<WideText>> stationRoutes(size_t(b.stationCount));
@@ -813,11 +986,21 @@ BuildStatus BuildLineRecords(BuildState& b) {
   };
   std::vector<Built> built(b.plans.size());
   size_t work = 0;
-  for (const RecordPlan& p : b.plans) work += p.stations.size() * 256 + (p.forward.size() + p.backward.size()) * p.stations.size();
-  ParallelBuild(b.plans.size(), BuildThreads(work, kRecordWorkPerThread), [&](size_t k, unsigned) {
+  // In stops of the paths on the record; choosing the positions costs
+  // about as much as six of them per stop of the record. A thread pays for
+  // about 4000 (some 0.1 ms on one core): the full Long Island Rail Road
+  // feed (about 32 000) takes eight.
+  constexpr size_t kWorkPerThread = 4000;
+  for (const RecordPlan& p : b.plans) work += p.stations.size() * 6 + (p.forward.size() + p.backward.size()) * p.stations.size();
+  const unsigned threads = BuildThreads(work, kWorkPerThread);
+  std::vector<RecordScratch> scratch(threads);
+  ParallelBuild(b.plans.size(), threads, [&](size_t k, unsigned worker) {
     Built& x = built[k];
-    x.ok = BuildRecord(b.plans[k], b.paths, x.record, x.deviations, x.error);
+    x.ok = BuildRecord(b.plans[k], b.paths, x.record, x.deviations, x.error, scratch[worker]);
   });
+  size_t deviations = 0;
+  for (const Built& x : built) deviations += x.deviations.size();
+  b.report.rideDeviations.reserve(b.report.rideDeviations.size() + deviations);
   for (size_t k = 0; k < b.plans.size(); ++k) {
     const RecordPlan& p = b.plans[k];
     const GtfsRoute& r = b.feed.routes[size_t(p.route)];
@@ -852,68 +1035,75 @@ BuildStatus BuildLineRecords(BuildState& b) {
 }
 
 // Where each station is served and each record's stops, for the
-// connections.
+// connections: counted per station and per record first, so that each
+// lies in one array, then each place with the numbers of its rides.
 void FindPlaces(BuildState& b) {
-  b.served.assign(size_t(b.stationCount), {});
-  b.recordStops.assign(b.source.lines.size(), {});
-  for (size_t k = 0; k < b.source.lines.size(); ++k) {
-    const auto& st = b.source.lines[k].stations;
-    std::vector<size_t> stops;
-    for (size_t j = 0; j < st.size(); ++j) {
-      if (st[j] >= 0) stops.push_back(j);
+  const std::vector<SourceLine>& lines = b.source.lines;
+  FlatLists<Place>& served = b.served;
+  FlatLists<int>& recordStops = b.recordStops;
+  served.first.assign(size_t(b.stationCount) + 1, 0);
+  recordStops.first.assign(lines.size() + 1, 0);
+  // The stops of every record. Most positions hold none: four at a time,
+  // the sign bits of those that hold one are found in a 64-bit word.
+  std::vector<int> stopPositions;  // beside recordStops.items
+  recordStops.items.clear();
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const auto& st = lines[k].stations;
+    auto take = [&](size_t j) {
+      recordStops.items.push_back(st[j]);
+      stopPositions.push_back(int(j));
+    };
+    size_t j = 0;
+    for (; j + 4 <= st.size(); j += 4) {
+      uint64_t four;
+      std::memcpy(&four, st.data() + j, sizeof four);
+      uint64_t stops = ~four & 0x8000800080008000ull;  // in the byte order of the machine
+      if constexpr (std::endian::native == std::endian::big) stops = __builtin_bswap64(stops);
+      for (; stops; stops &= stops - 1) take(j + size_t(std::countr_zero(stops)) / 16);
     }
-    for (size_t i = 0; i < stops.size(); ++i) {
-      int previous = i > 0 ? st[stops[i - 1]] : -1;
-      int next = i + 1 < stops.size() ? st[stops[i + 1]] : -1;
-      b.served[size_t(st[stops[i]])].push_back({int(k), int(stops[i]), int(i), previous, next});
-      b.recordStops[k].push_back(st[stops[i]]);
+    for (; j < st.size(); ++j) {
+      if (st[j] >= 0) take(j);
+    }
+    recordStops.first[k + 1] = uint32_t(recordStops.items.size());
+  }
+  for (int x : recordStops.items) ++served.first[size_t(x) + 1];
+  for (size_t s = 0; s < size_t(b.stationCount); ++s) served.first[s + 1] += served.first[s];
+  RideNumbers rides;
+  NumberRides(recordStops, rides);
+  const size_t places = served.first.back();
+  served.items.resize(places);
+  ChangePlaces& columns = b.changePlaces;
+  for (auto* column : {&columns.line, &columns.previous, &columns.next}) column->resize(places);
+  for (auto* column : {&columns.forward, &columns.backward, &columns.flags}) column->resize(places);
+  b.stopPlaces.resize(recordStops.items.size());
+  std::vector<uint32_t> next(served.first.begin(), served.first.end() - 1);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const uint32_t first = recordStops.first[k];
+    const int count = int(recordStops.first[k + 1] - first);
+    const int* stops = recordStops.items.data() + first;
+    const uint32_t ways = (IsOneWay(LineKindFromByte(lines[k].kind)) ? 0 : kPlaceTwoWay) |
+                          (lines[k].kind == kKindCircle ? kPlaceCircle : 0);
+    for (int i = 0; i < count; ++i) {
+      const uint32_t n = first + uint32_t(i), at = next[size_t(stops[i])]++;
+      const Place p{int(k), stopPositions[n], i, i > 0 ? stops[i - 1] : -1, i + 1 < count ? stops[i + 1] : -1};
+      served.items[at] = p;
+      columns.line[at] = p.line;
+      columns.previous[at] = p.previous;
+      columns.next[at] = p.next;
+      columns.forward[at] = rides.forward[n];
+      columns.backward[at] = rides.backward[n];
+      columns.flags[at] = ways | (i == 0 ? kPlaceFirstStop : 0) | (i + 1 == count ? kPlaceLastStop : 0);
+      b.stopPlaces[n] = at;
     }
   }
 }
 
-// Whether riding record x from its stop u on meets the same stops as riding
-// record y from its stop v on, each the way given.
-bool SameRide(const BuildState& b, int x, int u, bool xForward, int y, int v, bool yForward) {
-  const auto& first = b.recordStops[size_t(x)];
-  const auto& second = b.recordStops[size_t(y)];
-  int stepA = xForward ? 1 : -1, stepB = yForward ? 1 : -1;
-  // Rides of different lengths never meet the same stops.
-  auto length = [](int at, bool forward, size_t size) {
-    return at < 0 || at >= int(size) ? 0 : forward ? int(size) - at : at + 1;
-  };
-  if (length(u, xForward, first.size()) != length(v, yForward, second.size())) return false;
-  for (;; u += stepA, v += stepB) {
-    bool endA = u < 0 || u >= int(first.size()), endB = v < 0 || v >= int(second.size());
-    if (endA || endB) return endA && endB;
-    if (first[size_t(u)] != second[size_t(v)]) return false;
-  }
-}
-
-// Whether a change from a to b at one station can gain something: not
-// where the two records run together through the station (changing where
-// they meet or part does as well), and not when every way b can be ridden
-// from the station meets the same stops as a way a can be ridden from there.
-bool ChangeCanGain(const BuildState& b, const Place& from, const Place& to) {
-  const auto& lines = b.source.lines;
-  bool inside = from.previous >= 0 && from.next >= 0 &&
-                ((from.previous == to.previous && from.next == to.next) || (from.previous == to.next && from.next == to.previous));
-  if (inside) return false;
-  auto twoWay = [&](int k) { return !IsOneWay(LineKindFromByte(lines[size_t(k)].kind)); };
-  auto isCircle = [&](int k) { return lines[size_t(k)].kind == kKindCircle; };
-  if (isCircle(from.line) || isCircle(to.line)) return true;
-  // Nobody rides a one-way record to its first stop, nor boards one at its
-  // last stop to ride on.
-  if (!twoWay(from.line) && from.stop == 0) return false;
-  if (!twoWay(to.line) && to.stop + 1 == int(b.recordStops[size_t(to.line)].size())) return false;
-  for (int way = 0; way < (twoWay(to.line) ? 2 : 1); ++way) {
-    bool forward = way == 0;
-    int after = to.stop + (forward ? 1 : -1);
-    if (after < 0 || after >= int(b.recordStops[size_t(to.line)].size())) continue;  // b rides nowhere this way
-    bool covered = SameRide(b, from.line, from.stop, true, to.line, to.stop, forward) ||
-                   (twoWay(from.line) && SameRide(b, from.line, from.stop, false, to.line, to.stop, forward));
-    if (!covered) return true;
-  }
-  return false;
+// Whether a change from the place served.items[from] to served.items[to]
+// at one station can gain something (MarkGainfulChanges).
+bool ChangeCanGain(const BuildState& b, size_t from, size_t to) {
+  uint8_t keep = 0;
+  MarkGainfulChanges(b.changePlaces, from, to, to + 1, &keep);
+  return keep != 0;
 }
 
 // What transfers.txt says of the stations: the change time at each (-1
@@ -962,7 +1152,9 @@ void ReadStationTransfers(const BuildState& b, std::vector<int>& changeSeconds, 
 // time; between stations that transfers.txt links; around loops and for
 // in-seat transfers. They are counted as they will be stored, and once more
 // than fit are counted, no more are kept: a feed far beyond the bound costs
-// no memory for what is refused.
+// no memory for what is refused. All but the in-seat transfers are made in
+// the order they are stored (by the record and position they leave, then
+// by those they reach), so that the writer finds them sorted.
 BuildStatus MakeConnections(BuildState& b) {
   const GtfsFeed& feed = b.feed;
   NetworkSource& source = b.source;
@@ -976,76 +1168,111 @@ BuildStatus MakeConnections(BuildState& b) {
     return g < 0 ? -1 : b.stationOfGroup[size_t(g)];
   };
   // Changes, walks and loop runs never share a connection's ends, so each
-  // counts once as stored; so does each station link a walk makes.
+  // counts once as stored; so does each station link a walk makes. Past the
+  // bound they are only counted: the network is then refused, so that which
+  // of them were kept does not matter.
   std::vector<SourceConnection>& connections = source.connections;
   size_t counted = 0;
-  auto add = [&](const SourceConnection& c) {
-    if (++counted <= size_t(kMaxConnections)) connections.push_back(c);
-  };
-  auto isChange = [&](int s, const Place& from, const Place& to) {
-    return !noChange[size_t(s)] && from.line != to.line && ChangeCanGain(b, from, to);
-  };
-  // The changes of each station on their own (side by side when there are
-  // many places to pair), then taken in station order. Past the bound they
-  // are only counted, whichever station comes to it first: the network is
-  // then refused, so that which of them were kept does not matter.
-  std::vector<std::vector<SourceConnection>> changes(size_t(b.stationCount));
-  std::vector<size_t> changeCounts(size_t(b.stationCount), 0);
-  std::atomic<size_t> kept{0};
-  size_t placePairs = 0;
-  for (const std::vector<Place>& places : b.served) placePairs += places.size() * places.size();
-  ParallelBuild(size_t(b.stationCount), BuildThreads(placePairs, kPlacePairsPerThread), [&](size_t s, unsigned) {
-    if (noChange[s]) return;
-    uint8_t walk = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
-    // Counted here and added to the others' once the station is done: the
-    // threads share no counter per change. Kept while those of the stations
-    // done and this one's stay below the bound, which within the bound
-    // keeps them all.
-    std::vector<SourceConnection>& mine = changes[s];
-    size_t count = 0;
-    const size_t before = kept.load(std::memory_order_relaxed);
-    for (const Place& from : b.served[s]) {
-      for (const Place& to : b.served[s]) {
-        if (!isChange(int(s), from, to)) continue;
-        if (before + count++ < size_t(kMaxConnections)) mine.push_back({from.line, from.position, to.line, to.position, walk});
-      }
-    }
-    changeCounts[s] = count;
-    kept.fetch_add(count, std::memory_order_relaxed);
-  });
-  for (size_t s = 0; s < changes.size(); ++s) {
-    counted += changeCounts[s];
-    connections.insert(connections.end(), changes[s].begin(), changes[s].end());
-  }
+  auto isChange = [&](int s, size_t from, size_t to) { return !noChange[size_t(s)] && ChangeCanGain(b, from, to); };
+  // The walks from each station (in the order of the stations they lead
+  // to), and the station links they make.
+  FlatLists<std::pair<int, uint8_t>> walksFrom;
+  walksFrom.first.assign(size_t(b.stationCount) + 1, 0);
+  walksFrom.items.reserve(walks.size());
   for (auto& [pair, seconds] : walks) {
     uint8_t walk = UnitsOf(seconds, 1);
-    for (const Place& from : b.served[size_t(pair.first)]) {
-      for (const Place& to : b.served[size_t(pair.second)]) add({from.line, from.position, to.line, to.position, walk});
-    }
+    ++walksFrom.first[size_t(pair.first) + 1];
+    walksFrom.items.push_back({pair.second, walk});
     source.walks.push_back({pair.first, pair.second, -1, walk});
     counted += b.served[size_t(pair.second)].size();  // its station links
   }
-  // A loop runs on from its last stop to its first in the same vehicle.
+  for (size_t s = 0; s < size_t(b.stationCount); ++s) walksFrom.first[s + 1] += walksFrom.first[s];
+  // Room for all that can be made, up to what can be kept.
+  size_t most = source.lines.size() * 2 + feed.transfers.size();
+  for (size_t s = 0; s < size_t(b.stationCount); ++s) {
+    most += b.served[s].size() * b.served[s].size();
+    for (auto [t, walk] : walksFrom[s]) most += b.served[s].size() * b.served[size_t(t)].size();
+  }
+  connections.reserve(std::min(most, size_t(kMaxConnections) + feed.transfers.size()));
+  std::vector<uint8_t> changeWalk(size_t(b.stationCount));
+  for (size_t s = 0; s < changeWalk.size(); ++s)
+    changeWalk[s] = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
+  // From each position of each record: the positions it connects to, as
+  // (line << 40 | position << 8 | walk), which sort in stored order.
+  std::vector<uint64_t> targets;
+  std::vector<uint8_t> keep;
+  auto target = [](int line, int position, uint8_t walk) {
+    return uint64_t(uint32_t(line)) << 40 | uint64_t(uint32_t(position)) << 8 | walk;
+  };
+  std::vector<uint64_t> placeTargets(b.served.items.size());
+  for (size_t n = 0; n < placeTargets.size(); ++n) placeTargets[n] = target(b.served.items[n].line, b.served.items[n].position, 0);
   for (size_t k = 0; k < source.lines.size(); ++k) {
     const auto& st = source.lines[k].stations;
-    if (st.size() < 2 || st.front() != st.back()) continue;
-    int lastPosition = int(st.size()) - 1;
-    add({int(k), lastPosition, int(k), 0, 0});
-    if (!IsOneWay(LineKindFromByte(source.lines[k].kind))) add({int(k), 0, int(k), lastPosition, 0});
+    // A loop runs on from its last stop to its first in the same vehicle.
+    const bool loop = st.size() >= 2 && st.front() == st.back();
+    const bool twoWay = !IsOneWay(LineKindFromByte(source.lines[k].kind));
+    const int lastPosition = int(st.size()) - 1;
+    auto connect = [&](int j, const uint32_t* from) {
+      size_t m = 0;  // the targets found; the buffer grows to the most at a station once
+      auto room = [&](size_t more) {
+        if (targets.size() < m + more) targets.resize(m + more);
+      };
+      bool mixed = false;  // targets of more than one kind, to be sorted
+      if (from) {
+        const int s = st[size_t(j)];
+        if (!noChange[size_t(s)]) {
+          const size_t first = b.served.first[size_t(s)], end = b.served.first[size_t(s) + 1];
+          if (keep.size() < end - first) keep.resize(end - first);
+          room(end - first);
+          MarkGainfulChanges(b.changePlaces, *from, first, end, keep.data());
+          for (size_t to = first; to < end; ++to) {
+            targets[m] = placeTargets[to] | changeWalk[size_t(s)];
+            m += keep[to - first];
+          }
+        }
+        for (auto [t, walk] : walksFrom[size_t(s)]) {
+          mixed = true;
+          room(b.served[size_t(t)].size());
+          for (const Place& to : b.served[size_t(t)]) targets[m++] = target(to.line, to.position, walk);
+        }
+      }
+      room(2);
+      if (loop && j == lastPosition) {
+        targets[m++] = target(int(k), 0, 0);
+        mixed = true;
+      }
+      if (loop && j == 0 && twoWay) {
+        targets[m++] = target(int(k), lastPosition, 0);
+        mixed = true;
+      }
+      if (mixed) std::sort(targets.begin(), targets.begin() + long(m));
+      const size_t kept = std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0);
+      for (size_t n = 0; n < kept; ++n) {
+        const uint64_t x = targets[n];
+        connections.push_back({int(k), j, int(x >> 40), int(x >> 8 & 0xFFFFFFFF), uint8_t(x)});
+      }
+      counted += m;
+    };
+    // Its stops in order, and the ends of a loop that are no stops.
+    if (loop && st.front() < 0) connect(0, nullptr);
+    for (uint32_t n = b.recordStops.first[k]; n < b.recordStops.first[k + 1]; ++n) {
+      connect(b.served.items[b.stopPlaces[n]].position, &b.stopPlaces[n]);
+    }
+    if (loop && st.back() < 0) connect(lastPosition, nullptr);
   }
   // In-seat transfers between trips: the same vehicle runs on. One that
   // joins the ends of a change replaces it when stored.
-  std::vector<int> recordOfTrip(feed.trips.size(), -1);
-  for (size_t k = 0; k < b.plans.size(); ++k) {
+  const bool inSeat = std::any_of(feed.transfers.begin(), feed.transfers.end(), [](const GtfsTransfer& x) { return x.type == 4; });
+  std::vector<int> recordOfTrip(inSeat ? feed.trips.size() : 0, -1);
+  for (size_t k = 0; inSeat && k < b.plans.size(); ++k) {
     for (int p : b.plans[k].forward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
     for (int p : b.plans[k].backward) recordOfTrip[size_t(b.paths[size_t(p)].trip)] = int(k);
   }
   std::set<std::tuple<int, int, int>> done;
-  auto placeOf = [&](int s, int line, int position) {
-    for (const Place& p : b.served[size_t(s)]) {
-      if (p.line == line && p.position == position) return p;
-    }
-    return Place{-1, -1, -1, -1, -1};
+  auto placeOf = [&](int s, int line, int position) {  // its index in served.items; the stop is there
+    size_t n = b.served.first[size_t(s)];
+    while (b.served.items[n].line != line || b.served.items[n].position != position) ++n;
+    return n;
   };
   for (const GtfsTransfer& x : feed.transfers) {
     if (x.type != 4 || x.fromTrip < 0 || x.toTrip < 0) continue;
@@ -1066,6 +1293,8 @@ BuildStatus MakeConnections(BuildState& b) {
       connections.push_back({from, fromPosition, to, toPosition, 0});  // the stored count is taken below
     } else if (!isChange(s, placeOf(s, from, fromPosition), placeOf(s, to, toPosition))) {
       ++counted;
+    } else if (counted == size_t(kMaxConnections)) {
+      connections.push_back({from, fromPosition, to, toPosition, 0});  // replaces a change: the network still fits
     }
   }
   if (counted > size_t(kMaxConnections)) {
@@ -1074,95 +1303,35 @@ BuildStatus MakeConnections(BuildState& b) {
                     BuildStatus::kTooLarge);
   }
   // Within the bound: the count as stored, with in-seat transfers that
-  // replace changes, is what the writer takes.
-  std::vector<WrittenConnection> written;
-  std::vector<int> lineFirst, lineEnd;
+  // replace changes, is what the writer takes; kept for the writer when the
+  // caller asks for it.
+  BuiltConnections dropped;
+  BuiltConnections& stored = b.stored ? *b.stored : dropped;
   source.generateConnections = false;
-  if (!BuildConnections(source, written, lineFirst, lineEnd, b.error)) {
-    if (written.size() <= size_t(kMaxConnections)) return BuildStatus::kRefused;
+  if (!BuildConnections(source, stored.list, stored.lineFirst, stored.lineEnd, b.error)) {
+    if (stored.list.size() <= size_t(kMaxConnections)) return BuildStatus::kRefused;
     return b.Refuse(b.error + ": " + kSelectHint, BuildStatus::kTooLarge);
   }
-  b.report.connections = lineEnd.empty() ? 0 : lineEnd.back();
-  b.report.stationLinks = int(written.size()) - b.report.connections;
+  b.report.connections = stored.lineEnd.empty() ? 0 : stored.lineEnd.back();
+  b.report.stationLinks = int(stored.list.size()) - b.report.connections;
   return BuildStatus::kBuilt;
 }
 
 // 7. The change limit: the changes the hardest journey needs, at least 3.
-// Shortest changes between records (breadth-first by levels over sets of
-// records: a change with a walk counts one, a run in the same vehicle
-// none), then the hardest journey between the sets of records that serve
-// the stations.
+// Shortest changes between records (a change with a walk counts one, a run
+// in the same vehicle none), then the hardest journey between the sets of
+// records that serve the stations.
 void SetChangeLimit(BuildState& b) {
-  const int L = int(b.source.lines.size());
   // Sets of records as bits; the records were counted against kMaxLines.
   static_assert(kMaxLines <= 256);
-  using Records = std::array<uint64_t, 4>;
-  auto has = [](const Records& r) { return (r[0] | r[1] | r[2] | r[3]) != 0; };
-  auto take = [](Records& r) {  // removes and returns the lowest record of a set that has one
-    int w = r[0] ? 0 : r[1] ? 1 : r[2] ? 2 : 3;
-    int x = std::countr_zero(r[size_t(w)]);
-    r[size_t(w)] &= r[size_t(w)] - 1;
-    return w * 64 + x;
-  };
-  std::vector<Records> byChange(size_t(L), Records{}), inSeat(size_t(L), Records{});
-  for (const SourceConnection& c : b.source.connections) {
-    Records& to = (c.walkTime > 0 ? byChange : inSeat)[size_t(c.fromLine)];
-    to[size_t(c.toLine) / 64] |= uint64_t(1) << (c.toLine % 64);
+  std::vector<RecordSet> stationRecords(size_t(b.stationCount), RecordSet{});
+  for (size_t s = 0; s < stationRecords.size(); ++s) {
+    for (const Place& p : b.served[s]) stationRecords[s][size_t(p.line) / 64] |= uint64_t(1) << (p.line % 64);
   }
-  // Level by level: the records first reached with k changes, then those
-  // the same vehicle runs on to from them.
-  std::vector<std::vector<int>> dist(size_t(L), std::vector<int>(size_t(L), INT_MAX));
-  for (int a = 0; a < L; ++a) {
-    Records reached{}, level{};
-    level[size_t(a) / 64] |= uint64_t(1) << (a % 64);
-    for (int k = 0; has(level); ++k) {
-      for (int w = 0; w < 4; ++w) reached[size_t(w)] |= level[size_t(w)];
-      for (Records todo = level; has(todo);) {
-        const Records& next = inSeat[size_t(take(todo))];
-        for (int w = 0; w < 4; ++w) {
-          uint64_t added = next[size_t(w)] & ~reached[size_t(w)];
-          reached[size_t(w)] |= added;
-          level[size_t(w)] |= added;
-          todo[size_t(w)] |= added;
-        }
-      }
-      Records following{};
-      for (Records todo = level; has(todo);) {
-        int x = take(todo);
-        dist[size_t(a)][size_t(x)] = k;
-        for (int w = 0; w < 4; ++w) following[size_t(w)] |= byChange[size_t(x)][size_t(w)];
-      }
-      for (int w = 0; w < 4; ++w) level[size_t(w)] = following[size_t(w)] & ~reached[size_t(w)];
-    }
-  }
-  std::set<std::vector<int>> lineSets;  // the records serving a station
-  for (int s = 0; s < b.stationCount; ++s) {
-    std::vector<int> set;
-    for (const Place& p : b.served[size_t(s)]) set.push_back(p.line);
-    std::sort(set.begin(), set.end());
-    set.erase(std::unique(set.begin(), set.end()), set.end());
-    lineSets.insert(std::move(set));
-  }
-  int needed = -1;
-  bool disconnected = false;
-  std::vector<int> nearest(static_cast<size_t>(L));
-  for (const std::vector<int>& from : lineSets) {
-    std::fill(nearest.begin(), nearest.end(), INT_MAX);
-    for (int a : from) {
-      for (int x = 0; x < L; ++x) nearest[size_t(x)] = std::min(nearest[size_t(x)], dist[size_t(a)][size_t(x)]);
-    }
-    for (const std::vector<int>& to : lineSets) {
-      int best = INT_MAX;
-      for (int x : to) best = std::min(best, nearest[size_t(x)]);
-      if (best == INT_MAX) {
-        disconnected = true;
-      } else {
-        needed = std::max(needed, best);
-      }
-    }
-  }
+  const HardestJourney hardest = FindHardestJourney(int(b.source.lines.size()), b.source.connections, stationRecords);
+  const int needed = hardest.changes;
   b.report.neededChanges = needed;
-  if (disconnected) b.warnings.push_back("some stations cannot be reached from others by any line or change");
+  if (hardest.disconnected) b.warnings.push_back("some stations cannot be reached from others by any line or change");
   int limit = std::clamp(needed - 2, 3, kMaxChangeLimit);
   if (needed - 2 > kMaxChangeLimit) {
     b.warnings.push_back("some journeys need " + std::to_string(needed) + " changes; routes hold at most " +
@@ -1248,9 +1417,10 @@ void SetProperties(BuildState& b) {
 // bound a feed can miss by far) before the waiting times, the costliest
 // step.
 BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bool keepFaster, NetworkSource& source,
-                      GtfsImportReport& report, std::string& error) {
+                      GtfsImportReport& report, std::string& error, BuiltConnections* stored) {
   source = NetworkSource{};
   BuildState b{feed, options, keepFaster, source, report, error, report.warnings};
+  b.stored = stored;
   for (BuildStatus (*step)(BuildState&) :
        {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations, BuildLineRecords, MakeConnections}) {
     if (BuildStatus status = step(b); status != BuildStatus::kBuilt) return status;
@@ -1270,7 +1440,10 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
   const size_t n = end - first;
   arrive.resize(n);
   depart.resize(n);
-  size_t lastTimed = 0;
+  // The timed stops before and after the untimed ones: the one after is
+  // found once for a whole run of untimed stops, so that a long run costs
+  // its length, not its square.
+  size_t lastTimed = 0, next = 0;
   for (size_t i = 0; i < n; ++i) {
     const GtfsStopTime& st = feed.stopTimes[first + i];
     if (st.arrival >= 0) {
@@ -1279,8 +1452,10 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
       lastTimed = i;
       continue;
     }
-    size_t next = i + 1;
-    while (feed.stopTimes[first + next].arrival < 0) ++next;  // the last stop is timed
+    if (next <= i) {
+      next = i + 1;
+      while (feed.stopTimes[first + next].arrival < 0) ++next;  // the last stop is timed
+    }
     const GtfsStopTime& a = feed.stopTimes[first + lastTimed];
     const GtfsStopTime& b = feed.stopTimes[first + next];
     double fraction = double(i - lastTimed) / double(next - lastTimed);
@@ -1302,15 +1477,15 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
 // network fits; otherwise they ride on the records of the stopping patterns
 // whose stops they skip.
 bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options, NetworkSource& source,
-                          GtfsImportReport& report, std::string& error) {
+                          GtfsImportReport& report, std::string& error, BuiltConnections* stored) {
   GtfsImportReport first = report;
-  BuildStatus result = BuildOnce(feed, options, true, source, first, error);
+  BuildStatus result = BuildOnce(feed, options, true, source, first, error, stored);
   if (result != BuildStatus::kTooLarge) {
     report = std::move(first);
     return result == BuildStatus::kBuilt;
   }
   std::string firstError = error;
-  result = BuildOnce(feed, options, false, source, report, error);
+  result = BuildOnce(feed, options, false, source, report, error, stored);
   if (result == BuildStatus::kBuilt) {
     report.warnings.push_back("faster stop patterns ride on the records of the stopping patterns they skip stops of, "
                               "since with records of their own " + firstError);
@@ -1319,12 +1494,12 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
 }
 
 bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, NetworkSource& source,
-                    GtfsImportReport& report, std::string& error) {
+                    GtfsImportReport& report, std::string& error, BuiltConnections* stored) {
   FeedFiles files;
   if (!files.Open(path, error, options.maxUnzippedBytes)) return false;
   GtfsFeed feed;
   if (!LoadGtfsFeed(files, options.selection, feed, report.warnings, error)) return false;
-  return BuildNetworkFromFeed(feed, options, source, report, error);
+  return BuildNetworkFromFeed(feed, options, source, report, error, stored);
 }
 
 }  // namespace ruvex

@@ -12,6 +12,7 @@
 #include "exchange/gtfs_feed.h"
 #include "exchange/gtfs_feed_files.h"
 #include "network/network_source.h"
+#include "network/network_writer.h"
 
 namespace ruvex {
 
@@ -64,12 +65,14 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
                std::vector<int32_t>& depart, std::string& problem);
 
 // Builds the network source. False with `error` set when the feed does not
-// fit the network's bounds or holds nothing to take.
+// fit the network's bounds or holds nothing to take. The build counts the
+// connections as stored; `stored`, when given, receives them, for writing
+// the network file without making them again.
 bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options, NetworkSource& source,
-                          GtfsImportReport& report, std::string& error);
+                          GtfsImportReport& report, std::string& error, BuiltConnections* stored = nullptr);
 
 // Reads the feed at `path` (folder or zip) and builds the network source.
 bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, NetworkSource& source,
-                    GtfsImportReport& report, std::string& error);
+                    GtfsImportReport& report, std::string& error, BuiltConnections* stored = nullptr);
 
 }  // namespace ruvex

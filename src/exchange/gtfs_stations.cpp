@@ -4,9 +4,11 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <span>
 
 namespace ruvex {
 
@@ -77,7 +79,14 @@ FeedStationGroups GroupFeedStations(const GtfsFeed& feed, const std::vector<bool
 }
 
 WideText CleanStationName(std::string_view utf8) {
-  WideText in = FromUtf8(utf8), out;
+  // ASCII (most names) widens unit by unit, as the converter would.
+  WideText in, out;
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    in.assign(utf8.begin(), utf8.end());
+  } else {
+    in = FromUtf8(utf8);
+  }
+  out.reserve(in.size());
   for (char16_t c : in) {
     switch (c) {
       case u'[': out += u'('; break;
@@ -93,6 +102,7 @@ WideText CleanStationName(std::string_view utf8) {
   }
   // Replacements may have doubled blanks.
   WideText clean;
+  clean.reserve(out.size());
   for (char16_t c : out) {
     if (c == u' ' && (clean.empty() || clean.back() == u' ')) continue;
     clean += c;
@@ -108,7 +118,18 @@ WideText CleanStationName(std::string_view utf8) {
 
 WideText StationNameKey(WideView name) {
   WideText key;
+  key.reserve(name.size());
   for (size_t i = 0; i < name.size();) {
+    // ASCII letters and digits fold as ICU folds them, without the calls.
+    if (const char16_t a = name[i]; a < 0x80) {
+      ++i;
+      if (a >= u'A' && a <= u'Z') {
+        key.push_back(char16_t(a - u'A' + u'a'));
+      } else if ((a >= u'a' && a <= u'z') || (a >= u'0' && a <= u'9')) {
+        key.push_back(a);
+      }
+      continue;
+    }
     UChar32 c;
     U16_NEXT(name.data(), i, name.size(), c);
     if (!u_isalnum(c)) continue;
@@ -131,11 +152,19 @@ std::vector<WideText> DistinctStationNames(const GtfsFeed& feed, const std::vect
     if (names[i].empty()) names[i] = CleanStationName(stop.id);
     if (names[i].empty()) names[i] = u"Station " + FromUtf8(std::to_string(i + 1));
   }
-  std::map<WideText, std::vector<size_t>> byKey;
-  for (size_t i = 0; i < n; ++i) byKey[StationNameKey(names[i])].push_back(i);
+  std::vector<WideText> keys(n);  // of each name as it stands in `result`
+  for (size_t i = 0; i < n; ++i) keys[i] = StationNameKey(names[i]);
+  // The stations by key (those of one key in their order), so that the
+  // stations of a key that others share lie together.
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), size_t(0));
+  auto byKey = [&](size_t a, size_t b) { return keys[a] < keys[b]; };
+  std::stable_sort(order.begin(), order.end(), byKey);
   std::vector<WideText> result = names;
-  for (auto& [key, members] : byKey) {
-    if (members.size() < 2) continue;
+  for (size_t first = 0, end = 0; first < n; first = end) {
+    for (end = first + 1; end < n && keys[order[end]] == keys[order[first]];) ++end;
+    if (end - first < 2) continue;
+    const std::span<const size_t> members(order.data() + first, end - first);
     for (size_t m : members) {
       WideText qualifier;
       for (const WideText& route : routeNames[m]) {
@@ -159,14 +188,19 @@ std::vector<WideText> DistinctStationNames(const GtfsFeed& feed, const std::vect
       if (qualifier.empty()) qualifier = FromUtf8(stop.id);
       qualifier = CleanStationName(ToUtf8(qualifier));
       result[m] = names[m] + u" (" + qualifier + u")";
+      keys[m] = StationNameKey(result[m]);
     }
   }
   // Whatever still matches another name is numbered.
+  std::sort(order.begin(), order.end(), byKey);
+  bool shared = false;
+  for (size_t k = 1; k < n && !shared; ++k) shared = keys[order[k]] == keys[order[k - 1]];
+  if (!shared) return result;
   std::map<WideText, int> seen;
-  for (size_t i = 0; i < n; ++i) seen[StationNameKey(result[i])]++;
+  for (size_t i = 0; i < n; ++i) seen[keys[i]]++;
   std::map<WideText, int> used;
   for (size_t i = 0; i < n; ++i) {
-    WideText key = StationNameKey(result[i]);
+    const WideText& key = keys[i];
     if (seen[key] < 2 || used[key]++ == 0) continue;
     for (int k = 2;; ++k) {
       WideText candidate = result[i] + u" " + FromUtf8(std::to_string(k));

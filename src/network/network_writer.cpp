@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <tuple>
 
 #include "network/network.h"
@@ -243,6 +244,68 @@ WrittenConnection MakeConnection(const NetworkSource& source, int owner, int fro
   return c;
 }
 
+// The numbers of the keys from `begin` on in key order, those of one key
+// in the order given: a stable sort of (key << 32 | number) by the key's bits, in
+// digits of up to 11 bits, with the key's four parts packed as tightly as
+// their largest values allow; above 32 bits, sorted by the bytes of the
+// key (lowest first, passing over those that are 0 in every key) beside
+// the numbers.
+std::vector<uint64_t> KeyOrder(const std::vector<uint64_t>& keys, size_t begin) {
+  if (begin >= keys.size()) return {};
+  uint64_t widest0 = 0, widest1 = 0, widest2 = 0, widest3 = 0;
+  for (size_t n = begin; n < keys.size(); ++n) {
+    const uint64_t key = keys[n];
+    widest0 |= key >> 48;
+    widest1 |= key >> 32 & 0xFFFF;
+    widest2 |= key >> 16 & 0xFFFF;
+    widest3 |= key & 0xFFFF;
+  }
+  const int w1 = int(std::bit_width(widest1)), w2 = int(std::bit_width(widest2)), w3 = int(std::bit_width(widest3));
+  const int packedBits = int(std::bit_width(widest0)) + w1 + w2 + w3;
+  const size_t sorting = keys.size() - begin;
+  std::vector<uint64_t> order(sorting), orderScratch(sorting);
+  std::vector<uint64_t> sortedKeys;  // beside `order` when the keys do not pack
+  if (packedBits <= 32 && keys.size() <= UINT32_MAX) {
+    for (size_t n = begin; n < keys.size(); ++n) {
+      const uint64_t key = keys[n];
+      const uint64_t packed = (((key >> 48) << w1 | (key >> 32 & 0xFFFF)) << w2 | (key >> 16 & 0xFFFF)) << w3 | (key & 0xFFFF);
+      order[n - begin] = packed << 32 | n;
+    }
+    const int passes = (packedBits + 10) / 11, width = passes ? (packedBits + passes - 1) / passes : 0;
+    const uint64_t mask = (uint64_t(1) << width) - 1;
+    std::vector<size_t> count(size_t(mask) + 2);
+    for (int p = 0; p < passes; ++p) {
+      const int shift = 32 + p * width;
+      std::fill(count.begin(), count.end(), 0);
+      for (uint64_t v : order) ++count[(v >> shift & mask) + 1];
+      for (size_t d = 0; d <= mask; ++d) count[d + 1] += count[d];
+      for (uint64_t v : order) orderScratch[count[v >> shift & mask]++] = v;
+      order.swap(orderScratch);
+    }
+    for (uint64_t& v : order) v &= 0xFFFFFFFFu;
+  } else {
+    uint64_t anyBits = 0;
+    for (size_t n = begin; n < keys.size(); ++n) anyBits |= keys[n];
+    for (size_t n = 0; n < sorting; ++n) order[n] = begin + n;
+    sortedKeys.assign(keys.begin() + long(begin), keys.end());
+    std::vector<uint64_t> keyScratch(sorting);
+    for (int shift = 0; shift < 64; shift += 8) {
+      if (!(anyBits >> shift & 0xFF)) continue;
+      size_t count[257] = {};
+      for (uint64_t key : sortedKeys) ++count[(key >> shift & 0xFF) + 1];
+      for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+      for (size_t n = 0; n < sortedKeys.size(); ++n) {
+        const size_t at = count[sortedKeys[n] >> shift & 0xFF]++;
+        keyScratch[at] = sortedKeys[n];
+        orderScratch[at] = order[n];
+      }
+      sortedKeys.swap(keyScratch);
+      order.swap(orderScratch);
+    }
+  }
+  return order;
+}
+
 }  // namespace
 
 bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection>& out, std::vector<int>& lineFirst,
@@ -289,91 +352,99 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
       }
     }
   }
-  keys.reserve(keys.size() + source.connections.size());
-  for (size_t n = 0; n < source.connections.size(); ++n) {
+  auto givenKey = [&](size_t n) {
     const SourceConnection& c = source.connections[n];
-    auto fits = [&](int line, int index) {
-      return line >= 0 && line < lineCount && index >= 0 && index < int(source.lines[size_t(line)].stations.size());
-    };
-    if (!fits(c.fromLine, c.fromIndex) || !fits(c.toLine, c.toIndex)) {
-      std::string what = "connection " + std::to_string(n);
-      if (!CheckPosition(source, c.fromLine, c.fromIndex, what, error)) return false;
-      if (!CheckPosition(source, c.toLine, c.toIndex, what, error)) return false;
-    }
-    keys.push_back(keyOf(c.fromLine, c.fromIndex, c.toLine, c.toIndex));
-  }
+    return keyOf(c.fromLine, c.fromIndex, c.toLine, c.toIndex);
+  };
+  std::vector<std::span<const int16_t>> lineStations(static_cast<size_t>(lineCount));
+  for (int k = 0; k < lineCount; ++k) lineStations[size_t(k)] = source.lines[size_t(k)].stations;
+  auto fits = [&](int line, int index) {
+    return line >= 0 && line < lineCount && index >= 0 && index < int(lineStations[size_t(line)].size());
+  };
   auto made = [&](size_t n) {
     if (n < generated.size()) return generated[n];
     const SourceConnection& c = source.connections[n - generated.size()];
-    return MakeConnection(source, c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime);
+    WrittenConnection w;
+    w.owner = c.fromLine;
+    w.fromIndex = uint8_t(c.fromIndex);
+    w.toLine = uint8_t(c.toLine);
+    w.toIndex = uint8_t(c.toIndex);
+    w.walkTime = c.walkTime;
+    w.fromStation = lineStations[size_t(c.fromLine)][size_t(c.fromIndex)];
+    w.toStation = lineStations[size_t(c.toLine)][size_t(c.toIndex)];
+    return w;
   };
-  // The connection numbers in key order, those of one key in the order
-  // given: a stable sort of (key << 32 | number) by the key's bits, in
-  // digits of up to 11 bits, with the key's four parts packed as tightly as
-  // their largest values allow; above 32 bits, sorted by the bytes of the
-  // key (lowest first, passing over those that are 0 in every key) beside
-  // the numbers.
-  uint64_t widest0 = 0, widest1 = 0, widest2 = 0, widest3 = 0;
-  for (uint64_t key : keys) {
-    widest0 |= key >> 48;
-    widest1 |= key >> 32 & 0xFFFF;
-    widest2 |= key >> 16 & 0xFFFF;
-    widest3 |= key & 0xFFFF;
-  }
-  const int w1 = int(std::bit_width(widest1)), w2 = int(std::bit_width(widest2)), w3 = int(std::bit_width(widest3));
-  const int packedBits = int(std::bit_width(widest0)) + w1 + w2 + w3;
-  std::vector<uint64_t> order(keys.size()), orderScratch(keys.size());
-  std::vector<uint64_t> sortedKeys;  // beside `order` when the keys do not pack
-  if (packedBits <= 32 && keys.size() <= UINT32_MAX) {
-    for (size_t n = 0; n < keys.size(); ++n) {
-      const uint64_t key = keys[n];
-      const uint64_t packed = (((key >> 48) << w1 | (key >> 32 & 0xFFFF)) << w2 | (key >> 16 & 0xFFFF)) << w3 | (key & 0xFFFF);
-      order[n] = packed << 32 | n;
-    }
-    const int passes = (packedBits + 10) / 11, width = passes ? (packedBits + passes - 1) / passes : 0;
-    const uint64_t mask = (uint64_t(1) << width) - 1;
-    std::vector<size_t> count(size_t(mask) + 2);
-    for (int p = 0; p < passes; ++p) {
-      const int shift = 32 + p * width;
-      std::fill(count.begin(), count.end(), 0);
-      for (uint64_t v : order) ++count[(v >> shift & mask) + 1];
-      for (size_t d = 0; d <= mask; ++d) count[d + 1] += count[d];
-      for (uint64_t v : order) orderScratch[count[v >> shift & mask]++] = v;
-      order.swap(orderScratch);
-    }
-    for (uint64_t& v : order) v &= 0xFFFFFFFFu;
-  } else {
-    uint64_t anyBits = 0;
-    for (uint64_t key : keys) anyBits |= key;
-    for (size_t n = 0; n < keys.size(); ++n) order[n] = n;
-    sortedKeys = keys;
-    std::vector<uint64_t> keyScratch(keys.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-      if (!(anyBits >> shift & 0xFF)) continue;
-      size_t count[257] = {};
-      for (uint64_t key : sortedKeys) ++count[(key >> shift & 0xFF) + 1];
-      for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-      for (size_t n = 0; n < sortedKeys.size(); ++n) {
-        const size_t at = count[sortedKeys[n] >> shift & 0xFF]++;
-        keyScratch[at] = sortedKeys[n];
-        orderScratch[at] = order[n];
-      }
-      sortedKeys.swap(keyScratch);
-      order.swap(orderScratch);
-    }
-  }
-  out.reserve(keys.size() + source.stationLinks.size());
-
   lineFirst.assign(size_t(lineCount), 0);
   lineEnd.assign(size_t(lineCount), 0);
-  size_t next = 0;
-  for (int k = 0; k < lineCount; ++k) {
-    lineFirst[size_t(k)] = int(out.size());
-    for (; next < order.size() && keys[order[next]] >> 48 == uint64_t(k); ++next) {
-      if (next + 1 < order.size() && keys[order[next + 1]] == keys[order[next]]) continue;  // a later one replaces it
-      out.push_back(made(order[next]));
+  out.reserve(generated.size() + source.connections.size() + source.stationLinks.size());
+
+  // Given on their own in key order (as a build that makes them in stored
+  // order gives them), they are taken in one pass, each replacing one of
+  // its key just before it. Otherwise (or at one that does not exist) in
+  // the general way below.
+  size_t taken = 0;
+  if (generated.empty()) {
+    for (uint64_t previousKey = 0; taken < source.connections.size(); ++taken) {
+      const SourceConnection& c = source.connections[taken];
+      if (!fits(c.fromLine, c.fromIndex) || !fits(c.toLine, c.toIndex)) break;
+      const uint64_t key = givenKey(taken);
+      if (taken > 0 && key < previousKey) break;
+      if (taken > 0 && key == previousKey) {
+        out.back() = made(taken);
+      } else {
+        out.push_back(made(taken));
+      }
+      previousKey = key;
     }
-    lineEnd[size_t(k)] = int(out.size());
+  }
+  if (generated.empty() && taken == source.connections.size()) {
+    for (const WrittenConnection& c : out) ++lineEnd[size_t(c.owner)];
+    for (int k = 0, end = 0; k < lineCount; ++k) {
+      lineFirst[size_t(k)] = end;
+      end += lineEnd[size_t(k)];
+      lineEnd[size_t(k)] = end;
+    }
+  } else {
+    out.clear();
+    keys.reserve(generated.size() + source.connections.size());
+    for (size_t n = 0; n < source.connections.size(); ++n) {
+      const SourceConnection& c = source.connections[n];
+      if (!fits(c.fromLine, c.fromIndex) || !fits(c.toLine, c.toIndex)) {
+        std::string what = "connection " + std::to_string(n);
+        if (!CheckPosition(source, c.fromLine, c.fromIndex, what, error)) return false;
+        if (!CheckPosition(source, c.toLine, c.toIndex, what, error)) return false;
+      }
+      keys.push_back(givenKey(n));
+    }
+    // In key order up to `sorted` (those a build makes in stored order,
+    // then a few it adds), the rest sorted on its own and merged in after
+    // those of equal keys before it.
+    size_t sorted = keys.empty() ? 0 : 1;
+    while (sorted < keys.size() && keys[sorted - 1] <= keys[sorted]) ++sorted;
+    std::vector<uint64_t> order = KeyOrder(keys, sorted);
+    if (!order.empty() && sorted > 0) {
+      std::vector<uint64_t> merged(keys.size());
+      size_t a = 0, t = 0, m = 0;
+      while (a < sorted && t < order.size()) merged[m++] = keys[order[t]] < keys[a] ? order[t++] : a++;
+      while (a < sorted) merged[m++] = a++;
+      while (t < order.size()) merged[m++] = order[t++];
+      order.swap(merged);
+    }
+    const bool givenOrder = order.empty();  // all in key order as given
+    auto numberAt = [&](size_t i) { return givenOrder ? i : size_t(order[i]); };
+    const size_t total = keys.size();
+    size_t next = 0;
+    uint64_t key = total ? keys[numberAt(0)] : 0;  // that of `next`
+    for (int k = 0; k < lineCount; ++k) {
+      lineFirst[size_t(k)] = int(out.size());
+      while (next < total && key >> 48 == uint64_t(k)) {
+        const size_t n = numberAt(next++);
+        const uint64_t following = next < total ? keys[numberAt(next)] : 0;
+        if (next == total || following != key) out.push_back(made(n));  // else a later one replaces it
+        key = following;
+      }
+      lineEnd[size_t(k)] = int(out.size());
+    }
   }
 
   // Station links: walks expanded to every position at their target, then
@@ -679,11 +750,29 @@ std::vector<uint8_t> WriteContainer(const NetworkSource& source, const std::stri
   return file;
 }
 
-}  // namespace
+// Whether connections given with a source fit its lines: each line's range
+// follows the one before, and every connection leads to a position that
+// exists.
+bool FitLines(const NetworkSource& source, const BuiltConnections& c, std::string& error) {
+  const size_t lines = source.lines.size();
+  bool fit = c.lineFirst.size() == lines && c.lineEnd.size() == lines && c.list.size() <= size_t(kMaxConnections);
+  int end = 0;
+  for (size_t k = 0; fit && k < lines; ++k) {
+    fit = c.lineFirst[k] == end && c.lineEnd[k] >= end && size_t(c.lineEnd[k]) <= c.list.size();
+    end = fit ? c.lineEnd[k] : end;
+    for (int n = c.lineFirst[k]; fit && n < c.lineEnd[k]; ++n) {
+      fit = c.list[size_t(n)].fromIndex < source.lines[k].stations.size();
+    }
+  }
+  for (size_t n = 0; fit && n < c.list.size(); ++n) {
+    const WrittenConnection& w = c.list[n];
+    fit = w.toLine < lines && w.toIndex < source.lines[w.toLine].stations.size();
+  }
+  if (!fit) error = "the connections given do not fit the network's lines";
+  return fit;
+}
 
-std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* errorOut) {
-  std::string localError;
-  std::string& error = errorOut ? *errorOut : localError;
+std::vector<uint8_t> WriteFile(const NetworkSource& source, const BuiltConnections* given, std::string& error) {
   error.clear();
   if (!CheckSource(source, error)) return {};
 
@@ -697,9 +786,13 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
   std::string shortName;
   if (!EncodeShortName(source, shortName, error)) return {};
 
-  std::vector<WrittenConnection> connections;
-  std::vector<int> lineFirst, lineEnd;
-  if (!BuildConnections(source, connections, lineFirst, lineEnd, error)) return {};
+  BuiltConnections built;
+  if (given) {
+    if (!FitLines(source, *given, error)) return {};
+  } else if (!BuildConnections(source, built.list, built.lineFirst, built.lineEnd, error)) {
+    return {};
+  }
+  const BuiltConnections& stored = given ? *given : built;
 
   PoolBuilder pool(encoder);
   std::vector<uint16_t> groupOffsets;
@@ -708,13 +801,26 @@ std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* 
   if (!WriteTextPool(source, pool, groupOffsets, lineOffsets, error) ||
       !WriteProperties(source, encoder, properties, error))
     return {};
-  WriteConnections(connections, record2, record3);
-  WriteLines(source, lineOffsets, groupOffsets, lineFirst, lineEnd, record4);
+  WriteConnections(stored.list, record2, record3);
+  WriteLines(source, lineOffsets, groupOffsets, stored.lineFirst, stored.lineEnd, record4);
   if (!WriteStations(source, encoder, enc.padded, record5, error) || !WriteSites(source, encoder, record6, error))
     return {};
   const std::vector<uint8_t>* const records[7] = {&pool.bytes(), &properties, &record2, &record3,
                                                   &record4,      &record5,    &record6};
   return WriteContainer(source, shortName, records);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* errorOut) {
+  std::string localError;
+  return WriteFile(source, nullptr, errorOut ? *errorOut : localError);
+}
+
+std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, const BuiltConnections& connections,
+                                      std::string* errorOut) {
+  std::string localError;
+  return WriteFile(source, &connections, errorOut ? *errorOut : localError);
 }
 
 }  // namespace ruvex

@@ -28,8 +28,20 @@ struct WrittenConnection {
 bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection>& out,
                       std::vector<int>& lineFirst, std::vector<int>& lineEnd, std::string& error);
 
+// The connections of a source as BuildConnections gives them.
+struct BuiltConnections {
+  std::vector<WrittenConnection> list;
+  std::vector<int> lineFirst, lineEnd;
+};
+
 // The bytes of the network file, or an empty vector when the source lies
 // beyond what the file can hold; `error` (when given) then says why.
 std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, std::string* error = nullptr);
+
+// The same with the connections that BuildConnections gave for this source
+// (unchanged since), for a caller that needed them before writing; refused
+// when they do not fit the source's lines.
+std::vector<uint8_t> WriteNetworkFile(const NetworkSource& source, const BuiltConnections& connections,
+                                      std::string* error = nullptr);
 
 }  // namespace ruvex

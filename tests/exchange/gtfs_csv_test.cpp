@@ -355,6 +355,13 @@ TEST(GtfsCsv, CountsLineFeeds) {
   }
   EXPECT_EQ(0u, CountLineFeeds(""));
   EXPECT_EQ(16u, CountLineFeeds(std::string(16, '\n')));
+  // Long runs of line feeds: more than a byte counts in one lane.
+  for (size_t size : {4079, 4080, 4081, 4096, 10007, 70000}) {
+    EXPECT_EQ(size, CountLineFeeds(std::string(size, '\n'))) << size;
+    std::string bytes(size, 'x');
+    for (size_t i = 0; i < size; i += 3) bytes[i] = '\n';
+    EXPECT_EQ((size + 2) / 3, CountLineFeeds(bytes)) << size;
+  }
   EXPECT_EQ(0u, CountLineFeeds(std::string(16, char('\n' | 0x80))));
 }
 

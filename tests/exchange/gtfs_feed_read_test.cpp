@@ -4,6 +4,7 @@
 // ends, blank lines, quoted line breaks and skipped rows around the cuts.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -209,6 +210,11 @@ TEST(GtfsFeedRead, DamagedRowsInAnyPieceGiveTheMessageOfOneThread) {
       {setField(2999, 3, "ST"), false,
        "stop_times.txt line 3001, field stop_id: the stop \"ST\" is a station (location_type 1)"},
       {setField(1985, 0, "T404"), false, "stop_times.txt line 1987, field trip_id: trips.txt has no trip \"T404\""},
+      // Ids are looked up before they are checked: the messages stay those of checking first.
+      {setField(1985, 0, ""), false, "stop_times.txt line 1987, field trip_id: the value is missing"},
+      {setField(1985, 0, "T9\xE4"), false, "stop_times.txt line 1987, field trip_id: the text is not UTF-8"},
+      {setField(1501, 3, " "), false, "stop_times.txt line 1503, field stop_id: the value is missing"},
+      {setField(1501, 3, "S\xC3"), false, "stop_times.txt line 1503, field stop_id: the text is not UTF-8"},
       {setField(2205, 4, "5"), false, "stop_times.txt line 2207, field stop_sequence: trip \"T110\" has stop_sequence 5 twice"},
       {setField(2205, 4, "5"), true, "field stop_sequence: trip \"T110\" has stop_sequence 5 twice"},
       {[](std::vector<std::string>& rows) { rows[2399] = "T119,,,S0,20,0,last"; }, false,
@@ -276,6 +282,101 @@ TEST(GtfsFeedRead, TablesBeforeStopTimesKeepTheirMessagesFirst) {
       EXPECT_EQ(c.expected, l.error);
     }
   }
+}
+
+// Stops are read beside the tables before them and the tables after
+// stop_times.txt beside its opening: the messages and warnings are still
+// those of one table after the other. What the tables after warn of counts
+// only when stop_times.txt is sound.
+TEST(GtfsFeedRead, TablesReadBesideEachOtherKeepTheOrderOfTheirMessages) {
+  const std::string badStops = "stop_id,stop_name\nS0,\n";
+  const std::string badTrips = "route_id,service_id,trip_id\nQ,WD,T0\n";
+  const std::string transfers = "from_stop_id,to_stop_id,transfer_type\nS0,S1,2\nS0,NOWHERE,2\nS1,S2,9\n";
+  const std::vector<std::string> transferWarnings = {
+      "transfers.txt line 3, field to_stop_id: stops.txt has no stop \"NOWHERE\"; the row is left out",
+      "transfers.txt line 4, field transfer_type: \"9\" is not a transfer type; the row is left out"};
+  struct Case {
+    std::vector<std::pair<const char*, std::string>> files;
+    bool sound;
+    std::string expected;  // the error; with a sound feed, "" for no warning
+  };
+  const Case cases[] = {
+      {{{"stops.txt", badStops}, {"trips.txt", badTrips}}, false,
+       "trips.txt line 2, field route_id: routes.txt has no route \"Q\""},
+      {{{"stops.txt", badStops}, {"transfers.txt", transfers}}, false,
+       "stops.txt line 2, field stop_name: the value is missing"},
+      // A trip's route and service are looked up before they are checked:
+      // the messages, and their order against a trip given twice, stay.
+      {{{"trips.txt", "route_id,service_id,trip_id\nR,WD,T0\n,WD,T1\n"}}, false,
+       "trips.txt line 3, field route_id: the value is missing"},
+      {{{"trips.txt", "route_id,service_id,trip_id\nR,WD,T0\nR,,T0\n"}}, false,
+       "trips.txt line 3, field service_id: the value is missing"},
+      {{{"trips.txt", "route_id,service_id,trip_id\nR,WD,T0\nR,W\xE4,T1\n"}}, false,
+       "trips.txt line 3, field service_id: the text is not UTF-8"},
+      {{{"trips.txt", "route_id,service_id,trip_id\nR,WD,T0\nQ,WD,T0\n"}}, false,
+       "trips.txt line 3, field trip_id: the trip \"T0\" is given twice"},
+      {{{"transfers.txt", transfers}}, true, "warnings"},
+      {{{"transfers.txt", transfers}, {"feed_info.txt", "feed_publisher_name,feed_start_date\nX,2025\n"}}, true,
+       "warnings"},
+      {{{"transfers.txt", "from_stop_id,to_stop_id\nS0,\"S1\n"}}, false, "transfers.txt line 2: a quoted field is not closed"},
+      {{{"transfers.txt", transfers}, {"stop_times.txt", "trip_id,stop_id\n"}}, false,
+       "stop_times.txt line 1: the field stop_sequence is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    TempFolder temp;
+    WriteFeed(temp.path, {});
+    for (const auto& [name, text] : c.files) WriteText(temp.path / name, text);
+    const Loaded one = Load(temp.path, kOneThread);
+    EXPECT_EQ(c.sound, one.ok) << one.error;
+    if (c.sound) {
+      std::vector<std::string> expected = transferWarnings;
+      if (c.files.size() > 1) expected.push_back("feed_info.txt line 2, field feed_start_date: \"2025\" is not a date; it is left out");
+      EXPECT_EQ(expected, one.warnings);
+      EXPECT_EQ(1u, one.feed.transfers.size());
+    } else {
+      EXPECT_EQ(c.expected, one.error);
+    }
+    for (const GtfsReadSettings& settings : {kPieces, GtfsReadSettings{4, 1}}) {
+      const Loaded many = Load(temp.path, settings);
+      EXPECT_EQ(one.ok, many.ok);
+      EXPECT_EQ(one.error, many.error);
+      EXPECT_EQ(one.warnings, many.warnings);
+      EXPECT_EQ(one.feed.transfers.size(), many.feed.transfers.size());
+    }
+  }
+}
+
+// A file is read in parts side by side only when it is large: either way the
+// bytes are the file's, to the last one.
+TEST(GtfsFeedRead, LargeFilesReadInPartsGiveTheirBytes) {
+  TempFolder temp;
+  std::string text(9 << 20, ' ');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + (i * 7 + i / 4096) % 26);
+  WriteText(temp.path / "big.txt", text);
+  WriteText(temp.path / "empty.txt", "");
+  FeedFiles files;
+  std::string error;
+  ASSERT_TRUE(files.Open(temp.path.string(), error)) << error;
+  for (unsigned threads : {1u, 3u, 8u}) {
+    FileBytes bytes;
+    ASSERT_TRUE(files.Read("big.txt", bytes, error, threads)) << error;
+    EXPECT_TRUE(bytes.view() == text) << threads << " threads";
+    ASSERT_TRUE(files.Read("empty.txt", bytes, error, threads)) << error;
+    EXPECT_EQ(0u, bytes.size());
+  }
+  // What is not a plain file under a table's name is missing, and read at
+  // once: a pipe would wait for a writer forever.
+  FileBytes bytes;
+  ASSERT_EQ(0, ::mkfifo((temp.path / "pipe.txt").c_str(), 0600));
+  fs::create_directories(temp.path / "folder.txt");
+  for (const char* name : {"none.txt", "pipe.txt", "folder.txt"}) {
+    EXPECT_FALSE(files.Has(name)) << name;
+    EXPECT_FALSE(files.Read(name, bytes, error)) << name;
+    EXPECT_EQ(std::string(name) + ": the file is missing from the feed", error);
+    EXPECT_EQ(0u, files.StatedSize(name)) << name;
+  }
+  EXPECT_EQ(text.size(), files.StatedSize("big.txt"));
 }
 
 }  // namespace

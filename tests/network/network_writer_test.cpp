@@ -638,5 +638,102 @@ TEST(NetworkWriter, ConnectionOrderMatchesAPlainStableSort) {
   }
 }
 
+// Connections given mostly in stored order, as the transit import gives
+// them: all in key order, or in key order up to a point and then a few out
+// of it, keys given twice on both sides of that point (the later stays),
+// against a plain stable sort of the given ones. Then the file written with
+// connections built before is the writer's own, and connections that do not
+// fit the source's lines are refused.
+TEST(NetworkWriter, ConnectionsGivenInStoredOrderAndBuiltBefore) {
+  using Fields = std::tuple<int, int, int, int, int, int, int>;
+  auto fields = [](const WrittenConnection& c) {
+    return Fields{c.owner, c.fromIndex, c.toLine, c.toIndex, c.walkTime, c.fromStation, c.toStation};
+  };
+  auto key = [](const SourceConnection& c) { return std::tuple{c.fromLine, c.fromIndex, c.toLine, c.toIndex}; };
+  std::mt19937 random(20261226);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    NetworkSource source;
+    const int stations = 2 + int(random() % 20);
+    for (int x = 0; x < stations; ++x) source.stations.push_back(u"S" + std::u16string(1, char16_t(u'A' + x)));
+    const int lines = 1 + int(random() % 10);
+    for (int k = 0; k < lines; ++k) {
+      SourceLine line;
+      for (int j = 1 + int(random() % 8); j > 0; --j) line.stations.push_back(int16_t(random() % unsigned(stations)));
+      source.lines.push_back(line);
+    }
+    source.generateConnections = false;
+    for (int n = int(random() % 50); n > 0; --n) {
+      SourceConnection c;
+      c.fromLine = int(random() % unsigned(lines));
+      c.fromIndex = int(random() % source.lines[size_t(c.fromLine)].stations.size());
+      c.toLine = int(random() % unsigned(lines));
+      c.toIndex = int(random() % source.lines[size_t(c.toLine)].stations.size());
+      c.walkTime = uint8_t(random() % 200);
+      source.connections.push_back(c);
+    }
+    std::stable_sort(source.connections.begin(), source.connections.end(),
+                     [&](const SourceConnection& x, const SourceConnection& y) { return key(x) < key(y); });
+    // A tail out of order: some repeat keys of the sorted part (and so
+    // replace them), some are new.
+    const size_t sorted = source.connections.size();
+    for (int n = round % 3 == 0 ? 0 : 1 + int(random() % 6); n > 0; --n) {
+      SourceConnection c = sorted && random() % 2 ? source.connections[random() % sorted] : source.connections.empty()
+                               ? SourceConnection{0, 0, 0, 0, 1} : source.connections[random() % source.connections.size()];
+      if (random() % 3 == 0) c.toIndex = int(random() % source.lines[size_t(c.toLine)].stations.size());
+      c.walkTime = uint8_t(200 + random() % 50);
+      source.connections.push_back(c);
+    }
+    std::vector<SourceConnection> all = source.connections;
+    std::stable_sort(all.begin(), all.end(), [&](const SourceConnection& x, const SourceConnection& y) { return key(x) < key(y); });
+    std::vector<Fields> expected;
+    for (size_t n = 0; n < all.size(); ++n) {
+      if (n + 1 < all.size() && key(all[n + 1]) == key(all[n])) continue;
+      const SourceConnection& c = all[n];
+      expected.push_back({c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime,
+                          source.lines[size_t(c.fromLine)].stations[size_t(c.fromIndex)],
+                          source.lines[size_t(c.toLine)].stations[size_t(c.toIndex)]});
+    }
+    BuiltConnections built;
+    std::string error;
+    ASSERT_TRUE(BuildConnections(source, built.list, built.lineFirst, built.lineEnd, error)) << error;
+    std::vector<Fields> got;
+    for (const WrittenConnection& c : built.list) got.push_back(fields(c));
+    EXPECT_EQ(expected, got);
+    for (int k = 0; k < lines; ++k) {
+      for (int n = built.lineFirst[size_t(k)]; n < built.lineEnd[size_t(k)]; ++n) EXPECT_EQ(k, built.list[size_t(n)].owner);
+    }
+    EXPECT_EQ(WriteNetworkFile(source), WriteNetworkFile(source, built));
+  }
+
+  NetworkSource source = MakeSource({"A", "B", "C"});
+  AddLine(source, "One", {"A", "B"});
+  AddLine(source, "Two", {"B", "C"});
+  BuiltConnections built;
+  std::string error;
+  ASSERT_TRUE(BuildConnections(source, built.list, built.lineFirst, built.lineEnd, error)) << error;
+  ASSERT_EQ(2u, built.list.size());
+  ASSERT_FALSE(WriteNetworkFile(source, built).empty());
+  struct Case {
+    const char* name;
+    void (*spoil)(BuiltConnections&);
+  };
+  const Case cases[] = {
+      {"a line missing", [](BuiltConnections& b) { b.lineFirst.pop_back(); }},
+      {"ranges apart", [](BuiltConnections& b) { b.lineFirst[1] = 2; }},
+      {"a range past the end", [](BuiltConnections& b) { b.lineEnd[1] = 3; }},
+      {"to a line that does not exist", [](BuiltConnections& b) { b.list[0].toLine = 2; }},
+      {"to a position that does not exist", [](BuiltConnections& b) { b.list[1].toIndex = 2; }},
+      {"from a position that does not exist", [](BuiltConnections& b) { b.list[0].fromIndex = 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltConnections spoilt = built;
+    c.spoil(spoilt);
+    EXPECT_TRUE(WriteNetworkFile(source, spoilt, &error).empty());
+    EXPECT_EQ("the connections given do not fit the network's lines", error);
+  }
+}
+
 }  // namespace
 }  // namespace ruvex

@@ -1,5 +1,7 @@
-// Parts of a read side by side: every part runs once, whatever the threads;
-// mapping a buffer's pages for writing leaves what it holds as it was.
+// Parts of a read side by side: every part runs once, whatever the threads,
+// also when callers on several threads share the kept threads and parts
+// call for parts of their own; mapping a buffer's pages for writing leaves
+// what it holds as it was.
 #include "platform/parallel_read.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,41 @@ TEST(ParallelRead, EveryPartRunsOnceOnAtMostTheThreadsAsked) {
   }
   EXPECT_GE(ReadThreads(), 1u);
   EXPECT_LE(ReadThreads(), kMaxReadThreads);
+}
+
+// Callers at once, parts that run parts of their own, and a job beside the
+// caller's: each part once, the caller's own job on the caller, and no call
+// waits for another's parts (this would hang).
+TEST(ParallelRead, CallersAtOnceAndPartsWithinPartsEachRunOnce) {
+  constexpr size_t kOuter = 12, kInner = 40;
+  std::vector<std::thread> callers;
+  std::vector<std::vector<std::atomic<int>>> runs(4);
+  for (auto& r : runs) r = std::vector<std::atomic<int>>(kOuter * kInner);
+  for (size_t c = 0; c < runs.size(); ++c) {
+    callers.emplace_back([&, c] {
+      for (int repeat = 0; repeat < 20; ++repeat) {
+        RunParts(kOuter, 8, [&](size_t k) {
+          RunParts(kInner, 3, [&](size_t j) { ++runs[c][k * kInner + j]; });
+        });
+      }
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  for (size_t c = 0; c < runs.size(); ++c) {
+    for (size_t i = 0; i < runs[c].size(); ++i) ASSERT_EQ(20, runs[c][i].load()) << c << " " << i;
+  }
+  for (int repeat = 0; repeat < 50; ++repeat) {
+    std::thread::id mineOn, besideOn;
+    std::atomic<int> inner{0};
+    RunBeside([&] { mineOn = std::this_thread::get_id(); },
+              [&] {
+                besideOn = std::this_thread::get_id();
+                RunParts(16, 4, [&](size_t) { ++inner; });
+              });
+    ASSERT_EQ(std::this_thread::get_id(), mineOn);
+    ASSERT_NE(std::thread::id(), besideOn);
+    ASSERT_EQ(16, inner.load());
+  }
 }
 
 TEST(ParallelRead, MappingPagesKeepsWhatTheBufferHolds) {

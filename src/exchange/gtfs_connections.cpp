@@ -1,0 +1,182 @@
+// Ride numbers and the hardest journey of an imported network.
+#include "exchange/gtfs_connections.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace ruvex {
+namespace {
+
+// The number of each (station, rest of the ride) met so far: open
+// addressing over the pair packed in 64 bits, never 0 for a station of at
+// least 0, so that 0 marks a free slot.
+class RideTable {
+ public:
+  explicit RideTable(size_t entries) {
+    const size_t capacity = std::bit_ceil(std::max<size_t>(16, entries * 2));
+    keys_.assign(capacity, 0);
+    numbers_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    shift_ = 64 - std::countr_zero(capacity);
+  }
+
+  uint32_t Number(int station, uint32_t rest) {
+    const uint64_t key = uint64_t(uint32_t(station) + 1) << 32 | rest;
+    for (size_t at = size_t((key * 0x9E3779B97F4A7C15ull) >> shift_);; at = (at + 1) & mask_) {
+      if (keys_[at] == key) return numbers_[at];
+      if (keys_[at] == 0) {
+        keys_[at] = key;
+        numbers_[at] = ++count_;
+        return count_;
+      }
+    }
+  }
+
+ private:
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> numbers_;
+  size_t mask_ = 0;
+  int shift_ = 0;
+  uint32_t count_ = 0;
+};
+
+bool Any(const RecordSet& r) { return (r[0] | r[1] | r[2] | r[3]) != 0; }
+
+bool Meet(const RecordSet& x, const RecordSet& y) {
+  return ((x[0] & y[0]) | (x[1] & y[1]) | (x[2] & y[2]) | (x[3] & y[3])) != 0;
+}
+
+void Add(RecordSet& r, int k) { r[size_t(k) / 64] |= uint64_t(1) << (k % 64); }
+
+// Removes and returns the lowest record of a set that has one.
+int Take(RecordSet& r) {
+  const int w = r[0] ? 0 : r[1] ? 1 : r[2] ? 2 : 3;
+  const int x = std::countr_zero(r[size_t(w)]);
+  r[size_t(w)] &= r[size_t(w)] - 1;
+  return w * 64 + x;
+}
+
+}  // namespace
+
+void NumberRides(const FlatLists<int>& recordStops, RideNumbers& rides) {
+  const std::vector<int>& stops = recordStops.items;
+  rides.forward.resize(stops.size());
+  rides.backward.resize(stops.size());
+  // Each ride is its first station and the ride after it: numbered from
+  // the end of the ride, each ride's number is found from its rest's.
+  RideTable table(stops.size() * 2);
+  for (size_t k = 0; k < recordStops.size(); ++k) {
+    const size_t first = recordStops.first[k], end = recordStops.first[k + 1];
+    for (size_t i = end; i-- > first;) rides.forward[i] = table.Number(stops[i], i + 1 < end ? rides.forward[i + 1] : 0);
+    for (size_t i = first; i < end; ++i) rides.backward[i] = table.Number(stops[i], i > first ? rides.backward[i - 1] : 0);
+  }
+}
+
+void MarkGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end, uint8_t* keep) {
+  const int32_t line = places.line[from], fp = places.previous[from], fn = places.next[from];
+  const uint32_t ff = places.forward[from], fb = places.backward[from], flags = places.flags[from];
+  // Truth values as 0 and 1, combined without branches, so that the loop
+  // runs on vectors: either answer is common.
+  const uint32_t through = uint32_t(fp >= 0) & uint32_t(fn >= 0);
+  const uint32_t fromTwoWay = flags & kPlaceTwoWay, fromCircle = uint32_t((flags & kPlaceCircle) != 0);
+  const uint32_t fromPointless = (fromTwoWay ^ 1) & uint32_t((flags & kPlaceFirstStop) != 0);
+  const int32_t* lines = places.line.data();
+  const int32_t* previous = places.previous.data();
+  const int32_t* next = places.next.data();
+  const uint32_t* forward = places.forward.data();
+  const uint32_t* backward = places.backward.data();
+  const uint32_t* toFlags = places.flags.data();
+  for (size_t n = first; n < end; ++n) {
+    const uint32_t f = toFlags[n];
+    const uint32_t toTwoWay = f & kPlaceTwoWay, last = uint32_t((f & kPlaceLastStop) != 0);
+    const uint32_t firstStop = uint32_t((f & kPlaceFirstStop) != 0);
+    const uint32_t inside = through & ((uint32_t(fp == previous[n]) & uint32_t(fn == next[n])) |
+                                       (uint32_t(fp == next[n]) & uint32_t(fn == previous[n])));
+    const uint32_t circle = fromCircle | uint32_t((f & kPlaceCircle) != 0);
+    const uint32_t pointless = fromPointless | ((toTwoWay ^ 1) & last);
+    const uint32_t coveredForward = uint32_t(forward[n] == ff) | (fromTwoWay & uint32_t(forward[n] == fb));
+    const uint32_t coveredBackward = uint32_t(backward[n] == ff) | (fromTwoWay & uint32_t(backward[n] == fb));
+    const uint32_t gains = ((last | coveredForward) ^ 1) | (toTwoWay & (firstStop ^ 1) & (coveredBackward ^ 1));
+    keep[n - first] = uint8_t(uint32_t(lines[n] != line) & (inside ^ 1) & (circle | ((pointless ^ 1) & gains)));
+  }
+}
+
+HardestJourney FindHardestJourney(int records, std::span<const SourceConnection> connections,
+                                  std::span<const RecordSet> stationRecords) {
+  const size_t L = size_t(records);
+  std::vector<RecordSet> byChange(L, RecordSet{}), inSeat(L, RecordSet{});
+  for (const SourceConnection& c : connections) Add((c.walkTime > 0 ? byChange : inSeat)[size_t(c.fromLine)], c.toLine);
+  // onward[x]: the records the same vehicle runs on to from x, x included;
+  // changed[x]: those reached from x by one change and riding on.
+  std::vector<RecordSet> onward(L, RecordSet{});
+  RecordSet runsOn{};  // the records whose vehicles run on to others
+  for (size_t x = 0; x < L; ++x) {
+    RecordSet& r = onward[x];
+    Add(r, int(x));
+    if (Any(inSeat[x])) Add(runsOn, int(x));
+    for (RecordSet todo = r; Any(todo);) {
+      const RecordSet& next = inSeat[size_t(Take(todo))];
+      for (size_t w = 0; w < 4; ++w) {
+        todo[w] |= next[w] & ~r[w];
+        r[w] |= next[w];
+      }
+    }
+  }
+  std::vector<RecordSet> changed(byChange);
+  for (size_t x = 0; x < L; ++x) {
+    RecordSet todo = byChange[x];
+    for (size_t w = 0; w < 4; ++w) todo[w] &= runsOn[w];
+    while (Any(todo)) {
+      const RecordSet& r = onward[size_t(Take(todo))];
+      for (size_t w = 0; w < 4; ++w) changed[x][w] |= r[w];
+    }
+  }
+
+  // Stations served by the same records are alike.
+  std::vector<RecordSet> sets(stationRecords.begin(), stationRecords.end());
+  std::sort(sets.begin(), sets.end());
+  sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+
+  // From each set F, breadth-first by levels: within[k] holds the records
+  // reached with at most k changes (the last all that F reaches). The
+  // fewest changes to a set T is the first k whose records meet T; for
+  // most pairs only whether they need more than the most found so far is
+  // asked.
+  HardestJourney result;
+  std::vector<RecordSet> within;
+  for (const RecordSet& from : sets) {
+    within.clear();
+    RecordSet reached{}, level{};
+    for (RecordSet todo = from; Any(todo);) {
+      const RecordSet& r = onward[size_t(Take(todo))];
+      for (size_t w = 0; w < 4; ++w) level[w] |= r[w];
+    }
+    while (Any(level)) {
+      for (size_t w = 0; w < 4; ++w) reached[w] |= level[w];
+      within.push_back(reached);
+      RecordSet following{};
+      for (RecordSet todo = level; Any(todo);) {
+        const RecordSet& r = changed[size_t(Take(todo))];
+        for (size_t w = 0; w < 4; ++w) following[w] |= r[w];
+      }
+      for (size_t w = 0; w < 4; ++w) level[w] = following[w] & ~reached[w];
+    }
+    const size_t levels = within.size();
+    for (const RecordSet& to : sets) {
+      if (levels == 0 || !Meet(within[levels - 1], to)) {
+        result.disconnected = true;
+        continue;
+      }
+      size_t k = std::min(size_t(std::max(result.changes, 0)), levels - 1);
+      if (Meet(within[k], to)) {  // no more than the most so far (0 when none was found)
+        result.changes = std::max(result.changes, 0);
+        continue;
+      }
+      while (!Meet(within[k], to)) ++k;
+      result.changes = int(k);
+    }
+  }
+  return result;
+}
+
+}  // namespace ruvex

@@ -1,0 +1,79 @@
+// Pieces of the GTFS import's connections and change limit: lists kept in
+// one array each, rides along the records numbered so that two rides
+// compare in one step, and the changes the hardest journey needs, over sets
+// of records as bits.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "network/network_source.h"
+
+namespace ruvex {
+
+// Lists of items in one array: list i is items[first[i], first[i + 1]).
+template <class T>
+struct FlatLists {
+  std::vector<T> items;
+  std::vector<uint32_t> first{0};
+
+  size_t size() const { return first.size() - 1; }
+  std::span<const T> operator[](size_t i) const {
+    return {items.data() + first[i], items.data() + first[i + 1]};
+  }
+};
+
+// Numbers for the rides along records: from a stop of a record to its last
+// stop (forward) or to its first (backward). Two rides get one number
+// exactly when they meet the same stations in the same order; the empty
+// ride is 0. Both are indexed like recordStops.items.
+struct RideNumbers {
+  std::vector<uint32_t> forward, backward;
+};
+
+// recordStops: per record, the stations of its stops in position order
+// (each at least 0).
+void NumberRides(const FlatLists<int>& recordStops, RideNumbers& rides);
+
+// Where records stop at the stations, as the changes see them: one entry
+// per place in columns, so that the changes from one place to all the
+// others at its station are worked out side by side.
+struct ChangePlaces {
+  std::vector<int32_t> line;               // its record
+  std::vector<int32_t> previous, next;     // the stations of the record's stops before and after; -1 at the ends
+  std::vector<uint32_t> forward, backward; // the numbers of the rides from it to the record's ends (NumberRides)
+  std::vector<uint32_t> flags;             // kPlace* bits
+};
+inline constexpr uint32_t kPlaceTwoWay = 1;     // its record is ridden both ways
+inline constexpr uint32_t kPlaceCircle = 2;     // its record is a circle line
+inline constexpr uint32_t kPlaceFirstStop = 4;  // the record's first stop
+inline constexpr uint32_t kPlaceLastStop = 8;   // the record's last stop
+
+// For each place n in [first, end): keep[n - first] = 1 when a change from
+// place `from` to it can gain something, else 0. Not to the same record;
+// not where the two records run together through the station (changing
+// where they meet or part does as well); not when every way the second can
+// be ridden from the station meets the same stops as a way the first can
+// be ridden from there (the same ride number), unless one is a circle
+// line; and nobody rides a one-way record to its first stop, nor boards
+// one at its last stop to ride on.
+void MarkGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end, uint8_t* keep);
+
+// A set of records (at most 256) as bits.
+using RecordSet = std::array<uint64_t, 4>;
+
+struct HardestJourney {
+  int changes = -1;           // -1 when no two stations are linked
+  bool disconnected = false;  // some station cannot be reached from another
+};
+
+// The changes the hardest journey between two stations needs, given the
+// connections between `records` records (a walk counts one change, a run
+// in the same vehicle none) and the records serving each station: the
+// largest over pairs of stations of the fewest changes from a record of the
+// first to a record of the second.
+HardestJourney FindHardestJourney(int records, std::span<const SourceConnection> connections,
+                                  std::span<const RecordSet> stationRecords);
+
+}  // namespace ruvex
