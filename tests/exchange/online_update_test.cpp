@@ -349,6 +349,9 @@ TEST_F(UpdateTest, ANewerFileReplacesTheOldOneAndItsRowComesBack) {
   EXPECT_EQ(messages_.size(), 1u);
   EXPECT_EQ(list.RowCount(), 3);
 
+  // The server logs a request after answering it: stopped, it has logged
+  // every request it answered.
+  server.Stop();
   ASSERT_EQ(log.size(), 2u);  // the deleted file never reached the server
   EXPECT_NE(log[0].find("\"GET /downfile?dir=all&type=Beta&date=" + std::to_string(Date(2023)) + "\" 200 " +
                         std::to_string(newBeta.size()) + " beta-2025.pdb"),
@@ -380,6 +383,7 @@ TEST_F(UpdateTest, UpdateAllStopsAtTheFirstFailure) {
   EXPECT_EQ(DeviceBytes(u"\\Alpha.pdb"), oldAlpha);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(LastMessage(), ErrorMessageText(0, GetText(50), u"\\Beta.pdb"));
+  server.Stop();  // every answered request logged
   EXPECT_EQ(log.size(), 2u);  // Alpha was never asked for
   ListView& list = *dialog->ItemAs<ListView>(kCatalogueList);
   EXPECT_EQ(list.RowCount(), 3);
