@@ -194,21 +194,21 @@ struct RecordScratch {
   std::vector<size_t> runBounds;
 };
 
-// Times, positions, headway and service hours of one record.
+// Times, positions, headway and service hours of one record; the riding
+// time's deviation of every stop after the first of its paths into
+// `deviations`, which has room for them.
 bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, BuiltRecord& out,
-                 std::vector<int32_t>& deviations, std::string& error, RecordScratch& s) {
+                 int32_t* deviations, std::string& error, RecordScratch& s) {
   const size_t n = plan.stations.size();
   // Each path's positions on the record; the paths of one pattern, listed
   // one after the other, stop alike and share theirs.
   s.aligned.clear();
   s.alignedAt.clear();
-  size_t rides = 0;  // stops after the first, over the paths
   for (int way = 0; way < 2; ++way) {
     const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
     int lastPattern = -1;
     for (int p : list) {
       const TripPath& path = paths[size_t(p)];
-      rides += path.stations.size() - 1;
       if (path.pattern >= 0 && path.pattern == lastPattern) {
         s.alignedAt.push_back(s.alignedAt.back());
         continue;
@@ -277,7 +277,6 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   line.stations.assign(size_t(positions.back() + 1), kNoStop);
   for (size_t i = 0; i < n; ++i) line.stations[size_t(positions[i])] = int16_t(plan.stations[i]);
   line.kind = plan.kind;
-  deviations.reserve(deviations.size() + rides);
   size_t t = 0;
   for (int way = 0; way < 2; ++way) {
     for (int p : way == 0 ? plan.forward : plan.backward) {
@@ -285,7 +284,7 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
       const int* pos = s.aligned.data() + s.alignedAt[t++];
       for (size_t k = 1; k < path.stations.size(); ++k) {
         int modelled = std::abs(positions[size_t(pos[k])] - positions[size_t(pos[0])]) * line.rideTime * kSecondsPerUnit;
-        deviations.push_back(std::abs(modelled - (path.arrive[k] - path.depart[0])));
+        *deviations++ = std::abs(modelled - (path.arrive[k] - path.depart[0]));
       }
     }
   }
@@ -980,7 +979,6 @@ BuildStatus BuildLineRecords(BuildState& b) {
   // refused, as when they are built one after the other.
   struct Built {
     BuiltRecord record;
-    std::vector<int32_t> deviations;
     std::string error;
     bool ok = false;
   };
@@ -992,20 +990,34 @@ BuildStatus BuildLineRecords(BuildState& b) {
   // feed (about 32 000) takes eight.
   constexpr size_t kWorkPerThread = 4000;
   for (const RecordPlan& p : b.plans) work += p.stations.size() * 6 + (p.forward.size() + p.backward.size()) * p.stations.size();
+  // Each record's deviations in its own stretch of the report's, records
+  // in order: one per stop after the first of each of its paths.
+  std::vector<size_t> deviationsAt(b.plans.size() + 1, b.report.rideDeviations.size());
+  for (size_t k = 0; k < b.plans.size(); ++k) {
+    size_t rides = 0;
+    for (const std::vector<int>* list : {&b.plans[k].forward, &b.plans[k].backward}) {
+      for (int p : *list) rides += b.paths[size_t(p)].stations.size() - 1;
+    }
+    deviationsAt[k + 1] = deviationsAt[k] + rides;
+  }
+  b.report.rideDeviations.resize(deviationsAt.back());
   const unsigned threads = BuildThreads(work, kWorkPerThread);
-  std::vector<RecordScratch> scratch(threads);
-  ParallelBuild(b.plans.size(), threads, [&](size_t k, unsigned worker) {
+  ParallelBuild(b.plans.size(), threads, [&](size_t k, unsigned) {
+    // Scratch space kept by each thread from record to record and from one
+    // build to the next, so that only the first build grows it.
+    thread_local RecordScratch scratch;
     Built& x = built[k];
-    x.ok = BuildRecord(b.plans[k], b.paths, x.record, x.deviations, x.error, scratch[worker]);
+    x.ok = BuildRecord(b.plans[k], b.paths, x.record, b.report.rideDeviations.data() + deviationsAt[k], x.error, scratch);
   });
-  size_t deviations = 0;
-  for (const Built& x : built) deviations += x.deviations.size();
-  b.report.rideDeviations.reserve(b.report.rideDeviations.size() + deviations);
   for (size_t k = 0; k < b.plans.size(); ++k) {
     const RecordPlan& p = b.plans[k];
     const GtfsRoute& r = b.feed.routes[size_t(p.route)];
-    b.report.rideDeviations.insert(b.report.rideDeviations.end(), built[k].deviations.begin(), built[k].deviations.end());
-    if (!built[k].ok) return b.Refuse(RouteLabel(r) + ": " + built[k].error);
+    if (!built[k].ok) {
+      // A record that fails has given no deviations; those of the records
+      // after it are not kept.
+      b.report.rideDeviations.resize(deviationsAt[k]);
+      return b.Refuse(RouteLabel(r) + ": " + built[k].error);
+    }
     SourceLine& line = built[k].record.line;
     line.name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
     if (!r.shortName.empty() && !r.longName.empty() && r.longName != r.shortName) line.note = FromUtf8(r.longName);
@@ -1247,9 +1259,14 @@ BuildStatus MakeConnections(BuildState& b) {
       }
       if (mixed) std::sort(targets.begin(), targets.begin() + long(m));
       const size_t kept = std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0);
+      // Appended in one step, then written in place: a few thousand calls
+      // instead of one per connection.
+      const size_t at = connections.size();
+      connections.resize(at + kept);
+      SourceConnection* made = connections.data() + at;
       for (size_t n = 0; n < kept; ++n) {
         const uint64_t x = targets[n];
-        connections.push_back({int(k), j, int(x >> 40), int(x >> 8 & 0xFFFFFFFF), uint8_t(x)});
+        made[n] = {int(k), j, int(x >> 40), int(x >> 8 & 0xFFFFFFFF), uint8_t(x)};
       }
       counted += m;
     };
