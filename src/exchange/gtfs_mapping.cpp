@@ -453,9 +453,11 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
       if (candidates) {
         for (size_t m : *candidates) {
           size_t first = 0, last = 0;
-          if (MayLieOn(bits, maximalBits[m]) && IsSubsequence(patterns[i].stations, maximal[m].stations, first, last) &&
-              (!keepFaster || RidesAlike(patterns[i], maximal[m], first, last, paths, values)) &&
-              (target < 0 || maximal[m].runs > maximal[size_t(target)].runs))
+          // Only a pattern with more runs than the one found so far can
+          // take its place: asked first, as it costs nothing.
+          if ((target < 0 || maximal[m].runs > maximal[size_t(target)].runs) && MayLieOn(bits, maximalBits[m]) &&
+              IsSubsequence(patterns[i].stations, maximal[m].stations, first, last) &&
+              (!keepFaster || RidesAlike(patterns[i], maximal[m], first, last, paths, values)))
             target = int(m);
         }
       }
