@@ -238,8 +238,23 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
       }
     }
   };
+  // Counted once for the paths that share their positions.
   s.sampleFirst.assign(n, 0);
-  forEachSample([&](size_t hop, const TripPath&, size_t) { ++s.sampleFirst[hop + 1]; });
+  for (size_t way = 0, t = 0; way < 2; ++way) {
+    const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
+    for (size_t q = 0; q < list.size();) {
+      const size_t at = s.alignedAt[t];
+      uint32_t same = 1;
+      while (q + same < list.size() && s.alignedAt[t + same] == at) ++same;
+      const int* pos = s.aligned.data() + at;
+      for (size_t k = 1; k < paths[size_t(list[q])].stations.size(); ++k) {
+        if (way == 0 && pos[k] == pos[k - 1] + 1) s.sampleFirst[size_t(pos[k])] += same;
+        if (way == 1 && pos[k] + 1 == pos[k - 1]) s.sampleFirst[size_t(pos[k]) + 1] += same;
+      }
+      q += same;
+      t += same;
+    }
+  }
   for (size_t i = 1; i < n; ++i) s.sampleFirst[i] += s.sampleFirst[i - 1];
   s.samples.resize(s.sampleFirst[n - 1]);
   forEachSample([&](size_t hop, const TripPath& path, size_t k) {
