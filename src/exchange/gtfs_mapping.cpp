@@ -189,16 +189,19 @@ struct RecordScratch {
   std::vector<int> aligned;          // the positions of the record's paths' stations
   std::vector<size_t> alignedAt;     // per path of the record (forward ones, then backward): its positions in `aligned`
   std::vector<uint32_t> sampleFirst;  // per hop: its first sample in `samples`; one more at the end
-  std::vector<double> samples, values, hops, cum, times, gaps, starts, merged;
+  std::vector<double> samples, values, hops, cum, times, gaps, merged;
   std::vector<int> positions;
   std::vector<size_t> runBounds;
 };
 
-// Times, positions, headway and service hours of one record; the riding
-// time's deviation of every stop after the first of its paths into
-// `deviations`, which has room for them.
+// Times, positions and service hours of one record; the riding time's
+// deviation of every stop after the first of its paths into `deviations`,
+// and each path's time at the record's first (or, riding back, last) stop
+// into `starts` (forward paths, then backward), which have room for them.
+// The headway is left unknown (-1): the waiting times step finds it, and
+// RecordHeadwayOfStarts where that step finds none.
 bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, BuiltRecord& out,
-                 int32_t* deviations, std::string& error, RecordScratch& s) {
+                 int32_t* deviations, double* starts, std::string& error, RecordScratch& s) {
   const size_t n = plan.stations.size();
   // Each path's positions on the record; the paths of one pattern, listed
   // one after the other, stop alike and share theirs.
@@ -304,25 +307,21 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
     }
   }
 
-  // Headway: every run's time at the record's first (or, riding back, last)
-  // stop, estimated from its first stop on the record.
+  // Every run's time at the record's first (or, riding back, last) stop,
+  // estimated from its first stop on the record, for the headway; the
+  // hours of the runs.
   std::vector<double>& cum = s.cum;
   cum.assign(n, 0);
   for (size_t i = 1; i < n; ++i) cum[i] = cum[i - 1] + hops[i - 1];
-  std::vector<double>& gaps = s.gaps;
-  gaps.clear();
   std::array<uint8_t, 24> mask{};
   t = 0;
   for (int way = 0; way < 2; ++way) {
     const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
-    std::vector<double>& starts = s.starts;
-    starts.clear();
     for (int p : list) {
       const TripPath& path = paths[size_t(p)];
       int first = s.aligned[s.alignedAt[t++]];
       double offset = way == 0 ? cum[size_t(first)] : cum[n - 1] - cum[size_t(first)];
-      double at = path.depart[0] - offset;
-      starts.push_back(at);
+      *starts++ = path.depart[0] - offset;
       for (int32_t shift : path.shifts) {
         // Each hour of the run: on each of its days, the day the hour falls
         // on (the days turned on by the days it has passed).
@@ -339,6 +338,33 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
         }
       }
     }
+  }
+  // Bit 7, the eighth day entry, stands for any day.
+  for (uint8_t& hour : mask) {
+    if (hour & 0x7F) hour |= 0x80;
+  }
+  line.serviceMask = mask;
+
+  out.info.route = plan.route;
+  out.info.kind = plan.kind;
+  out.info.trips = plan.runs;
+  out.info.stops = int(n);
+  out.info.stopPositions = positions;
+  out.info.scheduledHops.reserve(hops.size());
+  for (double h : hops) out.info.scheduledHops.push_back(int(std::lround(h)));
+  out.info.headwaySeconds = -1;
+  return true;
+}
+
+// The typical gap between the runs of a record at its first (or, riding
+// back, last) stop, from the paths' times there (`starts`, as BuildRecord
+// gives them): -1 when no two runs follow one another.
+double RecordHeadwayOfStarts(const RecordPlan& plan, const std::vector<TripPath>& paths, const double* starts,
+                             RecordScratch& s) {
+  std::vector<double>& gaps = s.gaps;
+  gaps.clear();
+  for (int way = 0; way < 2; ++way) {
+    const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
     // Day by day, the runs in the order of their trips: feeds list trips
     // mostly in time order, so that the times come in a few rising runs.
     std::vector<double>& times = s.times;
@@ -352,24 +378,9 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
     }
     SortRuns(times, s.merged, s.runBounds);
     for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+    starts += list.size();
   }
-  // Bit 7, the eighth day entry, stands for any day.
-  for (uint8_t& hour : mask) {
-    if (hour & 0x7F) hour |= 0x80;
-  }
-  line.serviceMask = mask;
-  double headway = MedianOfFew(gaps);
-  line.waitTime = headway < 0 ? 255 : UnitsOf(headway / 2, 0);
-
-  out.info.route = plan.route;
-  out.info.kind = plan.kind;
-  out.info.trips = plan.runs;
-  out.info.stops = int(n);
-  out.info.stopPositions = positions;
-  out.info.scheduledHops.reserve(hops.size());
-  for (double h : hops) out.info.scheduledHops.push_back(int(std::lround(h)));
-  out.info.headwaySeconds = headway < 0 ? 0 : int(std::lround(headway));
-  return true;
+  return MedianOfFew(gaps);
 }
 
 // Typical seconds from the first stop of a pattern to its stop k, over the
@@ -620,6 +631,8 @@ struct BuildState {
   std::unique_ptr<int32_t[]> tripArrive{}, tripDepart{};  // the paths' times, placed as tripStops
   std::vector<int32_t> tripShifts{};            // the paths' shifts, of the trips frequencies.txt repeats
   std::vector<bool> stopUsed{};                 // per feed stop: whether a path of the week stops there
+  std::vector<double> recordStarts{};           // per record, per path (forward, then backward): its time at the record's end
+  std::vector<size_t> recordStartsAt{};         // per record: its first in recordStarts; one more at the end
 
   BuildStatus Refuse(std::string message, BuildStatus status = BuildStatus::kRefused) {
     error = std::move(message);
@@ -1018,13 +1031,19 @@ BuildStatus BuildLineRecords(BuildState& b) {
     deviationsAt[k + 1] = deviationsAt[k] + rides;
   }
   b.report.rideDeviations.resize(deviationsAt.back());
+  // And each path's time at its record's end, for the headways.
+  b.recordStartsAt.assign(b.plans.size() + 1, 0);
+  for (size_t k = 0; k < b.plans.size(); ++k)
+    b.recordStartsAt[k + 1] = b.recordStartsAt[k] + b.plans[k].forward.size() + b.plans[k].backward.size();
+  b.recordStarts.resize(b.recordStartsAt.back());
   const unsigned threads = BuildThreads(work, kWorkPerThread);
   ParallelBuild(b.plans.size(), threads, [&](size_t k, unsigned) {
     // Scratch space kept by each thread from record to record and from one
     // build to the next, so that only the first build grows it.
     thread_local RecordScratch scratch;
     Built& x = built[k];
-    x.ok = BuildRecord(b.plans[k], b.paths, x.record, b.report.rideDeviations.data() + deviationsAt[k], x.error, scratch);
+    x.ok = BuildRecord(b.plans[k], b.paths, x.record, b.report.rideDeviations.data() + deviationsAt[k],
+                       b.recordStarts.data() + b.recordStartsAt[k], x.error, scratch);
   });
   for (size_t k = 0; k < b.plans.size(); ++k) {
     const RecordPlan& p = b.plans[k];
@@ -1401,6 +1420,20 @@ void SetWaitingTimes(BuildState& b) {
   }
 }
 
+// The headway of every record whose waiting time is still unknown (the
+// waiting times step found none, or a later step refused the network):
+// from its runs at its end alone, 255 units when none follow one another.
+void SetRemainingHeadways(BuildState& b) {
+  RecordScratch scratch;
+  for (size_t k = 0; k < b.report.records.size(); ++k) {
+    if (b.report.records[k].headwaySeconds >= 0) continue;
+    const double headway =
+        RecordHeadwayOfStarts(b.plans[k], b.paths, b.recordStarts.data() + b.recordStartsAt[k], scratch);
+    b.source.lines[k].waitTime = headway < 0 ? 255 : UnitsOf(headway / 2, 0);
+    b.report.records[k].headwaySeconds = headway < 0 ? 0 : int(std::lround(headway));
+  }
+}
+
 // 9. Title, date, description and the rest of the properties.
 void SetProperties(BuildState& b) {
   const GtfsFeed& feed = b.feed;
@@ -1457,10 +1490,14 @@ BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
   b.stored = stored;
   for (BuildStatus (*step)(BuildState&) :
        {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations, BuildLineRecords, MakeConnections}) {
-    if (BuildStatus status = step(b); status != BuildStatus::kBuilt) return status;
+    if (BuildStatus status = step(b); status != BuildStatus::kBuilt) {
+      SetRemainingHeadways(b);  // the records made so far, as the report shows them
+      return status;
+    }
   }
   SetChangeLimit(b);
   SetWaitingTimes(b);
+  SetRemainingHeadways(b);
   SetProperties(b);
   report.stations = b.stationCount;
   report.lineRecords = int(source.lines.size());
