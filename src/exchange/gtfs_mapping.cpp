@@ -1410,7 +1410,7 @@ void SetWaitingTimes(BuildState& b) {
   std::vector<WaitRecord> records;
   records.reserve(b.plans.size());
   for (const RecordPlan& p : b.plans) records.push_back({p.stations, p.twoWay});
-  const unsigned threads = BuildThreads(WaitDepartures(trips), kWaitDeparturesPerThread);
+  const unsigned threads = BuildThreads(WaitDepartures(trips), kDeparturesPerWaitThread);
   const std::vector<double> headways = RecordHeadways(trips, records, b.stationCount, threads);
   for (size_t k = 0; k < b.plans.size(); ++k) {
     const double headway = headways[k];

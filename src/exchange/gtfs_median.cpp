@@ -15,7 +15,7 @@ namespace {
 // The middle value of times or gaps; of an even count, the mean of the two
 // middle ones; -1 when there are none.
 template <typename T>
-double PlainMedian(std::vector<T>& values) {
+double PlainMedian(std::span<T> values) {
   if (values.empty()) return -1;
   const size_t mid = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + long(mid), values.end());
@@ -27,7 +27,7 @@ double PlainMedian(std::vector<T>& values) {
 
 }  // namespace
 
-double Median(std::vector<double>& values) { return PlainMedian(values); }
+double Median(std::vector<double>& values) { return PlainMedian(std::span<double>(values)); }
 
 // Distinct values are told apart by their bits, 0 written one way.
 double MedianOfFew(std::vector<double>& values) {
@@ -75,22 +75,45 @@ constexpr size_t kCountBlock = 64;
 
 }  // namespace
 
-double MedianOfGaps(std::vector<int32_t>& values, GapCounts& scratch) {
+double MedianOfGaps(std::span<int32_t> values, GapCounts& scratch) {
   if (values.size() < kCountBlock) return PlainMedian(values);
-  std::vector<uint32_t>& counts = scratch.counts;
-  counts.resize(kCountedGaps);  // zero where it was grown, and zeroed after each use
+  if (scratch.ones.size() < values.size()) scratch.ones.resize(values.size(), 1);
+  return MedianOfWeightedGaps(values, std::span<const uint8_t>(scratch.ones).first(values.size()), scratch);
+}
+
+double MedianOfWeightedGaps(std::span<int32_t> values, std::span<const uint8_t> weights, GapCounts& scratch) {
+  size_t total = 0;
+  for (uint8_t w : weights) total += w;
   std::vector<int32_t>& large = scratch.large;
   large.clear();
+  // Few values, or any below 0: written out, the plain way.
+  auto plain = [&] {
+    large.clear();
+    for (size_t i = 0; i < values.size(); ++i) {
+      for (uint8_t k = 0; k < weights[i]; ++k) large.push_back(values[i]);
+    }
+    return PlainMedian(std::span<int32_t>(large));
+  };
+  if (total < kCountBlock) return plain();
+  // Zero where they were grown, and cleared after each use.
+  std::vector<uint32_t>& counts = scratch.counts;
+  counts.resize(kCountedGaps);
+  std::vector<uint32_t>& blocks = scratch.blocks;
+  blocks.resize(kCountedGaps / kCountBlock);
   int32_t lowest = 0;
-  for (int32_t v : values) {
+  uint32_t* const count = counts.data();
+  uint32_t* const blockCount = blocks.data();
+  for (size_t i = 0; i < values.size(); ++i) {
+    const int32_t v = values[i];
     lowest = std::min(lowest, v);
     if (uint32_t(v) < kCountedGaps) {
-      ++counts[size_t(v)];
+      count[size_t(v)] += weights[i];
+      blockCount[size_t(v) / kCountBlock] += weights[i];
     } else {
-      large.push_back(v);
+      for (uint8_t k = 0; k < weights[i]; ++k) large.push_back(v);
     }
   }
-  const size_t counted = values.size() - large.size();
+  const size_t counted = total - large.size();
   // The value at `rank` in order: among the counted ones, block by block,
   // or among the large ones.
   auto at = [&](size_t rank) -> double {
@@ -100,25 +123,26 @@ double MedianOfGaps(std::vector<int32_t>& values, GapCounts& scratch) {
       return large[k];
     }
     size_t block = 0;
-    for (;; block += kCountBlock) {
-      uint32_t sum = 0;
-      for (size_t i = 0; i < kCountBlock; ++i) sum += counts[block + i];
-      if (rank < sum) break;
-      rank -= sum;
-    }
-    for (size_t v = block;; ++v) {
+    for (; rank >= blocks[block]; ++block) rank -= blocks[block];
+    for (size_t v = block * kCountBlock;; ++v) {
       if (rank < counts[v]) return double(v);
       rank -= counts[v];
     }
   };
   double median = -1;
   if (lowest >= 0) {
-    const size_t mid = values.size() / 2;
+    const size_t mid = total / 2;
     const double upper = at(mid);
-    median = values.size() % 2 ? upper : (at(mid - 1) + upper) / 2;
+    median = total % 2 ? upper : (at(mid - 1) + upper) / 2;
   }
-  std::fill(counts.begin(), counts.end(), 0u);
-  return lowest < 0 ? PlainMedian(values) : median;
+  // Cleared value by value: the values are fewer than the counts of the
+  // blocks they touch.
+  for (int32_t v : values) {
+    if (uint32_t(v) >= kCountedGaps) continue;
+    counts[size_t(v)] = 0;
+    blocks[size_t(v) / kCountBlock] = 0;
+  }
+  return lowest < 0 ? plain() : median;
 }
 
 }  // namespace ruvex

@@ -1,18 +1,23 @@
 // Waiting times, station by station. The trips of one station sequence
 // stop at the same stations from the same stop on, so they form one group
-// at each of its stops: the stations a group reaches are found once, and
-// its departures of the week are sorted once. The gaps of a pair of
-// stations come from the groups at the first that reach the second, their
-// sorted departures merged (or, when they hold most of the station's
-// departures, taken from all of them in order); pairs that the same groups
-// serve share one gap median. The boarding stations are independent of
-// each other and are shared out among the threads.
+// at each of its stops, and their times are laid out once, stop by stop.
+// At a boarding station, the targets that the same groups reach form one
+// class and share one gap median. The departures of a day are sorted once
+// by time of day and spread over the windows of the week they fall in;
+// windows that hold the same departures (weekdays, mostly) are walked once,
+// their gaps counted for each, and one walk in time order serves up to 64
+// classes, each distinct time adding a gap to the classes whose groups
+// depart then. Times that run past two days take the plain way: the
+// station's week sorted as it is. The boarding stations are independent
+// of each other and are shared out among the threads.
 #include "exchange/gtfs_waits.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
-#include <map>
+#include <mutex>
 #include <numeric>
 #include <utility>
 
@@ -40,9 +45,20 @@ uint64_t HashStations(std::span<const int> stations) {
 
 // Trips of one pattern take the sequence of its first trip; the others are
 // told apart by their stations.
-Sequences NumberSequences(std::span<const WaitTrip> trips) {
-  std::vector<int> firstOfPattern(trips.size(), -1), standsFor(trips.size());
+// What numbering the sequences works in.
+struct SequenceSpace {
+  std::vector<int> firstOfPattern, standsFor, sequenceOf;
   std::vector<std::pair<uint64_t, int>> byHash;
+  std::vector<size_t> next;
+};
+
+void NumberSequences(std::span<const WaitTrip> trips, SequenceSpace& space, Sequences& s) {
+  std::vector<int>& firstOfPattern = space.firstOfPattern;
+  std::vector<int>& standsFor = space.standsFor;
+  std::vector<std::pair<uint64_t, int>>& byHash = space.byHash;
+  firstOfPattern.assign(trips.size(), -1);
+  standsFor.resize(trips.size());
+  byHash.clear();
   for (size_t t = 0; t < trips.size(); ++t) {
     const int pattern = trips[t].pattern;
     standsFor[t] = int(t);
@@ -56,8 +72,9 @@ Sequences NumberSequences(std::span<const WaitTrip> trips) {
     byHash.push_back({HashStations(trips[t].stations), int(t)});
   }
   std::sort(byHash.begin(), byHash.end());
-  Sequences s;
-  std::vector<int> sequenceOf(trips.size());
+  s.sample.clear();
+  std::vector<int>& sequenceOf = space.sequenceOf;
+  sequenceOf.resize(trips.size());
   for (size_t run = 0; run < byHash.size();) {
     size_t end = run;
     while (end < byHash.size() && byHash[end].first == byHash[run].first) ++end;
@@ -77,9 +94,9 @@ Sequences NumberSequences(std::span<const WaitTrip> trips) {
   for (int q : sequenceOf) ++s.first[size_t(q) + 1];
   for (size_t q = 0; q < s.sample.size(); ++q) s.first[q + 1] += s.first[q];
   s.trips.resize(trips.size());
-  std::vector<size_t> next(s.first.begin(), s.first.end() - 1);
+  std::vector<size_t>& next = space.next;
+  next.assign(s.first.begin(), s.first.end() - 1);
   for (size_t t = 0; t < trips.size(); ++t) s.trips[next[size_t(sequenceOf[t])]++] = int(t);
-  return s;
 }
 
 // A departure's time from the start of the week. Runs start at or after
@@ -87,6 +104,79 @@ Sequences NumberSequences(std::span<const WaitTrip> trips) {
 // within 32 bits.
 int32_t TimeOfWeek(int day, int32_t shift, int32_t depart) {
   return int32_t(std::clamp<int64_t>(day * kSecondsPerDay + shift + depart, 0, INT32_MAX));
+}
+
+// The days of the week in a set of them.
+constexpr std::array<uint8_t, 128> kDaysIn = [] {
+  std::array<uint8_t, 128> n{};
+  for (size_t days = 1; days < n.size(); ++days) n[days] = uint8_t(n[days >> 1] + (days & 1));
+  return n;
+}();
+
+// The runs of each sequence that run in the week (a trip once per shift),
+// their times of day laid out stop by stop, so that a station reads the
+// times of each of its groups in a row: run r of sequence q at its stop k
+// leaves at times[cellFirst[q] + k * runs + r] (runs = runFirst[q + 1] -
+// runFirst[q]), depart + shift, held to 32 bits.
+struct DayRuns {
+  std::vector<size_t> runFirst, cellFirst;  // per sequence, and one past the last
+  std::vector<uint8_t> days;                // per run
+  std::vector<int32_t> times;
+  std::vector<size_t> weekRuns;             // per sequence: its runs of the week, all days counted
+};
+
+constexpr size_t kPrefetchTrips = 8;
+
+// The sequences are laid out side by side on `threads` threads, into the
+// space of `d`.
+void LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, unsigned threads, DayRuns& d) {
+  const size_t count = sequences.sample.size();
+  d.runFirst.assign(count + 1, 0);
+  d.cellFirst.assign(count + 1, 0);
+  d.weekRuns.assign(count, 0);
+  // The runs of each sequence counted side by side (into runFirst[q + 1]),
+  // then summed up in order.
+  ParallelBuild(count, threads, [&](size_t q, unsigned) {
+    size_t runs = 0;
+    for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
+      const WaitTrip& t = trips[size_t(sequences.trips[k])];
+      const size_t days = kDaysIn[t.days & 0x7F];
+      if (days) runs += t.shifts.size();
+      d.weekRuns[q] += days * t.shifts.size();
+    }
+    d.runFirst[q + 1] = runs;
+  });
+  for (size_t q = 0; q < count; ++q) {
+    const size_t runs = d.runFirst[q + 1];
+    d.runFirst[q + 1] = d.runFirst[q] + runs;
+    d.cellFirst[q + 1] = d.cellFirst[q] + runs * trips[size_t(sequences.sample[q])].stations.size();
+  }
+  d.days.resize(d.runFirst.back());
+  d.times.resize(d.cellFirst.back());
+  ParallelBuild(count, threads, [&](size_t q, unsigned) {
+    const size_t runs = d.runFirst[q + 1] - d.runFirst[q];
+    size_t r = 0;
+    for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
+      // The trips' times lie apart in memory: those of a later trip are
+      // fetched while this one is copied.
+      if (k + kPrefetchTrips < sequences.first[q + 1]) {
+        const WaitTrip& later = trips[size_t(sequences.trips[k + kPrefetchTrips])];
+        for (size_t b = 0; b < later.depart.size_bytes(); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(later.depart.data()) + b);
+      }
+      const WaitTrip& t = trips[size_t(sequences.trips[k])];
+      if (!(t.days & 0x7F)) continue;
+      for (int32_t shift : t.shifts) {
+        d.days[d.runFirst[q] + r] = t.days & 0x7F;
+        int32_t* cell = d.times.data() + d.cellFirst[q] + r;
+        for (int32_t depart : t.depart) {
+          const int64_t time = int64_t(depart) + shift;
+          *cell = time < INT32_MIN ? INT32_MIN : time > INT32_MAX ? INT32_MAX : int32_t(time);
+          cell += runs;
+        }
+        ++r;
+      }
+    }
+  });
 }
 
 // A group: the trips of one sequence at one of its stops.
@@ -116,14 +206,48 @@ void ForEachPair(const WaitRecord& record, std::vector<int>& seen, int& stamp, V
   }
 }
 
-// The median of the gaps between the distinct values of a sorted list; -1
-// when it holds fewer than two.
-double MedianGapOfSorted(std::span<const int32_t> times, std::vector<int32_t>& gaps, GapCounts& counts) {
-  gaps.clear();
-  for (size_t i = 1; i < times.size(); ++i) {
-    if (times[i] != times[i - 1]) gaps.push_back(times[i] - times[i - 1]);
+// Departures of a day, packed so that their order is that of their time:
+// time of day << 40 | days << 32 | group.
+constexpr int kDayTimeShift = 40;
+constexpr uint64_t kGroupMask = 0xFFFFFFFFu;
+// Times of day from 0:00 up to the end of the next day take the day-by-day
+// way; a station with any other (a timetable or shift of more than two
+// days) sorts its departures of the week as they are.
+constexpr int32_t kDayTimeBound = int32_t(2 * kSecondsPerDay);
+constexpr size_t kClassesPerPass = 64;
+constexpr int kWindows = 8;  // a day's times run into the next: the week's seven days and the day after
+
+// Per day d: the sets of days (as 7 bits, one bit of 128 each) that hold d.
+constexpr std::array<std::array<uint64_t, 2>, 7> kSetsWithDay = [] {
+  std::array<std::array<uint64_t, 2>, 7> sets{};
+  for (int d = 0; d < 7; ++d) {
+    for (unsigned days = 0; days < 128; ++days) {
+      if (days >> d & 1) sets[size_t(d)][days >> 6] |= uint64_t(1) << (days & 63);
+    }
   }
-  return MedianOfGaps(gaps, counts);
+  return sets;
+}();
+
+// Sorts keys by the bits from `low` up to the width of `latest`, in digits
+// of up to 11 bits, lowest first, each pass stable.
+void RadixSort(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch, std::vector<size_t>& counts, int low,
+               uint64_t latest) {
+  const int bits = std::max(1, int(std::bit_width(latest)));
+  const int passes = (bits + 10) / 11, width = (bits + passes - 1) / passes;
+  const uint64_t mask = (uint64_t(1) << width) - 1;
+  counts.assign(size_t(passes) << width, 0);
+  for (uint64_t v : keys) {
+    for (int p = 0; p < passes; ++p) ++counts[(size_t(p) << width) + (v >> (low + p * width) & mask)];
+  }
+  scratch.resize(keys.size());
+  for (int p = 0; p < passes; ++p) {
+    size_t* count = counts.data() + (size_t(p) << width);
+    size_t sum = 0;
+    for (size_t d = 0; d <= mask; ++d) sum += std::exchange(count[d], sum);
+    const int shift = low + p * width;
+    for (uint64_t v : keys) scratch[count[v >> shift & mask]++] = v;
+    keys.swap(scratch);
+  }
 }
 
 // What one thread keeps between the boarding stations it works on.
@@ -133,29 +257,91 @@ struct Scratch {
   std::vector<uint64_t> reaches;  // slot << 32 | group
   std::vector<size_t> slotFirst, slotNext;  // per target: its groups are slotGroups[slotFirst[k], slotFirst[k + 1])
   std::vector<int> slotGroups;
-  std::vector<size_t> groupFirst, groupNext;  // per group: its departures are departures[groupFirst[g], groupFirst[g + 1])
-  std::vector<int32_t> departures;
-  std::vector<uint64_t> all, allScratch;  // every departure of the station, time << 32 | group, in time order
+  std::vector<int> classOf;       // per target: the class of its group set
+  std::vector<int> classSlot;     // per class: a target of its group set
+  std::vector<int> classTable;    // open addressing over the classes by their group sets; -1 free
+  std::vector<uint64_t> groupClasses;  // per group: the classes of this pass it is in, one bit each
+  std::vector<uint8_t> wanted;    // per group: in any class
+  std::vector<size_t> groupWeek;  // per group: its departures of the week
+  std::vector<uint64_t> departures, sortScratch;
   std::vector<size_t> digitCounts;
-  std::vector<uint8_t> taken;
-  std::vector<int32_t> merged, mergeScratch, gaps;
+  std::vector<uint64_t> week;     // departures of the days worked, time << 32 | group, in runs sorted by time
+  std::vector<size_t> runs;       // week[runs[k], runs[k + 1]): run k; runs 2u and 2u + 1 make up window kind u
+  std::vector<int> windowKind;    // per window of the week in time order: its kind
+  std::vector<int> kindWindow;    // per kind of window: the window worked for all of its kind
+  std::vector<uint8_t> kindCount; // per kind: its windows
+  std::vector<int64_t> last;      // per class of the pass: its last time taken in the window, -1 before the first
+  std::vector<int64_t> firstIn, lastIn;  // per kind and class of the pass: its first and last time there, or -1
+  std::vector<size_t> gapFirst, gapEnd;  // per class of the pass: its gaps are gaps[gapFirst[c], gapEnd[c])
+  std::vector<int32_t> gaps;
+  std::vector<uint8_t> gapWeights;  // per gap: how many times it occurs in the week
+  std::array<std::array<uint32_t, 128>, 2> daySets;  // departures of a day per set of days, before and after midnight
+  std::vector<double> classHeadway;
   GapCounts gapCounts;
-  std::vector<int> groupSet;
-  std::map<std::vector<int>, double> ofGroups;
+  std::vector<double> values;     // the pair headways of a record
 };
+
+uint64_t HashGroups(std::span<const int> groups) {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (int g : groups) h = (h ^ uint32_t(g)) * 0x100000001b3ull;
+  return h ^ (h >> 29);
+}
 
 class StationHeadways {
  public:
-  StationHeadways(std::span<const WaitTrip> trips, const Sequences& sequences, const std::vector<size_t>& groupFirst,
-                  const std::vector<Group>& groups)
-      : trips_(trips), sequences_(sequences), groupFirst_(groupFirst), groups_(groups) {}
+  StationHeadways(std::span<const WaitTrip> trips, const Sequences& sequences, const DayRuns& runs,
+                  const std::vector<size_t>& groupFirst, const std::vector<Group>& groups)
+      : trips_(trips), sequences_(sequences), runs_(runs), groupFirst_(groupFirst), groups_(groups) {}
 
   // The gap medians of the pairs (from, targets[k]); the targets are
-  // distinct.
+  // distinct. Targets reached by the same groups form one class and share
+  // one median; the departures of the week are walked once in time order
+  // for up to 64 classes at a time, each distinct time adding a gap to
+  // every class whose groups depart then.
   void Work(int from, std::span<const int> targets, std::span<double> headways, Scratch& s) const {
     const size_t g0 = groupFirst_[size_t(from)], groupCount = groupFirst_[size_t(from) + 1] - g0;
+    std::fill(headways.begin(), headways.end(), -1.0);
+    if (!FindReaches(g0, groupCount, targets, s)) return;
+    const size_t classes = NumberClasses(targets.size(), groupCount, s);
+    if (CollectDepartures(g0, groupCount, s)) SpreadOverTheWeek(s);
+    s.classHeadway.resize(classes);
+    for (size_t base = 0; base < classes; base += kClassesPerPass) {
+      const size_t count = std::min(kClassesPerPass, classes - base);
+      std::fill(s.groupClasses.begin(), s.groupClasses.end(), 0);
+      for (size_t c = 0; c < count; ++c) {
+        const int slot = s.classSlot[base + c];
+        for (size_t k = s.slotFirst[size_t(slot)]; k < s.slotFirst[size_t(slot) + 1]; ++k)
+          s.groupClasses[size_t(s.slotGroups[k])] |= uint64_t(1) << c;
+      }
+      // Room for as many gaps as the class's groups have departures.
+      s.last.assign(count, -1);
+      s.gapFirst.assign(count + 1, 0);
+      for (size_t c = 0; c < count; ++c) {
+        size_t room = 0;
+        for (int g : GroupsOf(s.classSlot[base + c], s)) room += s.groupWeek[size_t(g)];
+        s.gapFirst[c + 1] = s.gapFirst[c] + room + kWindows;
+      }
+      s.gapEnd.assign(s.gapFirst.begin(), s.gapFirst.end() - 1);
+      s.gaps.resize(s.gapFirst[count]);
+      s.gapWeights.resize(s.gapFirst[count]);
+      TakeGaps(count, s);
+      for (size_t c = 0; c < count; ++c) {
+        const size_t first = s.gapFirst[c], n = s.gapEnd[c] - first;
+        s.classHeadway[base + c] = MedianOfWeightedGaps(std::span<int32_t>(s.gaps).subspan(first, n),
+                                                        std::span<const uint8_t>(s.gapWeights).subspan(first, n),
+                                                        s.gapCounts);
+      }
+    }
+    for (size_t slot = 0; slot < targets.size(); ++slot) {
+      if (s.classOf[slot] >= 0) headways[slot] = s.classHeadway[size_t(s.classOf[slot])];
+    }
+  }
+
+ private:
+  // The groups of each target, in group order; false when no group
+  // reaches any.
+  bool FindReaches(size_t g0, size_t groupCount, std::span<const int> targets, Scratch& s) const {
     for (size_t k = 0; k < targets.size(); ++k) s.slotOf[size_t(targets[k])] = int(k) + 1;
-    // The targets each group reaches, once each.
     s.reaches.clear();
     for (size_t g = 0; g < groupCount; ++g) {
       const Group& group = groups_[g0 + g];
@@ -175,37 +361,86 @@ class StationHeadways {
       }
     }
     for (int t : targets) s.slotOf[size_t(t)] = 0;
-    std::fill(headways.begin(), headways.end(), -1.0);
-    if (s.reaches.empty()) return;
-    // The groups of each target, in group order (as they were found).
+    if (s.reaches.empty()) return false;
     s.slotFirst.assign(targets.size() + 1, 0);
     for (uint64_t r : s.reaches) ++s.slotFirst[size_t(r >> 32) + 1];
     for (size_t k = 0; k < targets.size(); ++k) s.slotFirst[k + 1] += s.slotFirst[k];
     s.slotGroups.resize(s.reaches.size());
     s.slotNext.assign(s.slotFirst.begin(), s.slotFirst.end() - 1);
-    for (uint64_t r : s.reaches) s.slotGroups[s.slotNext[size_t(r >> 32)]++] = int(r & 0xFFFFFFFFu);
-    SortGroupDepartures(g0, groupCount, s);
-    s.ofGroups.clear();
-    for (size_t slot = 0; slot < targets.size(); ++slot) {
-      if (s.slotFirst[slot] == s.slotFirst[slot + 1]) continue;
-      s.groupSet.assign(s.slotGroups.begin() + long(s.slotFirst[slot]), s.slotGroups.begin() + long(s.slotFirst[slot + 1]));
-      auto known = s.ofGroups.find(s.groupSet);
-      if (known == s.ofGroups.end()) known = s.ofGroups.emplace(s.groupSet, MedianGap(groupCount, s)).first;
-      headways[slot] = known->second;
-    }
+    for (uint64_t r : s.reaches) s.slotGroups[s.slotNext[size_t(r >> 32)]++] = int(r & kGroupMask);
+    return true;
   }
 
- private:
-  // Every departure of the station with its group, in time order (sorted
-  // by the bytes of the time, lowest first, each pass keeping the order of
-  // the one before); then each group's departures, in time order, without
-  // repeats.
-  void SortGroupDepartures(size_t g0, size_t groupCount, Scratch& s) const {
-    s.all.clear();
-    s.groupFirst.assign(groupCount + 1, 0);
-    uint32_t latest = 0;
+  std::span<const int> GroupsOf(int slot, const Scratch& s) const {
+    return std::span<const int>(s.slotGroups)
+        .subspan(s.slotFirst[size_t(slot)], s.slotFirst[size_t(slot) + 1] - s.slotFirst[size_t(slot)]);
+  }
+
+  // Numbers the distinct group sets of the targets (classOf, -1 for a
+  // target no group reaches), marks the groups in any, and returns the
+  // number of classes.
+  size_t NumberClasses(size_t targetCount, size_t groupCount, Scratch& s) const {
+    const size_t tableSize = std::bit_ceil(2 * targetCount);
+    s.classTable.assign(tableSize, -1);
+    s.classOf.assign(targetCount, -1);
+    s.classSlot.clear();
+    s.wanted.assign(groupCount, 0);
+    s.groupClasses.resize(groupCount);
+    for (size_t slot = 0; slot < targetCount; ++slot) {
+      std::span<const int> groups = GroupsOf(int(slot), s);
+      if (groups.empty()) continue;
+      size_t at = size_t(HashGroups(groups)) & (tableSize - 1);
+      while (s.classTable[at] >= 0 &&
+             !std::ranges::equal(GroupsOf(s.classSlot[size_t(s.classTable[at])], s), groups))
+        at = (at + 1) & (tableSize - 1);
+      if (s.classTable[at] < 0) {
+        s.classTable[at] = int(s.classSlot.size());
+        s.classSlot.push_back(int(slot));
+        for (int g : groups) s.wanted[size_t(g)] = 1;
+      }
+      s.classOf[slot] = s.classTable[at];
+    }
+    return s.classSlot.size();
+  }
+
+  // The departures of the wanted groups: true with those of a day sorted
+  // by time of day in s.departures; or, when a time of day lies outside
+  // [0, kDayTimeBound), false with those of the week sorted in one run of
+  // s.week.
+  bool CollectDepartures(size_t g0, size_t groupCount, Scratch& s) const {
+    s.departures.clear();
+    for (auto& counts : s.daySets) counts.fill(0);
+    s.groupWeek.assign(groupCount, 0);
+    int32_t latest = 0;
+    bool byDay = true;
+    for (size_t g = 0; g < groupCount && byDay; ++g) {
+      if (!s.wanted[g]) continue;
+      const size_t q = size_t(groups_[g0 + g].sequence), first = runs_.runFirst[q], runs = runs_.runFirst[q + 1] - first;
+      const int32_t* times = runs_.times.data() + runs_.cellFirst[q] + size_t(groups_[g0 + g].index) * runs;
+      const uint8_t* days = runs_.days.data() + first;
+      const size_t before = s.departures.size();
+      s.departures.resize(before + runs);
+      uint64_t* out = s.departures.data() + before;
+      for (size_t r = 0; r < runs; ++r) {
+        const int32_t time = times[r];
+        byDay &= time >= 0 && time < kDayTimeBound;
+        latest = std::max(latest, time);
+        out[r] = uint64_t(uint32_t(time)) << kDayTimeShift | uint64_t(days[r]) << 32 | g;
+        ++s.daySets[size_t(time >= kSecondsPerDay)][days[r]];
+      }
+      s.groupWeek[g] = runs_.weekRuns[q];
+    }
+    if (byDay) {
+      RadixSort(s.departures, s.sortScratch, s.digitCounts, kDayTimeShift, uint64_t(latest));
+      return true;
+    }
+    s.week.clear();
+    s.groupWeek.assign(groupCount, 0);
+    uint32_t latestOfWeek = 0;
     for (size_t g = 0; g < groupCount; ++g) {
+      if (!s.wanted[g]) continue;
       const Group& group = groups_[g0 + g];
+      const size_t before = s.week.size();
       for (size_t k = sequences_.first[size_t(group.sequence)]; k < sequences_.first[size_t(group.sequence) + 1]; ++k) {
         const WaitTrip& t = trips_[size_t(sequences_.trips[k])];
         const int32_t depart = t.depart[size_t(group.index)];
@@ -213,118 +448,189 @@ class StationHeadways {
           if (!(t.days >> d & 1)) continue;
           for (int32_t shift : t.shifts) {
             const uint32_t time = uint32_t(TimeOfWeek(d, shift, depart));
-            latest = std::max(latest, time);
-            s.all.push_back(uint64_t(time) << 32 | g);
+            latestOfWeek = std::max(latestOfWeek, time);
+            s.week.push_back(uint64_t(time) << 32 | g);
           }
         }
       }
-      s.groupFirst[g + 1] = s.all.size();
+      s.groupWeek[g] = s.week.size() - before;
     }
-    // Digits of up to 11 bits, as few passes as the latest time needs (a
-    // week of seconds takes two), each pass stable.
-    s.allScratch.resize(s.all.size());
-    const int bits = std::max(1, int(std::bit_width(latest)));
-    const int passes = (bits + 10) / 11, width = (bits + passes - 1) / passes;
-    const uint64_t mask = (uint64_t(1) << width) - 1;
-    s.digitCounts.resize(size_t(passes) << width);
-    std::fill(s.digitCounts.begin(), s.digitCounts.end(), 0);
-    for (uint64_t v : s.all) {
-      for (int p = 0; p < passes; ++p) ++s.digitCounts[(size_t(p) << width) + (v >> (32 + p * width) & mask)];
-    }
-    for (int p = 0; p < passes; ++p) {
-      size_t* count = s.digitCounts.data() + (size_t(p) << width);
-      size_t sum = 0;
-      for (size_t d = 0; d <= mask; ++d) sum += std::exchange(count[d], sum);
-      const int shift = 32 + p * width;
-      for (uint64_t v : s.all) s.allScratch[count[v >> shift & mask]++] = v;
-      s.all.swap(s.allScratch);
-    }
-    s.departures.resize(s.all.size());
-    s.groupNext.assign(s.groupFirst.begin(), s.groupFirst.end() - 1);
-    for (uint64_t v : s.all) s.departures[s.groupNext[v & 0xFFFFFFFFu]++] = int32_t(v >> 32);
-    // Repeats dropped, each group moved up to the end of the one before.
-    size_t kept = 0;
-    for (size_t g = 0; g < groupCount; ++g) {
-      const size_t begin = s.groupFirst[g], end = s.groupFirst[g + 1];
-      s.groupFirst[g] = kept;
-      for (size_t i = begin; i < end; ++i) {
-        if (i == begin || s.departures[i] != s.departures[i - 1]) s.departures[kept++] = s.departures[i];
-      }
-    }
-    s.groupFirst[groupCount] = kept;
-    s.departures.resize(kept);
+    RadixSort(s.week, s.sortScratch, s.digitCounts, 32, latestOfWeek);
+    s.runs = {0, s.week.size(), s.week.size()};
+    s.windowKind = {0};
+    s.kindWindow = {0};
+    s.kindCount = {1};
+    return false;
   }
 
-  std::span<const int32_t> DeparturesOf(int g, const Scratch& s) const {
-    return std::span<const int32_t>(s.departures).subspan(s.groupFirst[size_t(g)],
-                                                          s.groupFirst[size_t(g) + 1] - s.groupFirst[size_t(g)]);
+  // The departures of a day, sorted, spread over the windows of the week
+  // they fall in: window w holds those of day w before midnight and those
+  // of day w - 1 after it. Windows that hold the same departures (the
+  // weekdays of most timetables) are of one kind, and only the first of
+  // each kind is worked: its gaps stand for those of all its kind.
+  static void SpreadOverTheWeek(Scratch& s) {
+    // The sets of days found before and after midnight, and which of them
+    // run on each day: windows are alike when the same sets run on their
+    // day before midnight and on the day before after it.
+    std::array<uint64_t, 2> before{}, after{};
+    for (unsigned days = 0; days < 128; ++days) {
+      if (s.daySets[0][days]) before[days >> 6] |= uint64_t(1) << (days & 63);
+      if (s.daySets[1][days]) after[days >> 6] |= uint64_t(1) << (days & 63);
+    }
+    s.windowKind.assign(kWindows, -1);
+    s.kindWindow.clear();
+    s.kindCount.clear();
+    std::array<std::array<uint64_t, 4>, kWindows> signature{};
+    for (int w = 0; w < kWindows; ++w) {
+      for (int h = 0; h < 2; ++h) {
+        signature[size_t(w)][size_t(h)] = w < 7 ? before[size_t(h)] & kSetsWithDay[size_t(w)][size_t(h)] : 0;
+        signature[size_t(w)][size_t(2 + h)] = w > 0 ? after[size_t(h)] & kSetsWithDay[size_t(w - 1)][size_t(h)] : 0;
+      }
+      for (size_t u = 0; u < s.kindWindow.size() && s.windowKind[size_t(w)] < 0; ++u) {
+        if (signature[size_t(s.kindWindow[u])] == signature[size_t(w)]) {
+          s.windowKind[size_t(w)] = int(u);
+          ++s.kindCount[u];
+        }
+      }
+      if (s.windowKind[size_t(w)] < 0) {
+        s.windowKind[size_t(w)] = int(s.kindWindow.size());
+        s.kindWindow.push_back(w);
+        s.kindCount.push_back(1);
+      }
+    }
+    // Run 2u: the first window of kind u, before midnight; run 2u + 1: after.
+    // A departure of day d before midnight goes to window d, after it to d + 1.
+    std::array<int, 7> runBefore, runAfter;
+    unsigned daysBefore = 0, daysAfter = 0;
+    for (int d = 0; d < 7; ++d) {
+      const int kind = s.windowKind[size_t(d)], next = s.windowKind[size_t(d) + 1];
+      runBefore[size_t(d)] = s.kindWindow[size_t(kind)] == d ? 2 * kind : -1;
+      runAfter[size_t(d)] = s.kindWindow[size_t(next)] == d + 1 ? 2 * next + 1 : -1;
+      daysBefore |= unsigned(runBefore[size_t(d)] >= 0) << d;
+      daysAfter |= unsigned(runAfter[size_t(d)] >= 0) << d;
+    }
+    std::array<size_t, 2 * kWindows + 1> first{};
+    for (unsigned set = 1; set < 128; ++set) {
+      for (int late = 0; late < 2; ++late) {
+        const uint32_t count = s.daySets[size_t(late)][set];
+        if (!count) continue;
+        const std::array<int, 7>& run = late ? runAfter : runBefore;
+        for (unsigned days = set & (late ? daysAfter : daysBefore); days; days &= days - 1)
+          first[size_t(run[size_t(std::countr_zero(days))]) + 1] += count;
+      }
+    }
+    const size_t runCount = 2 * s.kindWindow.size();
+    for (size_t r = 0; r < runCount; ++r) first[r + 1] += first[r];
+    s.runs.assign(first.begin(), first.begin() + long(runCount) + 1);
+    s.week.resize(first[runCount]);
+    for (uint64_t v : s.departures) {
+      const bool late = IsAfterMidnight(v);
+      const std::array<int, 7>& run = late ? runAfter : runBefore;
+      const uint64_t time = v >> kDayTimeShift, group = v & kGroupMask;
+      for (unsigned days = unsigned(v >> 32) & (late ? daysAfter : daysBefore); days; days &= days - 1) {
+        const int d = std::countr_zero(days);
+        s.week[first[size_t(run[size_t(d)])]++] = (uint64_t(d) * uint64_t(kSecondsPerDay) + time) << 32 | group;
+      }
+    }
   }
 
-  // The gap median of the departures of the groups in s.groupSet: one
-  // group's as they are; a few groups' merged run by run; most of the
-  // station's picked from all its departures in order.
-  double MedianGap(size_t groupCount, Scratch& s) const {
-    if (s.groupSet.size() == 1) return MedianGapOfSorted(DeparturesOf(s.groupSet[0], s), s.gaps, s.gapCounts);
-    size_t count = 0;
-    for (int g : s.groupSet) count += DeparturesOf(g, s).size();
-    const size_t passes = size_t(std::bit_width(s.groupSet.size() - 1));
-    if (count * passes < s.all.size()) {
-      s.merged.clear();
-      std::vector<size_t> runs{0};
-      for (int g : s.groupSet) {
-        std::span<const int32_t> d = DeparturesOf(g, s);
-        s.merged.insert(s.merged.end(), d.begin(), d.end());
-        runs.push_back(s.merged.size());
-      }
-      MergeRuns(runs, s);
-      return MedianGapOfSorted(s.merged, s.gaps, s.gapCounts);
-    }
-    s.taken.assign(groupCount, 0);
-    for (int g : s.groupSet) s.taken[size_t(g)] = 1;
-    // The gaps between the distinct times taken, in one pass without
-    // branches (which departures are taken follows no pattern): each time
-    // taken writes its gap from the last one taken, kept when it is one.
-    s.gaps.resize(s.all.size());
-    size_t gaps = 0;
-    int32_t last = 0;
-    uint8_t any = 0;  // a time was taken before
-    for (uint64_t d : s.all) {
-      const int32_t time = int32_t(d >> 32);
-      const uint8_t take = s.taken[d & 0xFFFFFFFFu];
-      s.gaps[gaps] = time - last;
-      gaps += size_t(take & any & uint8_t(time != last));
-      last = take ? time : last;
-      any |= take;
-    }
-    s.gaps.resize(gaps);
-    return MedianOfGaps(s.gaps, s.gapCounts);
+  static bool IsAfterMidnight(uint64_t departure) {
+    return (departure >> kDayTimeShift) >= uint64_t(kSecondsPerDay);
   }
 
-  // Merges the sorted runs of s.merged (bounded by `runs`) two by two
-  // until one is left.
-  static void MergeRuns(std::vector<size_t>& runs, Scratch& s) {
-    while (runs.size() > 2) {
-      s.mergeScratch.resize(s.merged.size());
-      std::vector<size_t> joined{0};
-      for (size_t r = 0; r + 1 < runs.size(); r += 2) {
-        const size_t end = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
-        std::merge(s.merged.begin() + long(runs[r]), s.merged.begin() + long(runs[r + 1]),
-                   s.merged.begin() + long(runs[r + 1]), s.merged.begin() + long(end),
-                   s.mergeScratch.begin() + long(runs[r]));
-        joined.push_back(end);
+  // Walks the departures of each kind of window in time order (its two
+  // runs merged), adding to each class of the pass the gap from its last
+  // distinct time to the next, counted for every window of the kind; then
+  // the gaps between windows, window by window.
+  static void TakeGaps(size_t classCount, Scratch& s) {
+    const size_t kinds = s.kindWindow.size();
+    s.firstIn.assign(kinds * classCount, -1);
+    s.lastIn.assign(kinds * classCount, -1);
+    for (size_t u = 0; u < kinds; ++u) {
+      const uint8_t weight = s.kindCount[u];
+      int64_t* firstIn = s.firstIn.data() + u * classCount;
+      int64_t current = -1;
+      uint64_t classes = 0;
+      std::fill(s.last.begin(), s.last.end(), -1);
+      auto flush = [&] {
+        for (uint64_t m = classes; m; m &= m - 1) {
+          const size_t c = size_t(std::countr_zero(m));
+          const size_t at = s.gapEnd[c];
+          s.gaps[at] = int32_t(current - s.last[c]);
+          s.gapWeights[at] = weight;
+          if (s.last[c] >= 0) {
+            s.gapEnd[c] = at + 1;
+          } else {
+            firstIn[c] = current;
+          }
+          s.last[c] = current;
+        }
+      };
+      auto take = [&](uint64_t v) {
+        const int64_t time = int64_t(v >> 32);
+        if (time != current) {
+          flush();
+          current = time;
+          classes = 0;
+        }
+        classes |= s.groupClasses[v & kGroupMask];
+      };
+      const uint64_t* w = s.week.data();
+      size_t i = s.runs[2 * u], j = s.runs[2 * u + 1];
+      const size_t iEnd = j, jEnd = s.runs[2 * u + 2];
+      while (i < iEnd && j < jEnd) take(w[i] <= w[j] ? w[i++] : w[j++]);
+      while (i < iEnd) take(w[i++]);
+      while (j < jEnd) take(w[j++]);
+      flush();
+      std::copy(s.last.begin(), s.last.end(), s.lastIn.begin() + long(u * classCount));
+    }
+    // From the last time of a class in one window to its first in the next.
+    std::fill(s.last.begin(), s.last.end(), -1);
+    for (size_t w = 0; w < s.windowKind.size(); ++w) {
+      const size_t u = size_t(s.windowKind[w]);
+      const int64_t shift = (int64_t(w) - s.kindWindow[u]) * kSecondsPerDay;
+      for (size_t c = 0; c < classCount; ++c) {
+        const int64_t firstIn = s.firstIn[u * classCount + c];
+        if (firstIn < 0) continue;
+        if (s.last[c] >= 0) {
+          s.gaps[s.gapEnd[c]] = int32_t(firstIn + shift - s.last[c]);
+          s.gapWeights[s.gapEnd[c]++] = 1;
+        }
+        s.last[c] = s.lastIn[u * classCount + c] + shift;
       }
-      s.merged.swap(s.mergeScratch);
-      runs.swap(joined);
     }
   }
 
   std::span<const WaitTrip> trips_;
   const Sequences& sequences_;
+  const DayRuns& runs_;
   const std::vector<size_t>& groupFirst_;  // per station: its groups are groups_[groupFirst_[s], groupFirst_[s + 1])
   const std::vector<Group>& groups_;
 };
 
+std::atomic<WaitInputsObserver> inputsObserver{nullptr};
+
+// What a call works in: the numbering, the pairs asked, the runs' layout
+// and the threads' scratch space, kept from one call to the next so that a
+// build does not grow it (and fault its pages in) afresh; one call at a
+// time takes it, another meanwhile makes its own.
+struct WaitSpace {
+  std::vector<Scratch> scratch;
+  DayRuns runs;
+  Sequences sequences;
+  SequenceSpace numbering;
+  std::vector<int> askFrom, askTo, seen, targets, boardingStation, pairOf;
+  std::vector<size_t> askFirst, fromFirst, boarding;
+  std::vector<uint32_t> byFrom, askPair;
+};
+struct KeptScratch {
+  std::mutex busy;
+  WaitSpace space;
+} keptScratch;
+
 }  // namespace
+
+void ObserveWaitInputs(WaitInputsObserver observer) { inputsObserver = observer; }
 
 size_t WaitDepartures(std::span<const WaitTrip> trips) {
   size_t count = 0;
@@ -334,8 +640,13 @@ size_t WaitDepartures(std::span<const WaitTrip> trips) {
 
 std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<const WaitRecord> records,
                                    int stationCount, unsigned threads) {
+  if (WaitInputsObserver observe = inputsObserver) observe(trips, records, stationCount);
   const size_t stations = size_t(std::max(stationCount, 0));
-  const Sequences sequences = NumberSequences(trips);
+  std::unique_lock keptLock(keptScratch.busy, std::try_to_lock);
+  WaitSpace own;
+  WaitSpace& space = keptLock.owns_lock() ? keptScratch.space : own;
+  Sequences& sequences = space.sequences;
+  NumberSequences(trips, space.numbering, sequences);
   // The groups at each station, by sequence and then stop.
   std::vector<size_t> groupFirst(stations + 1, 0);
   for (int sample : sequences.sample) {
@@ -356,9 +667,14 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   }
   // The pairs the records ask for, in the order asked, each record's from
   // askFirst[k] on.
-  std::vector<int> askFrom, askTo;
-  std::vector<size_t> askFirst;
-  std::vector<int> seen(stations, 0);
+  std::vector<int>& askFrom = space.askFrom;
+  std::vector<int>& askTo = space.askTo;
+  std::vector<size_t>& askFirst = space.askFirst;
+  std::vector<int>& seen = space.seen;
+  askFrom.clear();
+  askTo.clear();
+  askFirst.clear();
+  seen.assign(stations, 0);
   int stamp = 0;
   for (const WaitRecord& r : records) {
     askFirst.push_back(askFrom.size());
@@ -369,19 +685,27 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   }
   // The distinct pairs, by their first station (pairs[boarding[b],
   // boarding[b + 1]) share one), and the pair of each ask.
-  std::vector<size_t> fromFirst(stations + 1, 0);
+  std::vector<size_t>& fromFirst = space.fromFirst;
+  fromFirst.assign(stations + 1, 0);
   for (int from : askFrom) ++fromFirst[size_t(from) + 1];
   for (size_t x = 0; x < stations; ++x) fromFirst[x + 1] += fromFirst[x];
   // At most 256 records of 255 stops ask for pairs: the counts fit in 32 bits.
-  std::vector<uint32_t> byFrom(askFrom.size());
+  std::vector<uint32_t>& byFrom = space.byFrom;
+  byFrom.resize(askFrom.size());
   {
     std::vector<size_t> next(fromFirst.begin(), fromFirst.end() - 1);
     for (size_t a = 0; a < askFrom.size(); ++a) byFrom[next[size_t(askFrom[a])]++] = uint32_t(a);
   }
-  std::vector<int> targets, boardingStation;
-  std::vector<size_t> boarding{0};
-  std::vector<uint32_t> askPair(askFrom.size());
-  std::vector<int> pairOf(stations, -1);  // per station: the pair it is the target of, for this first station
+  std::vector<int>& targets = space.targets;
+  std::vector<int>& boardingStation = space.boardingStation;
+  std::vector<size_t>& boarding = space.boarding;
+  std::vector<uint32_t>& askPair = space.askPair;
+  std::vector<int>& pairOf = space.pairOf;  // per station: the pair it is the target of, for this first station
+  targets.clear();
+  boardingStation.clear();
+  boarding.assign(1, 0);
+  askPair.resize(askFrom.size());
+  pairOf.assign(stations, -1);
   for (size_t x = 0; x < stations; ++x) {
     if (fromFirst[x] == fromFirst[x + 1]) continue;
     for (size_t k = fromFirst[x]; k < fromFirst[x + 1]; ++k) {
@@ -400,29 +724,42 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   // The gap medians, boarding station by boarding station.
   std::vector<double> headways(targets.size(), -1);
   const unsigned used = std::clamp(threads, 1u, kMaxBuildThreads);
-  std::vector<Scratch> scratch(used);
-  for (Scratch& s : scratch) {
-    s.slotOf.assign(stations, 0);
-    s.lastGroup.assign(stations, 0);
+  std::vector<Scratch>& scratch = space.scratch;
+  DayRuns& runs = space.runs;
+  if (scratch.size() < used) scratch.resize(used);
+  for (unsigned w = 0; w < used; ++w) {
+    scratch[w].slotOf.assign(stations, 0);
+    scratch[w].lastGroup.assign(stations, 0);
   }
-  const StationHeadways worker(trips, sequences, groupFirst, groups);
-  ParallelBuild(boardingStation.size(), used, [&](size_t b, unsigned w) {
-    const size_t begin = boarding[b], end = boarding[b + 1];
+  LayOutRuns(trips, sequences, used, runs);
+  const StationHeadways worker(trips, sequences, runs, groupFirst, groups);
+  // The stations with the most departures first, so that no large one is
+  // left to the end of the loop while the other threads have finished.
+  std::vector<std::pair<size_t, uint32_t>> byWork(boardingStation.size());
+  for (size_t b = 0; b < boardingStation.size(); ++b) {
+    const size_t x = size_t(boardingStation[b]);
+    size_t work = boarding[b + 1] - boarding[b];
+    for (size_t g = groupFirst[x]; g < groupFirst[x + 1]; ++g) work += runs.weekRuns[size_t(groups[g].sequence)];
+    byWork[b] = {~work, uint32_t(b)};
+  }
+  std::sort(byWork.begin(), byWork.end());
+  ParallelBuild(byWork.size(), used, [&](size_t item, unsigned w) {
+    const size_t b = byWork[item].second, begin = boarding[b], end = boarding[b + 1];
     worker.Work(boardingStation[b], std::span<const int>(targets).subspan(begin, end - begin),
                 std::span<double>(headways).subspan(begin, end - begin), scratch[w]);
   });
   // Each record's median over its pairs.
   std::vector<double> result(records.size(), -1);
-  std::vector<double> values;
   askFirst.push_back(askFrom.size());
-  for (size_t k = 0; k < records.size(); ++k) {
+  ParallelBuild(records.size(), used, [&](size_t k, unsigned w) {
+    std::vector<double>& values = scratch[w].values;
     values.clear();
     for (size_t a = askFirst[k]; a < askFirst[k + 1]; ++a) {
       const double h = headways[askPair[a]];
       if (h >= 0) values.push_back(h);
     }
     result[k] = MedianOfFew(values);
-  }
+  });
   return result;
 }
 

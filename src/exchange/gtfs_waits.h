@@ -39,7 +39,15 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
                                    int stationCount, unsigned threads);
 
 // The departures of the week at all the trips' stops: the work of the
-// headways, for choosing their thread count.
+// headways, for choosing their thread count, a thread for each
+// kDeparturesPerWaitThread of them (about a tenth of a millisecond).
 size_t WaitDepartures(std::span<const WaitTrip> trips);
+inline constexpr size_t kDeparturesPerWaitThread = 6000;
+
+// Called with the inputs of every RecordHeadways call while it is set, so
+// that a benchmark can time the waits alone on the inputs of a real build.
+using WaitInputsObserver = void (*)(std::span<const WaitTrip> trips, std::span<const WaitRecord> records,
+                                    int stationCount);
+void ObserveWaitInputs(WaitInputsObserver observer);
 
 }  // namespace ruvex

@@ -73,6 +73,29 @@ TEST(GtfsMedian, GapCountingAgreesWithThePlainMedian) {
   }
   // The counts are left zero for the next call.
   for (uint32_t c : counts.counts) ASSERT_EQ(0u, c);
+  for (uint32_t c : counts.blocks) ASSERT_EQ(0u, c);
+}
+
+// Values with weights against the same values written out, each as many
+// times as its weight: few and many in all, large and negative ones.
+TEST(GtfsMedian, WeightedGapsAgreeWithTheGapsWrittenOut) {
+  std::mt19937 random(20261227);
+  GapCounts counts;
+  for (int round = 0; round < 5000; ++round) {
+    std::vector<int32_t> values(random() % 200);
+    std::vector<uint8_t> weights(values.size());
+    std::vector<int32_t> written;
+    for (size_t i = 0; i < values.size(); ++i) {
+      values[i] = int32_t(random() % 4 ? 60 * (1 + random() % 30) : random() % 20000);
+      if (round % 50 == 49 && random() % 30 == 0) values[i] = -values[i];
+      weights[i] = uint8_t(1 + random() % (round % 3 ? 5 : 1));
+      written.insert(written.end(), weights[i], values[i]);
+    }
+    std::vector<double> plain(written.begin(), written.end());
+    const double expected = Median(plain);
+    ASSERT_EQ(expected, MedianOfWeightedGaps(values, weights, counts)) << "round " << round;
+  }
+  for (uint32_t c : counts.counts) ASSERT_EQ(0u, c);
 }
 
 }  // namespace

@@ -191,6 +191,17 @@ TEST(GtfsWaits, SmallTimetablesMatchThePlainReference) {
     c.timetable.stations = 3;
     cases.push_back(std::move(c));
   }
+  {
+    // Times of day past the end of the next day sort the station's week as
+    // it is; the daily trips boarded there go the same way.
+    Case c{"a run of more than two days beside daily ones", {}, {}};
+    AddRuns(c.timetable, {0, 1, 2}, 6 * 3600, 600, 12, 120);
+    AddRuns(c.timetable, {3, 0, 2}, 46 * 3600, 900, 12, 1800, 0x15);  // from 46:00 to past 54:00
+    c.timetable.trips.push_back({{0, 2}, {-3600, -3000}, 0x02, {0}});  // before the day's start
+    c.timetable.records = {{{0, 1, 2}, false}, {{3, 0, 2}, true}};
+    c.timetable.stations = 4;
+    cases.push_back(std::move(c));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<double> reference = ReferenceHeadways(c.timetable);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/parallel_build.h"
@@ -25,6 +28,21 @@ TEST(ParallelBuild, DoesEveryItemOnceOnAWorkerInRange) {
       for (size_t i = 0; i < count; ++i) EXPECT_EQ(1, done[i].load()) << "item " << i;
       EXPECT_TRUE(workerInRange);
     }
+  }
+}
+
+// Loops one after another, some after a pause long enough for the workers
+// to fall asleep: a worker waking late must not take items of a loop that
+// has returned, nor miss those of the next.
+TEST(ParallelBuild, LoopsOneAfterAnotherAndAfterPauses) {
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const unsigned threads = 1 + unsigned(round) % kMaxBuildThreads;
+    const size_t count = size_t(round) % 37;
+    std::vector<std::atomic<int>> done(count);
+    ParallelBuild(count, threads, [&](size_t i, unsigned) { done[i].fetch_add(1); });
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(1, done[i].load()) << "item " << i;
+    if (round % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
