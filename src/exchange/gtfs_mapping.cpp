@@ -189,26 +189,29 @@ struct RecordScratch {
   std::vector<int> aligned;          // the positions of the record's paths' stations
   std::vector<size_t> alignedAt;     // per path of the record (forward ones, then backward): its positions in `aligned`
   std::vector<uint32_t> sampleFirst;  // per hop: its first sample in `samples`; one more at the end
-  std::vector<double> samples, values, hops, cum, times, gaps, starts, merged;
+  std::vector<double> samples, values, hops, cum, times, gaps, merged;
   std::vector<int> positions;
   std::vector<size_t> runBounds;
 };
 
-// Times, positions, headway and service hours of one record.
+// Times, positions and service hours of one record; the riding time's
+// deviation of every stop after the first of its paths into `deviations`,
+// and each path's time at the record's first (or, riding back, last) stop
+// into `starts` (forward paths, then backward), which have room for them.
+// The headway is left unknown (-1): the waiting times step finds it, and
+// RecordHeadwayOfStarts where that step finds none.
 bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, BuiltRecord& out,
-                 std::vector<int32_t>& deviations, std::string& error, RecordScratch& s) {
+                 int32_t* deviations, double* starts, std::string& error, RecordScratch& s) {
   const size_t n = plan.stations.size();
   // Each path's positions on the record; the paths of one pattern, listed
   // one after the other, stop alike and share theirs.
   s.aligned.clear();
   s.alignedAt.clear();
-  size_t rides = 0;  // stops after the first, over the paths
   for (int way = 0; way < 2; ++way) {
     const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
     int lastPattern = -1;
     for (int p : list) {
       const TripPath& path = paths[size_t(p)];
-      rides += path.stations.size() - 1;
       if (path.pattern >= 0 && path.pattern == lastPattern) {
         s.alignedAt.push_back(s.alignedAt.back());
         continue;
@@ -238,8 +241,23 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
       }
     }
   };
+  // Counted once for the paths that share their positions.
   s.sampleFirst.assign(n, 0);
-  forEachSample([&](size_t hop, const TripPath&, size_t) { ++s.sampleFirst[hop + 1]; });
+  for (size_t way = 0, t = 0; way < 2; ++way) {
+    const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
+    for (size_t q = 0; q < list.size();) {
+      const size_t at = s.alignedAt[t];
+      uint32_t same = 1;
+      while (q + same < list.size() && s.alignedAt[t + same] == at) ++same;
+      const int* pos = s.aligned.data() + at;
+      for (size_t k = 1; k < paths[size_t(list[q])].stations.size(); ++k) {
+        if (way == 0 && pos[k] == pos[k - 1] + 1) s.sampleFirst[size_t(pos[k])] += same;
+        if (way == 1 && pos[k] + 1 == pos[k - 1]) s.sampleFirst[size_t(pos[k]) + 1] += same;
+      }
+      q += same;
+      t += same;
+    }
+  }
   for (size_t i = 1; i < n; ++i) s.sampleFirst[i] += s.sampleFirst[i - 1];
   s.samples.resize(s.sampleFirst[n - 1]);
   forEachSample([&](size_t hop, const TripPath& path, size_t k) {
@@ -277,7 +295,6 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
   line.stations.assign(size_t(positions.back() + 1), kNoStop);
   for (size_t i = 0; i < n; ++i) line.stations[size_t(positions[i])] = int16_t(plan.stations[i]);
   line.kind = plan.kind;
-  deviations.reserve(deviations.size() + rides);
   size_t t = 0;
   for (int way = 0; way < 2; ++way) {
     for (int p : way == 0 ? plan.forward : plan.backward) {
@@ -285,30 +302,26 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
       const int* pos = s.aligned.data() + s.alignedAt[t++];
       for (size_t k = 1; k < path.stations.size(); ++k) {
         int modelled = std::abs(positions[size_t(pos[k])] - positions[size_t(pos[0])]) * line.rideTime * kSecondsPerUnit;
-        deviations.push_back(std::abs(modelled - (path.arrive[k] - path.depart[0])));
+        *deviations++ = std::abs(modelled - (path.arrive[k] - path.depart[0]));
       }
     }
   }
 
-  // Headway: every run's time at the record's first (or, riding back, last)
-  // stop, estimated from its first stop on the record.
+  // Every run's time at the record's first (or, riding back, last) stop,
+  // estimated from its first stop on the record, for the headway; the
+  // hours of the runs.
   std::vector<double>& cum = s.cum;
   cum.assign(n, 0);
   for (size_t i = 1; i < n; ++i) cum[i] = cum[i - 1] + hops[i - 1];
-  std::vector<double>& gaps = s.gaps;
-  gaps.clear();
   std::array<uint8_t, 24> mask{};
   t = 0;
   for (int way = 0; way < 2; ++way) {
     const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
-    std::vector<double>& starts = s.starts;
-    starts.clear();
     for (int p : list) {
       const TripPath& path = paths[size_t(p)];
       int first = s.aligned[s.alignedAt[t++]];
       double offset = way == 0 ? cum[size_t(first)] : cum[n - 1] - cum[size_t(first)];
-      double at = path.depart[0] - offset;
-      starts.push_back(at);
+      *starts++ = path.depart[0] - offset;
       for (int32_t shift : path.shifts) {
         // Each hour of the run: on each of its days, the day the hour falls
         // on (the days turned on by the days it has passed).
@@ -325,6 +338,33 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
         }
       }
     }
+  }
+  // Bit 7, the eighth day entry, stands for any day.
+  for (uint8_t& hour : mask) {
+    if (hour & 0x7F) hour |= 0x80;
+  }
+  line.serviceMask = mask;
+
+  out.info.route = plan.route;
+  out.info.kind = plan.kind;
+  out.info.trips = plan.runs;
+  out.info.stops = int(n);
+  out.info.stopPositions = positions;
+  out.info.scheduledHops.reserve(hops.size());
+  for (double h : hops) out.info.scheduledHops.push_back(int(std::lround(h)));
+  out.info.headwaySeconds = -1;
+  return true;
+}
+
+// The typical gap between the runs of a record at its first (or, riding
+// back, last) stop, from the paths' times there (`starts`, as BuildRecord
+// gives them): -1 when no two runs follow one another.
+double RecordHeadwayOfStarts(const RecordPlan& plan, const std::vector<TripPath>& paths, const double* starts,
+                             RecordScratch& s) {
+  std::vector<double>& gaps = s.gaps;
+  gaps.clear();
+  for (int way = 0; way < 2; ++way) {
+    const std::vector<int>& list = way == 0 ? plan.forward : plan.backward;
     // Day by day, the runs in the order of their trips: feeds list trips
     // mostly in time order, so that the times come in a few rising runs.
     std::vector<double>& times = s.times;
@@ -338,24 +378,9 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
     }
     SortRuns(times, s.merged, s.runBounds);
     for (size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+    starts += list.size();
   }
-  // Bit 7, the eighth day entry, stands for any day.
-  for (uint8_t& hour : mask) {
-    if (hour & 0x7F) hour |= 0x80;
-  }
-  line.serviceMask = mask;
-  double headway = MedianOfFew(gaps);
-  line.waitTime = headway < 0 ? 255 : UnitsOf(headway / 2, 0);
-
-  out.info.route = plan.route;
-  out.info.kind = plan.kind;
-  out.info.trips = plan.runs;
-  out.info.stops = int(n);
-  out.info.stopPositions = positions;
-  out.info.scheduledHops.reserve(hops.size());
-  for (double h : hops) out.info.scheduledHops.push_back(int(std::lround(h)));
-  out.info.headwaySeconds = headway < 0 ? 0 : int(std::lround(headway));
-  return true;
+  return MedianOfFew(gaps);
 }
 
 // Typical seconds from the first stop of a pattern to its stop k, over the
@@ -454,9 +479,11 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
       if (candidates) {
         for (size_t m : *candidates) {
           size_t first = 0, last = 0;
-          if (MayLieOn(bits, maximalBits[m]) && IsSubsequence(patterns[i].stations, maximal[m].stations, first, last) &&
-              (!keepFaster || RidesAlike(patterns[i], maximal[m], first, last, paths, values)) &&
-              (target < 0 || maximal[m].runs > maximal[size_t(target)].runs))
+          // Only a pattern with more runs than the one found so far can
+          // take its place: asked first, as it costs nothing.
+          if ((target < 0 || maximal[m].runs > maximal[size_t(target)].runs) && MayLieOn(bits, maximalBits[m]) &&
+              IsSubsequence(patterns[i].stations, maximal[m].stations, first, last) &&
+              (!keepFaster || RidesAlike(patterns[i], maximal[m], first, last, paths, values)))
             target = int(m);
         }
       }
@@ -604,6 +631,8 @@ struct BuildState {
   std::unique_ptr<int32_t[]> tripArrive{}, tripDepart{};  // the paths' times, placed as tripStops
   std::vector<int32_t> tripShifts{};            // the paths' shifts, of the trips frequencies.txt repeats
   std::vector<bool> stopUsed{};                 // per feed stop: whether a path of the week stops there
+  std::vector<double> recordStarts{};           // per record, per path (forward, then backward): its time at the record's end
+  std::vector<size_t> recordStartsAt{};         // per record: its first in recordStarts; one more at the end
 
   BuildStatus Refuse(std::string message, BuildStatus status = BuildStatus::kRefused) {
     error = std::move(message);
@@ -980,7 +1009,6 @@ BuildStatus BuildLineRecords(BuildState& b) {
   // refused, as when they are built one after the other.
   struct Built {
     BuiltRecord record;
-    std::vector<int32_t> deviations;
     std::string error;
     bool ok = false;
   };
@@ -992,20 +1020,40 @@ BuildStatus BuildLineRecords(BuildState& b) {
   // feed (about 32 000) takes eight.
   constexpr size_t kWorkPerThread = 4000;
   for (const RecordPlan& p : b.plans) work += p.stations.size() * 6 + (p.forward.size() + p.backward.size()) * p.stations.size();
+  // Each record's deviations in its own stretch of the report's, records
+  // in order: one per stop after the first of each of its paths.
+  std::vector<size_t> deviationsAt(b.plans.size() + 1, b.report.rideDeviations.size());
+  for (size_t k = 0; k < b.plans.size(); ++k) {
+    size_t rides = 0;
+    for (const std::vector<int>* list : {&b.plans[k].forward, &b.plans[k].backward}) {
+      for (int p : *list) rides += b.paths[size_t(p)].stations.size() - 1;
+    }
+    deviationsAt[k + 1] = deviationsAt[k] + rides;
+  }
+  b.report.rideDeviations.resize(deviationsAt.back());
+  // And each path's time at its record's end, for the headways.
+  b.recordStartsAt.assign(b.plans.size() + 1, 0);
+  for (size_t k = 0; k < b.plans.size(); ++k)
+    b.recordStartsAt[k + 1] = b.recordStartsAt[k] + b.plans[k].forward.size() + b.plans[k].backward.size();
+  b.recordStarts.resize(b.recordStartsAt.back());
   const unsigned threads = BuildThreads(work, kWorkPerThread);
-  std::vector<RecordScratch> scratch(threads);
-  ParallelBuild(b.plans.size(), threads, [&](size_t k, unsigned worker) {
+  ParallelBuild(b.plans.size(), threads, [&](size_t k, unsigned) {
+    // Scratch space kept by each thread from record to record and from one
+    // build to the next, so that only the first build grows it.
+    thread_local RecordScratch scratch;
     Built& x = built[k];
-    x.ok = BuildRecord(b.plans[k], b.paths, x.record, x.deviations, x.error, scratch[worker]);
+    x.ok = BuildRecord(b.plans[k], b.paths, x.record, b.report.rideDeviations.data() + deviationsAt[k],
+                       b.recordStarts.data() + b.recordStartsAt[k], x.error, scratch);
   });
-  size_t deviations = 0;
-  for (const Built& x : built) deviations += x.deviations.size();
-  b.report.rideDeviations.reserve(b.report.rideDeviations.size() + deviations);
   for (size_t k = 0; k < b.plans.size(); ++k) {
     const RecordPlan& p = b.plans[k];
     const GtfsRoute& r = b.feed.routes[size_t(p.route)];
-    b.report.rideDeviations.insert(b.report.rideDeviations.end(), built[k].deviations.begin(), built[k].deviations.end());
-    if (!built[k].ok) return b.Refuse(RouteLabel(r) + ": " + built[k].error);
+    if (!built[k].ok) {
+      // A record that fails has given no deviations; those of the records
+      // after it are not kept.
+      b.report.rideDeviations.resize(deviationsAt[k]);
+      return b.Refuse(RouteLabel(r) + ": " + built[k].error);
+    }
     SourceLine& line = built[k].record.line;
     line.name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
     if (!r.shortName.empty() && !r.longName.empty() && r.longName != r.shortName) line.note = FromUtf8(r.longName);
@@ -1247,9 +1295,14 @@ BuildStatus MakeConnections(BuildState& b) {
       }
       if (mixed) std::sort(targets.begin(), targets.begin() + long(m));
       const size_t kept = std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0);
+      // Appended in one step, then written in place: a few thousand calls
+      // instead of one per connection.
+      const size_t at = connections.size();
+      connections.resize(at + kept);
+      SourceConnection* made = connections.data() + at;
       for (size_t n = 0; n < kept; ++n) {
         const uint64_t x = targets[n];
-        connections.push_back({int(k), j, int(x >> 40), int(x >> 8 & 0xFFFFFFFF), uint8_t(x)});
+        made[n] = {int(k), j, int(x >> 40), int(x >> 8 & 0xFFFFFFFF), uint8_t(x)};
       }
       counted += m;
     };
@@ -1367,6 +1420,20 @@ void SetWaitingTimes(BuildState& b) {
   }
 }
 
+// The headway of every record whose waiting time is still unknown (the
+// waiting times step found none, or a later step refused the network):
+// from its runs at its end alone, 255 units when none follow one another.
+void SetRemainingHeadways(BuildState& b) {
+  RecordScratch scratch;
+  for (size_t k = 0; k < b.report.records.size(); ++k) {
+    if (b.report.records[k].headwaySeconds >= 0) continue;
+    const double headway =
+        RecordHeadwayOfStarts(b.plans[k], b.paths, b.recordStarts.data() + b.recordStartsAt[k], scratch);
+    b.source.lines[k].waitTime = headway < 0 ? 255 : UnitsOf(headway / 2, 0);
+    b.report.records[k].headwaySeconds = headway < 0 ? 0 : int(std::lround(headway));
+  }
+}
+
 // 9. Title, date, description and the rest of the properties.
 void SetProperties(BuildState& b) {
   const GtfsFeed& feed = b.feed;
@@ -1423,10 +1490,14 @@ BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
   b.stored = stored;
   for (BuildStatus (*step)(BuildState&) :
        {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations, BuildLineRecords, MakeConnections}) {
-    if (BuildStatus status = step(b); status != BuildStatus::kBuilt) return status;
+    if (BuildStatus status = step(b); status != BuildStatus::kBuilt) {
+      SetRemainingHeadways(b);  // the records made so far, as the report shows them
+      return status;
+    }
   }
   SetChangeLimit(b);
   SetWaitingTimes(b);
+  SetRemainingHeadways(b);
   SetProperties(b);
   report.stations = b.stationCount;
   report.lineRecords = int(source.lines.size());

@@ -59,18 +59,9 @@ bool ChoosePositions(std::span<const double> hops, uint8_t& rideTime, std::vecto
   // riding times from the first that fits all fit.
   int shortest = 1;
   while (shortest <= 255 && RoundHalfAway(latest / (double(shortest) * kSecondsPerUnit)) >= kMaxPositions) ++shortest;
-  // Going forward, the first stop of every riding time at once: its
-  // position and deviation, which most riding times need alone to be left.
-  std::array<int, 256> firstAt{};
-  std::array<double, 256> firstError{};
+  // Going forward, the first stop's position and deviation alone leave
+  // most riding times; the loop below ends long before the longest.
   const bool early = forward && n > 1;
-  if (early) {
-    for (int r = shortest; r <= 255; ++r) {
-      const double step = double(r) * kSecondsPerUnit;
-      firstAt[size_t(r)] = std::max(1, NearestPosition(cum[1], step, kInverseSteps[size_t(r)]));
-      firstError[size_t(r)] = std::fabs(firstAt[size_t(r)] * step - cum[1]);
-    }
-  }
   for (int r = shortest; r <= 255; ++r) {
     const double step = double(r) * kSecondsPerUnit;
     const double inverse = kInverseSteps[size_t(r)];
@@ -83,8 +74,8 @@ bool ChoosePositions(std::span<const double> hops, uint8_t& rideTime, std::vecto
     size_t i = 1;
     bool fits = true;
     if (early) {
-      at = firstAt[size_t(r)];
-      sum = firstError[size_t(r)];
+      at = std::max(1, NearestPosition(cum[1], step, inverse));
+      sum = std::fabs(at * step - cum[1]);
       fits = at < kMaxPositions && sum <= bound;
       ++i;
     }

@@ -382,23 +382,36 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
   // order gives them), they are taken in one pass, each replacing one of
   // its key just before it. Otherwise (or at one that does not exist) in
   // the general way below.
+  // The output is sized once and written in place, each line's count
+  // taken on the way.
   size_t taken = 0;
   if (generated.empty()) {
-    for (uint64_t previousKey = 0; taken < source.connections.size(); ++taken) {
+    const size_t given = source.connections.size();
+    out.resize(given);
+    WrittenConnection* written = out.data();
+    size_t m = 0;  // connections written
+    for (uint64_t previousKey = 0; taken < given; ++taken) {
       const SourceConnection& c = source.connections[taken];
       if (!fits(c.fromLine, c.fromIndex) || !fits(c.toLine, c.toIndex)) break;
-      const uint64_t key = givenKey(taken);
+      const uint64_t key = keyOf(c.fromLine, c.fromIndex, c.toLine, c.toIndex);
       if (taken > 0 && key < previousKey) break;
-      if (taken > 0 && key == previousKey) {
-        out.back() = made(taken);
-      } else {
-        out.push_back(made(taken));
+      if (taken == 0 || key != previousKey) {
+        ++m;
+        ++lineEnd[size_t(c.fromLine)];
       }
+      WrittenConnection& w = written[m - 1];
+      w.owner = c.fromLine;
+      w.fromIndex = uint8_t(c.fromIndex);
+      w.toLine = uint8_t(c.toLine);
+      w.toIndex = uint8_t(c.toIndex);
+      w.walkTime = c.walkTime;
+      w.fromStation = lineStations[size_t(c.fromLine)][size_t(c.fromIndex)];
+      w.toStation = lineStations[size_t(c.toLine)][size_t(c.toIndex)];
       previousKey = key;
     }
+    out.resize(m);
   }
   if (generated.empty() && taken == source.connections.size()) {
-    for (const WrittenConnection& c : out) ++lineEnd[size_t(c.owner)];
     for (int k = 0, end = 0; k < lineCount; ++k) {
       lineFirst[size_t(k)] = end;
       end += lineEnd[size_t(k)];

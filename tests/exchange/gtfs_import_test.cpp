@@ -621,6 +621,31 @@ TEST(GtfsImport, RecordsSharingStopsWaitForTheServiceTheyShare) {
   }
 }
 
+// A line that runs once a week has no headway: the longest wait (255
+// units), and none in the report.
+TEST(GtfsImport, ALineRunOnceAWeekWaitsTheLongest) {
+  TempFolder temp;
+  MadeFeed feed;
+  feed.AddTrip("A", {"a1", "a2", "a3"}, 120, 8 * 3600);
+  feed.AddTrip("B", {"b1", "b2"}, 120, 8 * 3600);
+  feed.AddTrip("B", {"b1", "b2"}, 120, 9 * 3600);
+  feed.Write(temp.path);
+  WriteText(temp.path / "trips.txt", "route_id,service_id,trip_id\nA,MO,t1\nB,WD,t2\nB,WD,t3\n");
+  WriteText(temp.path / "calendar.txt",
+            "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,end_date\n"
+            "MO,1,0,0,0,0,0,0,20250101,20251231\n"
+            "WD,1,1,1,1,1,0,0,20250101,20251231\n");
+  GtfsImportReport report;
+  ASSERT_EQ("", ImportAndLoad(temp.path.string(), {}, &report));
+  ASSERT_EQ(2, net.lineCount);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const bool once = LineName(LineId{uint8_t(k)}) == u"A";
+    EXPECT_EQ(once ? 255 : 180, net.lines[size_t(k)].waitTime);
+    EXPECT_EQ(once ? 0 : 3600, report.records[size_t(k)].headwaySeconds);
+  }
+}
+
 TEST(GtfsImport, FeedsBeyondTheBoundsSayWhichBoundAndWhatNarrowsIt) {
   struct Case {
     const char* name;
