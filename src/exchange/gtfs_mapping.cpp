@@ -28,7 +28,6 @@
 #include "exchange/gtfs_mapping.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -39,7 +38,6 @@
 #include <set>
 #include <span>
 #include <tuple>
-#include <unordered_map>
 
 #include "exchange/gtfs_connections.h"
 #include "exchange/gtfs_median.h"
@@ -65,7 +63,6 @@ constexpr uint8_t kKindOutward = '{';
 constexpr uint8_t kKindReturn = '}';
 constexpr int kMaxChangeLimit = 6;  // a route has at most nine legs
 // Work worth a thread of its own: about a tenth of a millisecond.
-constexpr size_t kWaitDeparturesPerThread = 20000;
 constexpr size_t kStopTimesPerThread = 100000;  // stop times of the trips taken or mapped
 constexpr size_t kTripsPerRun = 256;            // trips handed out to a thread at a time
 
