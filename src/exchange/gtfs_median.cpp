@@ -75,12 +75,6 @@ constexpr size_t kCountBlock = 64;
 
 }  // namespace
 
-double MedianOfGaps(std::span<int32_t> values, GapCounts& scratch) {
-  if (values.size() < kCountBlock) return PlainMedian(values);
-  if (scratch.ones.size() < values.size()) scratch.ones.resize(values.size(), 1);
-  return MedianOfWeightedGaps(values, std::span<const uint8_t>(scratch.ones).first(values.size()), scratch);
-}
-
 double MedianOfWeightedGaps(std::span<int32_t> values, std::span<const uint8_t> weights, GapCounts& scratch) {
   size_t total = 0;
   for (uint8_t w : weights) total += w;

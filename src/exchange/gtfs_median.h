@@ -15,24 +15,22 @@ double Median(std::vector<double>& values);
 // values, or many distinct ones, it is Median.
 double MedianOfFew(std::vector<double>& values);
 
-// What MedianOfGaps keeps between calls: a count per small value and per
-// block of 64 of them, zero between calls, and the values too large to
-// count.
+// What MedianOfWeightedGaps keeps between calls: a count per small value
+// and per block of 64 of them, zero between calls, and the values too
+// large to count.
 struct GapCounts {
   std::vector<uint32_t> counts;
   std::vector<uint32_t> blocks;
   std::vector<int32_t> large;
-  std::vector<uint8_t> ones;  // weights of 1, for the values without weights
 };
 
-// The median of whole seconds (the gaps between departures), as Median
-// gives it: gaps below about an hour and a quarter are counted per value
-// and the middle ones found by walking the counts of the blocks, then of
-// the values in one; larger ones are picked out on their own. Only the
-// counts used are cleared again. Few values, or any below 0, take the plain way.
-double MedianOfGaps(std::span<int32_t> values, GapCounts& scratch);
-// The same median of values that each occur weights[i] times (at least
-// once), without writing them out.
+// The median of whole seconds (the gaps between departures), each occurring
+// weights[i] times (at least once), as Median gives it of the values
+// written out, without writing them out: gaps below about an hour and a
+// quarter are counted per value and the middle ones found by walking the
+// counts of the blocks, then of the values in one; larger ones are picked
+// out on their own. Only the counts used are cleared again. Few values, or
+// any below 0, take the plain way.
 double MedianOfWeightedGaps(std::span<int32_t> values, std::span<const uint8_t> weights, GapCounts& scratch);
 
 }  // namespace ruvex

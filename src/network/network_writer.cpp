@@ -361,9 +361,8 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
   auto fits = [&](int line, int index) {
     return line >= 0 && line < lineCount && index >= 0 && index < int(lineStations[size_t(line)].size());
   };
-  auto made = [&](size_t n) {
-    if (n < generated.size()) return generated[n];
-    const SourceConnection& c = source.connections[n - generated.size()];
+  // A given connection as written; both its ends must fit.
+  auto written = [&](const SourceConnection& c) {
     WrittenConnection w;
     w.owner = c.fromLine;
     w.fromIndex = uint8_t(c.fromIndex);
@@ -373,6 +372,10 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
     w.fromStation = lineStations[size_t(c.fromLine)][size_t(c.fromIndex)];
     w.toStation = lineStations[size_t(c.toLine)][size_t(c.toIndex)];
     return w;
+  };
+  auto made = [&](size_t n) {
+    if (n < generated.size()) return generated[n];
+    return written(source.connections[n - generated.size()]);
   };
   lineFirst.assign(size_t(lineCount), 0);
   lineEnd.assign(size_t(lineCount), 0);
@@ -388,7 +391,6 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
   if (generated.empty()) {
     const size_t given = source.connections.size();
     out.resize(given);
-    WrittenConnection* written = out.data();
     size_t m = 0;  // connections written
     for (uint64_t previousKey = 0; taken < given; ++taken) {
       const SourceConnection& c = source.connections[taken];
@@ -399,14 +401,7 @@ bool BuildConnections(const NetworkSource& source, std::vector<WrittenConnection
         ++m;
         ++lineEnd[size_t(c.fromLine)];
       }
-      WrittenConnection& w = written[m - 1];
-      w.owner = c.fromLine;
-      w.fromIndex = uint8_t(c.fromIndex);
-      w.toLine = uint8_t(c.toLine);
-      w.toIndex = uint8_t(c.toIndex);
-      w.walkTime = c.walkTime;
-      w.fromStation = lineStations[size_t(c.fromLine)][size_t(c.fromIndex)];
-      w.toStation = lineStations[size_t(c.toLine)][size_t(c.toIndex)];
+      out[m - 1] = written(c);
       previousKey = key;
     }
     out.resize(m);

@@ -69,7 +69,9 @@ TEST(GtfsMedian, GapCountingAgreesWithThePlainMedian) {
     std::vector<double> plain(gaps.begin(), gaps.end());
     const double expected = Median(plain);
     std::vector<int32_t> counted = gaps;
-    ASSERT_EQ(expected, MedianOfGaps(counted, counts)) << "round " << round << ", " << gaps.size() << " gaps";
+    const std::vector<uint8_t> once(gaps.size(), 1);
+    ASSERT_EQ(expected, MedianOfWeightedGaps(counted, once, counts))
+        << "round " << round << ", " << gaps.size() << " gaps";
   }
   // The counts are left zero for the next call.
   for (uint32_t c : counts.counts) ASSERT_EQ(0u, c);
