@@ -41,6 +41,7 @@ void BuildAgainstRead(benchmark::State& state, const std::string& path) {
     return;
   }
   std::vector<double> reads, builds;
+  bench::BuildStepRounds steps;
   for (auto _ : state) {
     auto t0 = Clock::now();
     size_t fields = PlainCsvRead(path);
@@ -52,6 +53,7 @@ void BuildAgainstRead(benchmark::State& state, const std::string& path) {
       break;
     }
     auto t2 = Clock::now();
+    steps.Round();
     benchmark::DoNotOptimize(fields);
     benchmark::DoNotOptimize(source.lines.data());
     reads.push_back(std::chrono::duration<double>(t1 - t0).count());
@@ -65,6 +67,7 @@ void BuildAgainstRead(benchmark::State& state, const std::string& path) {
   state.counters["build_max_ms"] = Percentile(builds, 1.0) * 1000;
   state.counters["read_ms"] = Percentile(reads, 0.5) * 1000;
   state.counters["build_per_read"] = Percentile(builds, 0.5) / Percentile(reads, 0.5);
+  steps.Report(state.counters);
 }
 
 void BM_GtfsBuildLirrSlice(benchmark::State& state) {

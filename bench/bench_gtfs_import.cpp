@@ -146,6 +146,7 @@ void ImportAgainstRead(benchmark::State& state, const std::string& feed) {
   using Clock = std::chrono::steady_clock;
   const HeapKept heapKept;
   std::vector<double> reads, imports, ratios, feeds, feedRatios;
+  bench::BuildStepRounds steps;
   size_t stopTimes = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -159,6 +160,7 @@ void ImportAgainstRead(benchmark::State& state, const std::string& feed) {
       break;
     }
     auto t2 = Clock::now();
+    steps.Round();
     {
       FeedFiles files;
       GtfsFeed tables;
@@ -198,6 +200,7 @@ void ImportAgainstRead(benchmark::State& state, const std::string& feed) {
   state.counters["feed_ratio_median"] = Percentile(feedRatios, 0.5);
   state.counters["feed_ratio_p99"] = Percentile(feedRatios, 0.99);
   state.counters["feed_ratio_max"] = Percentile(feedRatios, 1.0);
+  steps.Report(state.counters);
 }
 
 void BM_GtfsImportLirrSlice(benchmark::State& state) {

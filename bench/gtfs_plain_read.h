@@ -3,12 +3,14 @@
 // on one thread, nothing more; and the percentile the benchmarks report.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "exchange/gtfs_csv.h"
 #include "exchange/gtfs_feed_files.h"
+#include "exchange/gtfs_mapping.h"
 
 namespace ruvex::bench {
 
@@ -39,5 +41,29 @@ inline double Percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
+
+// Each build step's time per round: call Round() after each round's build,
+// then Report() for each step's median and maximum ("step_waits_us", ...).
+class BuildStepRounds {
+ public:
+  void Round() {
+    std::array<double, kGtfsBuildSteps> now = gtfsBuildStepTimes.micros;
+    for (unsigned s = 0; s < kGtfsBuildSteps; ++s) rounds_[s].push_back(now[s] - last_[s]);
+    last_ = now;
+  }
+  template <typename Counters>
+  void Report(Counters& counters) const {
+    for (unsigned s = 0; s < kGtfsBuildSteps; ++s) {
+      if (rounds_[s].empty()) return;
+      const std::string name = std::string("step_") + GtfsBuildStepName(GtfsBuildStep(s));
+      counters[name + "_us"] = Percentile(rounds_[s], 0.5);
+      counters[name + "_max_us"] = Percentile(rounds_[s], 1.0);
+    }
+  }
+
+ private:
+  std::array<double, kGtfsBuildSteps> last_ = gtfsBuildStepTimes.micros;
+  std::array<std::vector<double>, kGtfsBuildSteps> rounds_;
+};
 
 }  // namespace ruvex::bench

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -1485,23 +1486,46 @@ BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
   source = NetworkSource{};
   BuildState b{feed, options, keepFaster, source, report, error, report.warnings};
   b.stored = stored;
+  ++gtfsBuildStepTimes.builds;
+  auto start = std::chrono::steady_clock::now();
+  auto timed = [&start](GtfsBuildStep step) {
+    const auto now = std::chrono::steady_clock::now();
+    gtfsBuildStepTimes.micros[step] += std::chrono::duration<double, std::micro>(now - start).count();
+    start = now;
+  };
+  unsigned next = kStepTrips;
   for (BuildStatus (*step)(BuildState&) :
        {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations, BuildLineRecords, MakeConnections}) {
-    if (BuildStatus status = step(b); status != BuildStatus::kBuilt) {
+    const BuildStatus status = step(b);
+    timed(GtfsBuildStep(next++));
+    if (status != BuildStatus::kBuilt) {
       SetRemainingHeadways(b);  // the records made so far, as the report shows them
       return status;
     }
   }
   SetChangeLimit(b);
+  timed(kStepChangeLimit);
   SetWaitingTimes(b);
+  timed(kStepWaits);
   SetRemainingHeadways(b);
+  timed(kStepHeadways);
   SetProperties(b);
+  timed(kStepProperties);
   report.stations = b.stationCount;
   report.lineRecords = int(source.lines.size());
   return BuildStatus::kBuilt;
 }
 
 }  // namespace
+
+GtfsBuildStepTimes gtfsBuildStepTimes;
+
+const char* GtfsBuildStepName(GtfsBuildStep step) {
+  static constexpr const char* kNames[kGtfsBuildSteps] = {"trips",       "stations", "plans",    "numbers",
+                                                          "records",     "connections", "limit", "waits",
+                                                          "headways",    "properties"};
+  return step < kGtfsBuildSteps ? kNames[step] : "";
+}
 
 bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32_t>& arrive,
                std::vector<int32_t>& depart, std::string& problem) {

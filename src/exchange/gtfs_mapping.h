@@ -71,6 +71,19 @@ bool TripTimes(const GtfsFeed& feed, size_t first, size_t end, std::vector<int32
 bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options, NetworkSource& source,
                           GtfsImportReport& report, std::string& error, BuiltConnections* stored = nullptr);
 
+// Time spent in each step of the builds so far, in microseconds, for the
+// build benchmarks (a clock read per step; nothing else depends on it).
+enum GtfsBuildStep : unsigned {
+  kStepTrips, kStepStations, kStepPlans, kStepNumbers, kStepRecords, kStepConnections,
+  kStepChangeLimit, kStepWaits, kStepHeadways, kStepProperties, kGtfsBuildSteps
+};
+struct GtfsBuildStepTimes {
+  std::array<double, kGtfsBuildSteps> micros{};
+  int builds = 0;
+};
+extern GtfsBuildStepTimes gtfsBuildStepTimes;
+const char* GtfsBuildStepName(GtfsBuildStep step);
+
 // Reads the feed at `path` (folder or zip) and builds the network source.
 bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, NetworkSource& source,
                     GtfsImportReport& report, std::string& error, BuiltConnections* stored = nullptr);
