@@ -946,7 +946,51 @@ struct StopTimesOpening {
   std::vector<int64_t> lineOffsets;  // per piece: what makes its lines the file's (0 where firstLines was right)
   std::vector<char> readAhead;  // per piece: read before the trips were known
   std::vector<std::vector<std::string_view>> runs;  // per piece read ahead: the trip ids of its runs of rows
+  // Per piece read ahead: kAwaitsTrips once read, until it is taken to
+  // have its trips looked up (by itself when the trips are known by then,
+  // else by the thread that read them, else when the pieces are joined).
+  std::unique_ptr<std::atomic<int>[]> state;
+  std::atomic<bool> laidOut{false};  // `state` and the vectors above are there
+  std::vector<char> tripsUnknown;    // per piece: a run's trip is not among the trips
 };
+
+enum PieceState : int { kPieceReading = 0, kPieceAwaitsTrips = 1, kPieceTaken = 2 };
+
+// Looks up the trips of a piece read ahead: each run's id made its trip's
+// index, and the rows of trips the selection leaves out left out.
+void TakeTripsOfPiece(StopTimesOpening& o, size_t k, const IdIndex& trips) {
+  std::vector<std::string_view>& runs = o.runs[k];
+  std::vector<int32_t> tripOfRun(runs.size());
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const auto found = trips.find(runs[r]);
+    if (found == trips.end()) {
+      o.tripsUnknown[k] = 1;
+      return;
+    }
+    tripOfRun[r] = found->second;  // -1: a trip of a route the selection leaves out
+  }
+  GtfsStopTime* const piece = o.rows.data() + o.room[k];
+  size_t to = 0;
+  for (size_t i = 0; i < o.filled[k]; ++i) {
+    const int32_t trip = tripOfRun[size_t(piece[i].trip)];
+    if (trip < 0) continue;
+    if (to != i) piece[to] = piece[i];
+    piece[to++].trip = trip;
+  }
+  o.filled[k] = to;
+  std::vector<std::string_view>().swap(runs);
+}
+
+// Called by the thread that read the trips, once it has: takes the pieces
+// read ahead that await them. It never waits for a piece.
+void TakeTripsOfWaitingPieces(StopTimesOpening& o, const IdIndex& trips) {
+  if (!o.laidOut.load(std::memory_order_acquire)) return;
+  for (size_t k = 0; k < o.starts.size(); ++k) {
+    int awaiting = kPieceAwaitsTrips;
+    if (o.state[k].compare_exchange_strong(awaiting, kPieceTaken, std::memory_order_acquire))
+      TakeTripsOfPiece(o, k, trips);
+  }
+}
 
 void OpenStopTimes(const FeedFiles& files, unsigned threads, size_t pieceBytes, StopTimesOpening& o) {
   o.opened = o.t.Open(files, "stop_times.txt", true, o.error, std::max(threads - 1, 1u));
@@ -1009,6 +1053,9 @@ bool ReadPiecesInPlace(StopTimesOpening& o, const StopTimeColumns& c, const Gtfs
   o.filled.assign(count, 0);
   o.readAhead.assign(count, 0);
   o.runs.assign(count, {});
+  o.tripsUnknown.assign(count, 0);
+  o.state.reset(new std::atomic<int>[count]());
+  o.laidOut.store(true, std::memory_order_release);
   GtfsStopTime* const rows = o.rows.data();
   return ReadCsvPieces(
       o.t.reader, o.starts, threads,
@@ -1029,6 +1076,15 @@ bool ReadPiecesInPlace(StopTimesOpening& o, const StopTimeColumns& c, const Gtfs
                                           : ReadStopTimeRows(piece, c, feed, trips, ids, add, error);
         reader = std::move(piece.reader);  // where it ended tells whether the pieces join
         o.filled[k] = n;
+        if (o.readAhead[k] && sound) {
+          // Its rows are at hand: their trips looked up at once when they can be.
+          if (tripsReady->load(std::memory_order_acquire)) {
+            o.state[k].store(kPieceTaken, std::memory_order_relaxed);
+            TakeTripsOfPiece(o, k, trips);
+          } else {
+            o.state[k].store(kPieceAwaitsTrips, std::memory_order_release);
+          }
+        }
         return sound;
       },
       o.lineOffsets, &o.firstLines);
@@ -1057,51 +1113,30 @@ void ReadStopTimesAhead(StopTimesOpening& o, const GtfsFeed& feed, const IdIndex
 bool JoinPieces(StopTimesOpening& o, GtfsFeed& feed, const IdIndex& trips, unsigned threads) {
   const size_t count = o.starts.size();
   GtfsStopTime* const rows = o.rows.data();
-  std::vector<size_t> kept(o.filled);
-  std::vector<char> known(count, 1);
   std::vector<size_t> work;  // the pieces that need a pass over their rows
   size_t workRows = 0;
   for (size_t k = 0; k < count; ++k) {
-    if (!o.readAhead[k] && o.lineOffsets[k] == 0) continue;
+    const bool awaits = o.readAhead[k] && o.state[k].load(std::memory_order_relaxed) == kPieceAwaitsTrips;
+    if (!awaits && o.lineOffsets[k] == 0) continue;
     work.push_back(k);
     workRows += o.filled[k];
   }
   const unsigned workers = unsigned(std::min<size_t>(threads, 1 + (workRows >> 13)));  // a thread per 8Ki rows
   RunParts(work.size(), workers, [&](size_t w) {
     const size_t k = work[w];
+    if (o.readAhead[k] && o.state[k].load(std::memory_order_relaxed) == kPieceAwaitsTrips) TakeTripsOfPiece(o, k, trips);
     GtfsStopTime* const piece = rows + o.room[k];
-    const int64_t lineOffset = o.lineOffsets[k];
-    if (!o.readAhead[k]) {
+    if (const int64_t lineOffset = o.lineOffsets[k]; lineOffset != 0) {
       for (GtfsStopTime* st = piece; st != piece + o.filled[k]; ++st) st->line += lineOffset;
-      return;
     }
-    const std::vector<std::string_view>& runs = o.runs[k];
-    std::vector<int32_t> tripOfRun(runs.size());
-    for (size_t r = 0; r < runs.size(); ++r) {
-      const auto found = trips.find(runs[r]);
-      if (found == trips.end()) {
-        known[k] = 0;
-        return;
-      }
-      tripOfRun[r] = found->second;  // -1: a trip of a route the selection leaves out
-    }
-    size_t to = 0;
-    for (size_t i = 0; i < o.filled[k]; ++i) {
-      GtfsStopTime st = piece[i];
-      st.trip = tripOfRun[size_t(st.trip)];
-      if (st.trip < 0) continue;
-      st.line += lineOffset;
-      piece[to++] = st;
-    }
-    kept[k] = to;
   });
-  for (char k : known) {
-    if (!k) return false;
+  for (char unknown : o.tripsUnknown) {
+    if (unknown) return false;
   }
-  size_t to = kept[0];
+  size_t to = o.filled[0];
   for (size_t k = 1; k < count; ++k) {
-    if (to != o.room[k]) std::copy(rows + o.room[k], rows + o.room[k] + kept[k], rows + to);
-    to += kept[k];
+    if (to != o.room[k]) std::copy(rows + o.room[k], rows + o.room[k] + o.filled[k], rows + to);
+    to += o.filled[k];
   }
   o.rows.resize(to);
   feed.stopTimes = std::move(o.rows);
@@ -1220,6 +1255,7 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
   const unsigned threads = settings.threads > 0 ? std::min(settings.threads, kMaxReadThreads) : ReadThreads();
   const size_t pieceBytes = settings.pieceBytes > 0 ? settings.pieceBytes : kStopTimePieceBytes;
   IdIndex routeIndex, serviceIndex, tripIndex, stopIndex;
+  StopTimesOpening stopTimes;
   // Set once the trips are read: from then on tripIndex is only looked up.
   std::atomic<bool> tripsReady{false};
   auto tablesBefore = [&] {
@@ -1228,9 +1264,9 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
         !ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error))
       return false;
     tripsReady.store(true, std::memory_order_release);
+    TakeTripsOfWaitingPieces(stopTimes, tripIndex);
     return ReadFrequencies(files, feed, tripIndex, warnings, error);
   };
-  StopTimesOpening stopTimes;
   if (threads < 2 || !files.ReadsSideBySide() || files.StatedSize("stop_times.txt") < 2 * pieceBytes) {
     // One table after the other (an archive is read one file at a time).
     if (!tablesBefore() || !ReadStops(files, feed, stopIndex, error)) return false;
@@ -1238,37 +1274,45 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
     return ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error) &&
            ReadTransfers(files, feed, stopIndex, tripIndex, warnings, error) && ReadFeedInfo(files, feed, warnings, error);
   }
-  // On this thread stops.txt (it needs none of the others), the tables
-  // before stop_times.txt, and the tables after it, which need only the
-  // stops and trips. Beside them stop_times.txt, the largest table by far,
-  // is opened (read, its pieces laid out) and, once the stops are known,
-  // its rows are read in pieces on the other threads: those begun before
-  // the trips are known take their trips as ids, looked up afterwards. The
-  // messages and warnings are still those of the reading one table after
-  // the other: the first table's error wins, and what the tables after
-  // stop_times.txt warn of counts only when its rows are sound.
+  // On this thread stop_times.txt, the largest table by far, is opened
+  // (read, its pieces laid out) and, once the stops are known, its rows are
+  // read in pieces on this and the other threads; those begun before the
+  // trips are known take their trips as ids, looked up afterwards. Beside
+  // it stops.txt (it needs none of the others), the tables before
+  // stop_times.txt and the tables after it, which need only the stops and
+  // trips. The messages and warnings are still those of the reading one
+  // table after the other: the first table's error wins, and what the
+  // tables after stop_times.txt warn of counts only when its rows are sound.
   bool before = false, stopsSound = false, after = false;
   std::string stopsError, afterError;
   std::vector<std::string> afterWarnings;
-  // 1 once stops.txt is read, 2 when it is broken; never waited for by
-  // this thread, so it cannot wait for the other when that runs here after it.
-  std::atomic<int> stopsRead{0};
+  // stops.txt is read by the side that comes to it first (0: by none yet;
+  // 1: being read; 2: read; 3: broken); the other waits for it. So neither
+  // waits for a side that has not started: `beside` may run on this thread
+  // after the other.
+  std::atomic<int> stops{0};
+  auto readStops = [&] {
+    int unclaimed = 0;
+    if (stops.compare_exchange_strong(unclaimed, 1, std::memory_order_acq_rel)) {
+      stopsSound = ReadStops(files, feed, stopIndex, stopsError);
+      stops.store(stopsSound ? 2 : 3, std::memory_order_release);
+      stops.notify_all();
+    }
+    stops.wait(1, std::memory_order_acquire);
+    return stops.load(std::memory_order_acquire) == 2;
+  };
   RunBeside(
       [&] {
-        stopsSound = ReadStops(files, feed, stopIndex, stopsError);
-        stopsRead.store(stopsSound ? 1 : 2, std::memory_order_release);
-        stopsRead.notify_all();
+        OpenStopTimes(files, threads, pieceBytes, stopTimes);
+        if (readStops()) ReadStopTimesAhead(stopTimes, feed, tripIndex, tripsReady, stopIndex, threads - 1);
+      },
+      [&] {
+        const bool stopsRead = readStops();
         before = tablesBefore();
-        if (before && stopsSound) {
+        if (before && stopsRead) {
           after = ReadTransfers(files, feed, stopIndex, tripIndex, afterWarnings, afterError) &&
                   ReadFeedInfo(files, feed, afterWarnings, afterError);
         }
-      },
-      [&] {
-        OpenStopTimes(files, threads, pieceBytes, stopTimes);
-        stopsRead.wait(0, std::memory_order_acquire);
-        if (stopsRead.load(std::memory_order_acquire) == 1)
-          ReadStopTimesAhead(stopTimes, feed, tripIndex, tripsReady, stopIndex, threads - 1);
       });
   if (!before) return false;
   if (!stopsSound) {
