@@ -1048,7 +1048,8 @@ std::vector<char> StationsOf(const GtfsFeed& feed) {
 // it), the pieces begun before ahead of them (ReadStopTimeRowsAhead,
 // o.runs). True when every piece was sound and they join.
 bool ReadPiecesInPlace(StopTimesOpening& o, const StopTimeColumns& c, const GtfsFeed& feed, const IdIndex& trips,
-                       const std::atomic<bool>* tripsReady, const StopTimeLookups& ids, unsigned threads) {
+                       const std::atomic<bool>* tripsReady, const StopTimeLookups& ids, unsigned threads,
+                       bool allAhead = false) {
   const size_t count = o.starts.size();
   o.filled.assign(count, 0);
   o.readAhead.assign(count, 0);
@@ -1071,7 +1072,7 @@ bool ReadPiecesInPlace(StopTimesOpening& o, const StopTimeColumns& c, const Gtfs
         Rows piece;
         piece.reader = std::move(reader);
         std::string error;
-        o.readAhead[k] = tripsReady && !tripsReady->load(std::memory_order_acquire);
+        o.readAhead[k] = tripsReady && (allAhead || !tripsReady->load(std::memory_order_acquire));
         const bool sound = o.readAhead[k] ? ReadStopTimeRowsAhead(piece, c, feed, ids, o.runs[k], add)
                                           : ReadStopTimeRows(piece, c, feed, trips, ids, add, error);
         reader = std::move(piece.reader);  // where it ended tells whether the pieces join
@@ -1094,14 +1095,17 @@ bool ReadPiecesInPlace(StopTimesOpening& o, const StopTimeColumns& c, const Gtfs
 // before it are still being read: it needs only the stops, and the trips
 // from when `tripsReady` is set.
 void ReadStopTimesAhead(StopTimesOpening& o, const GtfsFeed& feed, const IdIndex& tripIndex,
-                        const std::atomic<bool>& tripsReady, const IdIndex& stopIndex, unsigned threads) {
+                        const std::atomic<bool>& tripsReady, const IdIndex& stopIndex, unsigned threads,
+                        bool allAhead) {
   StopTimeColumns c;
   std::string error;  // given again, in its turn, when the rows are taken
   if (!o.opened || o.starts.size() < 2 || !StopTimeColumnsOf(o.t, c, error)) return;
   o.triedAhead = true;
   const std::vector<char> station = StationsOf(feed);
-  o.ahead = ReadPiecesInPlace(o, c, feed, tripIndex, &tripsReady, StopTimeLookups{stopIndex, station}, threads);
-  if (!o.ahead) GtfsStopTimeRows().swap(o.rows);
+  o.ahead =
+      ReadPiecesInPlace(o, c, feed, tripIndex, &tripsReady, StopTimeLookups{stopIndex, station}, threads, allAhead);
+  // Even when they do not join, `rows` stays: the thread that reads the
+  // trips may still be looking up those of a piece.
 }
 
 // Makes the pieces' rows the feed's: in pieces read ahead, the runs' trip
@@ -1304,7 +1308,8 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
   RunBeside(
       [&] {
         OpenStopTimes(files, threads, pieceBytes, stopTimes);
-        if (readStops()) ReadStopTimesAhead(stopTimes, feed, tripIndex, tripsReady, stopIndex, threads - 1);
+        if (readStops()) ReadStopTimesAhead(stopTimes, feed, tripIndex, tripsReady, stopIndex, threads - 1,
+                             settings.piecesBeforeTrips);
       },
       [&] {
         const bool stopsRead = readStops();

@@ -157,6 +157,9 @@ struct GtfsSelection {
 struct GtfsReadSettings {
   unsigned threads = 0;
   size_t pieceBytes = 0;
+  // Every piece of stop_times.txt read before its trips are looked up, as
+  // when trips.txt takes longer to read than stop_times.txt (for tests).
+  bool piecesBeforeTrips = false;
 };
 
 // Reads and checks the feed. Warnings (skipped rows of optional files) are
