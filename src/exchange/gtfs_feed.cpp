@@ -923,10 +923,12 @@ bool ReadStopTimeRowsAhead(Rows& t, const StopTimeColumns& c, const GtfsFeed& fe
   return error.empty();
 }
 
-// stop_times.txt is read in pieces of about this size side by side when it
-// is larger: pieces small enough that threads which start late or stall
-// take fewer of them; below it a thread costs more than it saves.
+// stop_times.txt is read in pieces of about this size side by side, small
+// enough that threads which start late or stall take fewer of them...
 constexpr size_t kStopTimePieceBytes = size_t(32) << 10;
+// ... when it is at least this large: below it, the threads' waking and
+// stalls cost more than they save.
+constexpr uint64_t kStopTimesSideBySideBytes = uint64_t(256) << 10;
 
 // stop_times.txt opened and its pieces laid out, before its rows are read:
 // this much needs none of the other tables, so it may run beside them. So
@@ -1257,6 +1259,7 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
   feed = GtfsFeed{};
   error.clear();
   const unsigned threads = settings.threads > 0 ? std::min(settings.threads, kMaxReadThreads) : ReadThreads();
+  const uint64_t stopTimesBytes = files.StatedSize("stop_times.txt");
   const size_t pieceBytes = settings.pieceBytes > 0 ? settings.pieceBytes : kStopTimePieceBytes;
   IdIndex routeIndex, serviceIndex, tripIndex, stopIndex;
   StopTimesOpening stopTimes;
@@ -1271,7 +1274,8 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
     TakeTripsOfWaitingPieces(stopTimes, tripIndex);
     return ReadFrequencies(files, feed, tripIndex, warnings, error);
   };
-  if (threads < 2 || !files.ReadsSideBySide() || files.StatedSize("stop_times.txt") < 2 * pieceBytes) {
+  const uint64_t sideBySideFrom = settings.pieceBytes > 0 ? 2 * pieceBytes : kStopTimesSideBySideBytes;
+  if (threads < 2 || !files.ReadsSideBySide() || stopTimesBytes < sideBySideFrom) {
     // One table after the other (an archive is read one file at a time).
     if (!tablesBefore() || !ReadStops(files, feed, stopIndex, error)) return false;
     OpenStopTimes(files, threads, pieceBytes, stopTimes);
