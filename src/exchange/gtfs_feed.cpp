@@ -1276,10 +1276,12 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
   };
   const uint64_t sideBySideFrom = settings.pieceBytes > 0 ? 2 * pieceBytes : kStopTimesSideBySideBytes;
   if (threads < 2 || !files.ReadsSideBySide() || stopTimesBytes < sideBySideFrom) {
-    // One table after the other (an archive is read one file at a time).
+    // One table after the other (an archive is read one file at a time);
+    // the rows of a large stop_times.txt still in pieces side by side.
     if (!tablesBefore() || !ReadStops(files, feed, stopIndex, error)) return false;
-    OpenStopTimes(files, threads, pieceBytes, stopTimes);
-    return ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error) &&
+    const unsigned rowThreads = stopTimesBytes < sideBySideFrom ? 1 : threads;
+    OpenStopTimes(files, rowThreads, pieceBytes, stopTimes);
+    return ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, rowThreads, error) &&
            ReadTransfers(files, feed, stopIndex, tripIndex, warnings, error) && ReadFeedInfo(files, feed, warnings, error);
   }
   // On this thread stop_times.txt, the largest table by far, is opened
