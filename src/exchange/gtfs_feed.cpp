@@ -948,7 +948,7 @@ struct StopTimesOpening {
   std::vector<int64_t> lineOffsets;  // per piece: what makes its lines the file's (0 where firstLines was right)
   std::vector<char> readAhead;  // per piece: read before the trips were known
   std::vector<std::vector<std::string_view>> runs;  // per piece read ahead: the trip ids of its runs of rows
-  // Per piece read ahead: kAwaitsTrips once read, until it is taken to
+  // Per piece read ahead: kPieceAwaitsTrips once read, until it is taken to
   // have its trips looked up (by itself when the trips are known by then,
   // else by the thread that read them, else when the pieces are joined).
   std::unique_ptr<std::atomic<int>[]> state;
