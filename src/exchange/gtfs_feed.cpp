@@ -159,7 +159,7 @@ struct Rows {
   std::vector<std::string_view> row;
 
   bool Next(std::string& error) { return reader.Next(row, error); }
-  std::string_view Get(int column) const {
+  [[gnu::always_inline]] std::string_view Get(int column) const {
     if (column < 0 || size_t(column) >= row.size()) return {};
     return row[size_t(column)];
   }
@@ -201,7 +201,7 @@ bool IsAscii(std::string_view text) {
 
 // A field without blanks at its ends. The reader leaves none on a field
 // that is not quoted, so most fields are passed after a look at their ends.
-inline std::string_view TrimField(std::string_view text) {
+[[gnu::always_inline]] inline std::string_view TrimField(std::string_view text) {
   if (text.empty() || (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' '))
     return text;
   return TrimAscii(text);
@@ -809,9 +809,26 @@ bool ParseSequence(std::string_view text, int64_t& value) {
   return true;
 }
 
+// A pickup_type or drop_off_type: 0 when empty. False with `error` set
+// when it is not 0 to 3.
+[[gnu::always_inline]] inline bool ReadBoarding(const Rows& t, int column, const char* field, int& value,
+                                                std::string& error) {
+  std::string_view v = TrimField(t.Get(column));
+  value = 0;
+  if (v.empty()) return true;
+  if (v.size() != 1 || v[0] < '0' || v[0] > '3') {
+    error = t.Where(field) + Quoted(v) + " is not 0, 1, 2 or 3";
+    return false;
+  }
+  value = v[0] - '0';
+  return true;
+}
+
 // The fields of the row last read after its trip, checked against the
 // stops and put into `st`. False with `error` set when one is broken.
-inline bool ReadStopTimeFields(const Rows& t, const StopTimeColumns& c, const GtfsFeed& feed,
+// Inlined into the loops over the rows: a call a row costs as much as
+// some of the fields.
+[[gnu::always_inline]] inline bool ReadStopTimeFields(const Rows& t, const StopTimeColumns& c, const GtfsFeed& feed,
                                const StopTimeLookups& ids, GtfsStopTime& st, std::string& error) {
   st.line = t.reader.line();
   const std::string_view stopId = TrimField(t.Get(c.stop));
@@ -845,19 +862,9 @@ inline bool ReadStopTimeFields(const Rows& t, const StopTimeColumns& c, const Gt
     error = t.Where("departure_time") + "the vehicle leaves before it arrives";
     return false;
   }
-  auto boarding = [&](int column, const char* field, int& value) {
-    std::string_view v = TrimField(t.Get(column));
-    value = 0;
-    if (v.empty()) return true;
-    if (v.size() != 1 || v[0] < '0' || v[0] > '3') {
-      error = t.Where(field) + Quoted(v) + " is not 0, 1, 2 or 3";
-      return false;
-    }
-    value = v[0] - '0';
-    return true;
-  };
   int p, o;
-  if (!boarding(c.pickup, "pickup_type", p) || !boarding(c.dropOff, "drop_off_type", o)) return false;
+  if (!ReadBoarding(t, c.pickup, "pickup_type", p, error) || !ReadBoarding(t, c.dropOff, "drop_off_type", o, error))
+    return false;
   st.passThrough = p == 1 && o == 1;
   std::string_view dist = TrimField(t.Get(c.distance));
   if (!dist.empty() && (!ParseDouble(dist, st.distance) || st.distance < 0)) {
@@ -1167,14 +1174,18 @@ bool ReadStopTimes(StopTimesOpening& o, GtfsFeed& feed, const IdIndex& tripIndex
     read = ReadPiecesInPlace(o, c, feed, tripIndex, nullptr, ids, threads) && JoinPieces(o, feed, tripIndex, threads);
   if (!read) {
     GtfsStopTimeRows().swap(o.rows);
-    // One row a line: room for them all at once (the bytes bound the count).
-    feed.stopTimes.clear();
-    feed.stopTimes.reserve(CountLineFeeds(t.bytes.view()) + 1);
+    // One row a line: room for them all at once (the bytes bound the
+    // count), left unset, each row written once in place.
+    feed.stopTimes.resize(CountLineFeeds(t.bytes.view()) + 1);
+    GtfsStopTime* const out = feed.stopTimes.data();
+    size_t n = 0;
     auto add = [&](const GtfsStopTime& st) {
-      feed.stopTimes.push_back(st);
+      ::new (static_cast<void*>(out + n++)) GtfsStopTime(st);
       return true;
     };
-    if (!ReadStopTimeRows(t, c, feed, tripIndex, ids, add, error)) return false;
+    const bool sound = ReadStopTimeRows(t, c, feed, tripIndex, ids, add, error);
+    feed.stopTimes.resize(n);
+    if (!sound) return false;
   }
   return IndexStopTimes(feed, error);
 }
