@@ -325,7 +325,8 @@ struct ConnectionCheck {
       const __m512i found = _mm512_mask_blend_epi8(_mm512_movepi8_mask(packed), lower, upper);
       // The counts of bytes 0 to 15 copied into every 16 bytes, so that they
       // lie under toIndex; fromIndex's bound in bytes 32 to 47.
-      const __m512i bounds = _mm512_mask_blend_epi8(fromIndexLanes, _mm512_shuffle_i64x2(found, found, 0), fromLimit);
+      const __m512i counts = _mm512_maskz_shuffle_i64x2(0xFF, found, found, 0);
+      const __m512i bounds = _mm512_mask_blend_epi8(fromIndexLanes, counts, fromLimit);
       const uint64_t here = present == 16 ? ~0ull : ((1ull << present) - 1) * ((1ull << 16) | (1ull << 32));
       room = _mm512_min_epu8(room, _mm512_mask_subs_epu8(ones, __mmask64(indexLanes & here), bounds, packed));
       const __mmask32 unitsX = __mmask32(stationLanes & ((1ull << (4 * inX)) - 1));
