@@ -28,12 +28,17 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 
-void CheckPieces(std::string_view bytes, const std::vector<Record>& whole, bool wholeSound) {
+// With `guessLines`, the pieces count their lines from the line feeds
+// before them, as the feed's reading does, and the offsets correct that.
+void CheckPieces(std::string_view bytes, const std::vector<Record>& whole, bool wholeSound, bool guessLines) {
   CsvReader reader("fuzz.txt", bytes);
   std::string error;
   if (!reader.ReadHeader(error)) return;
   const size_t pieceBytes = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 64;
   const std::vector<size_t> starts = CsvPieceStarts(reader, pieceBytes, 16);
+  std::vector<int64_t> firstLines(starts.size());
+  for (size_t k = 0; k < starts.size(); ++k)
+    firstLines[k] = reader.nextLine() + int64_t(CountLineFeeds(bytes.substr(starts[0], starts[k] - starts[0])));
   std::vector<std::vector<Record>> pieces(starts.size());
   std::vector<int64_t> offsets;
   const bool joined = ReadCsvPieces(
@@ -46,7 +51,7 @@ void CheckPieces(std::string_view bytes, const std::vector<Record>& whole, bool 
         }
         return pieceError.empty();
       },
-      offsets);
+      offsets, guessLines ? &firstLines : nullptr);
   if (!joined) {
     if (wholeSound && bytes.find('"') == std::string_view::npos) std::abort();
     return;
@@ -103,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view piece = bytes.substr(at, 1 + at % 12);
     if ((index.find(piece) != nullptr) != (plain.find(piece) != plain.end())) std::abort();
   }
-  CheckPieces(bytes, whole, error.empty());
+  CheckPieces(bytes, whole, error.empty(), false);
+  CheckPieces(bytes, whole, error.empty(), true);
   return 0;
 }

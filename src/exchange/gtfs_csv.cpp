@@ -193,7 +193,8 @@ std::vector<size_t> CsvPieceStarts(const CsvReader& reader, size_t pieceBytes, s
 }
 
 bool ReadCsvPieces(const CsvReader& reader, const std::vector<size_t>& starts, unsigned threads,
-                   const std::function<bool(size_t, CsvReader&)>& read, std::vector<int64_t>& lineOffsets) {
+                   const std::function<bool(size_t, CsvReader&)>& read, std::vector<int64_t>& lineOffsets,
+                   const std::vector<int64_t>* firstLines) {
   const size_t count = starts.size();
   struct End {
     bool sound = false;
@@ -203,7 +204,7 @@ bool ReadCsvPieces(const CsvReader& reader, const std::vector<size_t>& starts, u
   std::vector<End> ends(count);
   RunParts(count, threads, [&](size_t k) {
     const size_t end = k + 1 < count ? starts[k + 1] : reader.bytes().size();
-    CsvReader piece = reader.Piece(starts[k], end, k == 0 ? reader.nextLine() : 0);
+    CsvReader piece = reader.Piece(starts[k], end, k == 0 ? reader.nextLine() : firstLines ? (*firstLines)[k] : 0);
     ends[k].sound = read(k, piece);
     ends[k].position = piece.position();
     ends[k].line = piece.nextLine();
@@ -211,7 +212,7 @@ bool ReadCsvPieces(const CsvReader& reader, const std::vector<size_t>& starts, u
   lineOffsets.assign(count, 0);
   for (size_t k = 0; k < count; ++k) {
     if (!ends[k].sound || (k + 1 < count && ends[k].position != starts[k + 1])) return false;
-    if (k > 0) lineOffsets[k] = ends[k - 1].line + lineOffsets[k - 1];
+    if (k > 0) lineOffsets[k] = ends[k - 1].line + lineOffsets[k - 1] - (firstLines ? (*firstLines)[k] : 0);
   }
   return true;
 }

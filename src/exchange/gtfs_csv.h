@@ -88,14 +88,16 @@ std::vector<size_t> CsvPieceStarts(const CsvReader& reader, size_t pieceBytes, s
 // Reads piece k of `starts` with read(k, pieceReader) on up to `threads`
 // threads; `read` takes the piece's records (Next until false) and says
 // whether they were all sound. Line numbers of piece 0 are the file's; those
-// of piece k > 0 count from 0 at its start, and lineOffsets[k] is what to
-// add to them. True when every piece was sound and each ended just where the
+// of piece k > 0 count from firstLines[k] at its start (a guess, such as
+// the line feeds before it; 0 without them), and lineOffsets[k] is what to
+// add to them to make them the file's (0 where the guess was right). True when every piece was sound and each ended just where the
 // next began, so that together they hold exactly the records of a whole
 // read. False when a piece held a broken record or a quoted field ran over
 // a cut: the file is then to be read whole, which gives the right message.
 // `reader` itself is left where it was.
 bool ReadCsvPieces(const CsvReader& reader, const std::vector<size_t>& starts, unsigned threads,
-                   const std::function<bool(size_t, CsvReader&)>& read, std::vector<int64_t>& lineOffsets);
+                   const std::function<bool(size_t, CsvReader&)>& read, std::vector<int64_t>& lineOffsets,
+                   const std::vector<int64_t>* firstLines = nullptr);
 
 // The number of line feeds in `bytes`.
 size_t CountLineFeeds(std::string_view bytes);

@@ -2,6 +2,7 @@
 #include "exchange/gtfs_feed.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -158,7 +159,7 @@ struct Rows {
   std::vector<std::string_view> row;
 
   bool Next(std::string& error) { return reader.Next(row, error); }
-  std::string_view Get(int column) const {
+  [[gnu::always_inline]] std::string_view Get(int column) const {
     if (column < 0 || size_t(column) >= row.size()) return {};
     return row[size_t(column)];
   }
@@ -200,7 +201,7 @@ bool IsAscii(std::string_view text) {
 
 // A field without blanks at its ends. The reader leaves none on a field
 // that is not quoted, so most fields are passed after a look at their ends.
-inline std::string_view TrimField(std::string_view text) {
+[[gnu::always_inline]] inline std::string_view TrimField(std::string_view text) {
   if (text.empty() || (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' '))
     return text;
   return TrimAscii(text);
@@ -722,7 +723,7 @@ bool ReadStops(const FeedFiles& files, GtfsFeed& feed, IdIndex& stopIndex,
 // checks what only the whole table shows: a sequence number given twice,
 // a trip without a time at its first or last stop.
 bool IndexStopTimes(GtfsFeed& feed, std::string& error) {
-  std::vector<GtfsStopTime>& times = feed.stopTimes;
+  GtfsStopTimeRows& times = feed.stopTimes;
   // One pass over rows that are in order already, as in most feeds: it
   // finds each trip's first row and the first sequence number given twice.
   // Rows out of order are sorted and the pass made again.
@@ -788,10 +789,9 @@ struct StopTimeColumns {
   int trip, stop, sequence, arrival, departure, pickup, dropOff, distance;
 };
 
-// What the rows of stop_times.txt are checked against: the trips and stops
-// by id, and which stops are stations.
+// What the rows of stop_times.txt are checked against: the stops by id, and
+// which stops are stations.
 struct StopTimeLookups {
-  const IdIndex& trips;
   const IdIndex& stops;
   const std::vector<char>& station;  // per stop: location_type 1
 };
@@ -809,22 +809,87 @@ bool ParseSequence(std::string_view text, int64_t& value) {
   return true;
 }
 
+// A pickup_type or drop_off_type: 0 when empty. False with `error` set
+// when it is not 0 to 3.
+[[gnu::always_inline]] inline bool ReadBoarding(const Rows& t, int column, const char* field, int& value,
+                                                std::string& error) {
+  std::string_view v = TrimField(t.Get(column));
+  value = 0;
+  if (v.empty()) return true;
+  if (v.size() != 1 || v[0] < '0' || v[0] > '3') {
+    error = t.Where(field) + Quoted(v) + " is not 0, 1, 2 or 3";
+    return false;
+  }
+  value = v[0] - '0';
+  return true;
+}
+
+// The fields of the row last read after its trip, checked against the
+// stops and put into `st`. False with `error` set when one is broken.
+// Inlined into the loops over the rows: a call a row costs as much as
+// some of the fields.
+[[gnu::always_inline]] inline bool ReadStopTimeFields(const Rows& t, const StopTimeColumns& c, const GtfsFeed& feed,
+                               const StopTimeLookups& ids, GtfsStopTime& st, std::string& error) {
+  st.line = t.reader.line();
+  const std::string_view stopId = TrimField(t.Get(c.stop));
+  auto s = ids.stops.find(stopId);
+  if (s == ids.stops.end()) {
+    if (RequireValue(t, c.stop, "stop_id", error)) error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(stopId);
+    return false;
+  }
+  st.stop = s->second;
+  if (ids.station[size_t(st.stop)]) {
+    error = t.Where("stop_id") + "the stop " + Quoted(feed.stops[size_t(st.stop)].id) +
+            " is a station (location_type 1), where no vehicle stops";
+    return false;
+  }
+  if (!ParseSequence(t.Get(c.sequence), st.sequence) || st.sequence < 0) {
+    error = t.Where("stop_sequence") + Quoted(t.Get(c.sequence)) + " is not a stop sequence number";
+    return false;
+  }
+  std::string_view a = TrimField(t.Get(c.arrival)), d = TrimField(t.Get(c.departure));
+  if (!a.empty() && !ParseTime(a, st.arrival)) {
+    error = t.Where("arrival_time") + Quoted(a) + " is not a time (HH:MM:SS)";
+    return false;
+  }
+  if (!d.empty() && !ParseTime(d, st.departure)) {
+    error = t.Where("departure_time") + Quoted(d) + " is not a time (HH:MM:SS)";
+    return false;
+  }
+  if (st.arrival < 0) st.arrival = st.departure;
+  if (st.departure < 0) st.departure = st.arrival;
+  if (st.departure < st.arrival) {
+    error = t.Where("departure_time") + "the vehicle leaves before it arrives";
+    return false;
+  }
+  int p, o;
+  if (!ReadBoarding(t, c.pickup, "pickup_type", p, error) || !ReadBoarding(t, c.dropOff, "drop_off_type", o, error))
+    return false;
+  st.passThrough = p == 1 && o == 1;
+  std::string_view dist = TrimField(t.Get(c.distance));
+  if (!dist.empty() && (!ParseDouble(dist, st.distance) || st.distance < 0)) {
+    error = t.Where("shape_dist_traveled") + Quoted(dist) + " is not a distance";
+    return false;
+  }
+  return true;
+}
+
 // Reads the rows of `t` to its end, each checked against the trips and
 // stops, and hands each to add(row). False with `error` set at the first
 // broken row, or when `add` takes no more. An id is looked up first and
 // checked for a value and for UTF-8 only when it is not found: every id
 // entered is a value in UTF-8, so the messages are those of checking first.
 template <typename Add>
-bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, const StopTimeLookups& ids, Add&& add,
-                      std::string& error) {
+bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, const IdIndex& trips,
+                      const StopTimeLookups& ids, Add&& add, std::string& error) {
   std::string tripId;
   int tripOfId = -1;  // the index of tripId; rows of one trip usually follow each other
   while (t.Next(error)) {
     std::string_view id = TrimField(t.Get(c.trip));
     if (tripOfId == -1 || id.size() != tripId.size() || !SameIdBytes(id.data(), tripId.data(), id.size())) {
       // The id of the row before was checked already.
-      auto tr = ids.trips.find(id);
-      if (tr == ids.trips.end()) {
+      auto tr = trips.find(id);
+      if (tr == trips.end()) {
         if (RequireValue(t, c.trip, "trip_id", error)) error = t.Where("trip_id") + "trips.txt has no trip " + Quoted(id);
         return false;
       }
@@ -834,76 +899,107 @@ bool ReadStopTimeRows(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, c
     if (tripOfId < 0) continue;
     GtfsStopTime st;
     st.trip = tripOfId;
-    st.line = t.reader.line();
-    const std::string_view stopId = TrimField(t.Get(c.stop));
-    auto s = ids.stops.find(stopId);
-    if (s == ids.stops.end()) {
-      if (RequireValue(t, c.stop, "stop_id", error)) error = t.Where("stop_id") + "stops.txt has no stop " + Quoted(stopId);
-      return false;
-    }
-    st.stop = s->second;
-    if (ids.station[size_t(st.stop)]) {
-      error = t.Where("stop_id") + "the stop " + Quoted(feed.stops[size_t(st.stop)].id) +
-              " is a station (location_type 1), where no vehicle stops";
-      return false;
-    }
-    if (!ParseSequence(t.Get(c.sequence), st.sequence) || st.sequence < 0) {
-      error = t.Where("stop_sequence") + Quoted(t.Get(c.sequence)) + " is not a stop sequence number";
-      return false;
-    }
-    std::string_view a = TrimField(t.Get(c.arrival)), d = TrimField(t.Get(c.departure));
-    if (!a.empty() && !ParseTime(a, st.arrival)) {
-      error = t.Where("arrival_time") + Quoted(a) + " is not a time (HH:MM:SS)";
-      return false;
-    }
-    if (!d.empty() && !ParseTime(d, st.departure)) {
-      error = t.Where("departure_time") + Quoted(d) + " is not a time (HH:MM:SS)";
-      return false;
-    }
-    if (st.arrival < 0) st.arrival = st.departure;
-    if (st.departure < 0) st.departure = st.arrival;
-    if (st.departure < st.arrival) {
-      error = t.Where("departure_time") + "the vehicle leaves before it arrives";
-      return false;
-    }
-    auto boarding = [&](int column, const char* field, int& value) {
-      std::string_view v = TrimField(t.Get(column));
-      value = 0;
-      if (v.empty()) return true;
-      if (v.size() != 1 || v[0] < '0' || v[0] > '3') {
-        error = t.Where(field) + Quoted(v) + " is not 0, 1, 2 or 3";
-        return false;
-      }
-      value = v[0] - '0';
-      return true;
-    };
-    int p, o;
-    if (!boarding(c.pickup, "pickup_type", p) || !boarding(c.dropOff, "drop_off_type", o)) return false;
-    st.passThrough = p == 1 && o == 1;
-    std::string_view dist = TrimField(t.Get(c.distance));
-    if (!dist.empty() && (!ParseDouble(dist, st.distance) || st.distance < 0)) {
-      error = t.Where("shape_dist_traveled") + Quoted(dist) + " is not a distance";
-      return false;
-    }
-    if (!add(st)) return false;
+    if (!ReadStopTimeFields(t, c, feed, ids, st, error) || !add(st)) return false;
   }
   return error.empty();
 }
 
-// stop_times.txt is read in pieces of about this size side by side when it
-// is larger; below it a thread costs more than it saves.
-constexpr size_t kStopTimePieceBytes = size_t(128) << 10;
+// Reads the rows of a piece of stop_times.txt while trips.txt is still
+// being read: rows of one trip follow each other, and each row's trip is
+// the number of its run in `runs` (the trip ids of the runs, views into
+// the file), made the trip's index once the trips are known. False at the first row that
+// is broken, whose trip id does not stand in the file as it is (a quoted
+// id with doubled quotes), or that `add` does not take: the rows are then
+// read again with the trips known, which gives the message, or none for a
+// row of a trip that the selection leaves out (those are not checked).
+template <typename Add>
+bool ReadStopTimeRowsAhead(Rows& t, const StopTimeColumns& c, const GtfsFeed& feed, const StopTimeLookups& ids,
+                           std::vector<std::string_view>& runs, Add&& add) {
+  const std::string_view bytes = t.reader.bytes();
+  std::string error;
+  while (t.Next(error)) {
+    const std::string_view id = TrimField(t.Get(c.trip));
+    if (runs.empty() || id.size() != runs.back().size() || !SameIdBytes(id.data(), runs.back().data(), id.size())) {
+      if (id.data() < bytes.data() || id.data() + id.size() > bytes.data() + bytes.size()) return false;
+      runs.push_back(id);
+    }
+    GtfsStopTime st;
+    st.trip = int32_t(runs.size() - 1);
+    if (!ReadStopTimeFields(t, c, feed, ids, st, error) || !add(st)) return false;
+  }
+  return error.empty();
+}
+
+// stop_times.txt is read in pieces of about this size side by side, small
+// enough that threads which start late or stall take fewer of them...
+constexpr size_t kStopTimePieceBytes = size_t(32) << 10;
+// ... when it is at least this large: below it, the threads' waking and
+// stalls cost more than they save.
+constexpr uint64_t kStopTimesSideBySideBytes = uint64_t(256) << 10;
 
 // stop_times.txt opened and its pieces laid out, before its rows are read:
-// this much needs none of the other tables, so it may run beside them.
+// this much needs none of the other tables, so it may run beside them. So
+// may the reading of its rows: the pieces begun before the trips are known
+// are read ahead of them.
 struct StopTimesOpening {
   Table t;
   bool opened = false;
   std::string error;            // why it could not be opened
   std::vector<size_t> starts;   // of the pieces; fewer than two: read whole
   std::vector<size_t> room;     // per piece: its first row in `rows`; one extra at the end
-  std::vector<GtfsStopTime> rows;  // room for every piece's rows
+  GtfsStopTimeRows rows;        // room for every piece's rows, left unset
+  std::vector<int64_t> firstLines;  // per piece: its first line, if the file has no lone CR line ends
+  bool triedAhead = false;      // the rows were read beside the tables before (`rows` is spent)
+  bool ahead = false;           // and every piece was sound, and they join
+  std::vector<size_t> filled;   // per piece: its rows
+  std::vector<int64_t> lineOffsets;  // per piece: what makes its lines the file's (0 where firstLines was right)
+  std::vector<char> readAhead;  // per piece: read before the trips were known
+  std::vector<std::vector<std::string_view>> runs;  // per piece read ahead: the trip ids of its runs of rows
+  // Per piece read ahead: kPieceAwaitsTrips once read, until it is taken to
+  // have its trips looked up (by itself when the trips are known by then,
+  // else by the thread that read them, else when the pieces are joined).
+  std::unique_ptr<std::atomic<int>[]> state;
+  std::atomic<bool> laidOut{false};  // `state` and the vectors above are there
+  std::vector<char> tripsUnknown;    // per piece: a run's trip is not among the trips
 };
+
+enum PieceState : int { kPieceReading = 0, kPieceAwaitsTrips = 1, kPieceTaken = 2 };
+
+// Looks up the trips of a piece read ahead: each run's id made its trip's
+// index, and the rows of trips the selection leaves out left out.
+void TakeTripsOfPiece(StopTimesOpening& o, size_t k, const IdIndex& trips) {
+  std::vector<std::string_view>& runs = o.runs[k];
+  std::vector<int32_t> tripOfRun(runs.size());
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const auto found = trips.find(runs[r]);
+    if (found == trips.end()) {
+      o.tripsUnknown[k] = 1;
+      return;
+    }
+    tripOfRun[r] = found->second;  // -1: a trip of a route the selection leaves out
+  }
+  GtfsStopTime* const piece = o.rows.data() + o.room[k];
+  size_t to = 0;
+  for (size_t i = 0; i < o.filled[k]; ++i) {
+    const int32_t trip = tripOfRun[size_t(piece[i].trip)];
+    if (trip < 0) continue;
+    if (to != i) piece[to] = piece[i];
+    piece[to++].trip = trip;
+  }
+  o.filled[k] = to;
+  std::vector<std::string_view>().swap(runs);
+}
+
+// Called by the thread that read the trips, once it has: takes the pieces
+// read ahead that await them. It never waits for a piece.
+void TakeTripsOfWaitingPieces(StopTimesOpening& o, const IdIndex& trips) {
+  if (!o.laidOut.load(std::memory_order_acquire)) return;
+  for (size_t k = 0; k < o.starts.size(); ++k) {
+    int awaiting = kPieceAwaitsTrips;
+    if (o.state[k].compare_exchange_strong(awaiting, kPieceTaken, std::memory_order_acquire))
+      TakeTripsOfPiece(o, k, trips);
+  }
+}
 
 void OpenStopTimes(const FeedFiles& files, unsigned threads, size_t pieceBytes, StopTimesOpening& o) {
   o.opened = o.t.Open(files, "stop_times.txt", true, o.error, std::max(threads - 1, 1u));
@@ -924,79 +1020,14 @@ void OpenStopTimes(const FeedFiles& files, unsigned threads, size_t pieceBytes, 
     o.room[k + 1] = CountLineFeeds(bytes.substr(o.starts[k], end - o.starts[k])) + (k + 1 == count);
   });
   for (size_t k = 0; k < count; ++k) o.room[k + 1] += o.room[k];
-  // Written once, whole: the rows are put in place, not gathered and copied.
-  // Its pages are mapped first on a few threads (past about four, they only
-  // wait for each other in the kernel).
-  o.rows.reserve(o.room[count]);
-  MapPagesForWriting(o.rows.data(), o.rows.capacity() * sizeof(GtfsStopTime),
-                     std::min({threads - 1, 4u, unsigned(1 + (o.rows.capacity() >> 18))}));
+  o.firstLines.resize(count);
+  for (size_t k = 0; k < count; ++k) o.firstLines[k] = o.t.reader.nextLine() + int64_t(o.room[k]);
+  // Left unset: the pieces write each row once, in place, and the first
+  // writes to fresh pages are spread over their threads.
   o.rows.resize(o.room[count]);
 }
 
-// Reads the rows in pieces side by side, each into its own stretch of
-// o.rows, and joins them in order into feed.stopTimes. False when the
-// pieces do not give what a whole read gives (a broken row, a quoted field
-// over a cut, a piece with more rows than line feeds): then the file is to
-// be read whole.
-bool ReadStopTimePieces(StopTimesOpening& o, const StopTimeColumns& c, GtfsFeed& feed, const StopTimeLookups& ids,
-                        unsigned threads) {
-  const size_t count = o.starts.size();
-  if (count < 2) return false;
-  const std::vector<size_t>& room = o.room;
-  std::vector<size_t> filled(count, 0);
-  GtfsStopTime* const rows = o.rows.data();
-  std::vector<int64_t> lineOffsets;
-  const bool joined = ReadCsvPieces(
-      o.t.reader, o.starts, threads,
-      [&](size_t k, CsvReader& reader) {
-        GtfsStopTime* const out = rows + room[k];
-        const size_t space = room[k + 1] - room[k];
-        size_t n = 0;
-        Rows piece;
-        piece.reader = std::move(reader);
-        std::string error;
-        const bool sound = ReadStopTimeRows(
-            piece, c, feed, ids,
-            [&](const GtfsStopTime& st) {
-              if (n == space) return false;
-              out[n++] = st;
-              return true;
-            },
-            error);
-        reader = std::move(piece.reader);  // where it ended tells whether the pieces join
-        filled[k] = n;
-        return sound;
-      },
-      lineOffsets);
-  if (!joined) {
-    std::vector<GtfsStopTime>().swap(o.rows);
-    return false;
-  }
-  // The lines of pieces after the first counted from their start: made the
-  // file's. Then each piece moves down over the room left unused before it.
-  const unsigned adders = unsigned(std::min<size_t>(threads, 1 + (o.rows.size() >> 16)));  // a thread per 64Ki rows
-  RunParts(count - 1, adders, [&](size_t k) {
-    for (GtfsStopTime* st = rows + room[k + 1]; st != rows + room[k + 1] + filled[k + 1]; ++st)
-      st->line += lineOffsets[k + 1];
-  });
-  size_t to = filled[0];
-  for (size_t k = 1; k < count; ++k) {
-    if (to != room[k]) std::copy(rows + room[k], rows + room[k] + filled[k], rows + to);
-    to += filled[k];
-  }
-  o.rows.resize(to);
-  feed.stopTimes = std::move(o.rows);
-  return true;
-}
-
-bool ReadStopTimes(StopTimesOpening& o, GtfsFeed& feed, const IdIndex& tripIndex, const IdIndex& stopIndex,
-                   unsigned threads, std::string& error) {
-  if (!o.opened) {
-    error = o.error;
-    return false;
-  }
-  Table& t = o.t;
-  StopTimeColumns c;
+bool StopTimeColumnsOf(const Table& t, StopTimeColumns& c, std::string& error) {
   c.trip = t.Need("trip_id", error);
   if (c.trip < 0) return false;
   c.stop = t.Need("stop_id", error);
@@ -1012,18 +1043,149 @@ bool ReadStopTimes(StopTimesOpening& o, GtfsFeed& feed, const IdIndex& tripIndex
   c.pickup = t.Want("pickup_type");
   c.dropOff = t.Want("drop_off_type");
   c.distance = t.Want("shape_dist_traveled");
+  return true;
+}
+
+std::vector<char> StationsOf(const GtfsFeed& feed) {
   std::vector<char> station(feed.stops.size());
   for (size_t i = 0; i < station.size(); ++i) station[i] = feed.stops[i].locationType == 1;
-  const StopTimeLookups ids{tripIndex, stopIndex, station};
-  if (threads < 2 || !ReadStopTimePieces(o, c, feed, ids, threads)) {
-    // One row a line: room for them all at once (the bytes bound the count).
-    feed.stopTimes.clear();
-    feed.stopTimes.reserve(CountLineFeeds(t.bytes.view()) + 1);
+  return station;
+}
+
+// Reads the rows of the pieces side by side, each into its own stretch of
+// o.rows: with the trips known once `tripsReady` is set (at once without
+// it), the pieces begun before ahead of them (ReadStopTimeRowsAhead,
+// o.runs). True when every piece was sound and they join.
+bool ReadPiecesInPlace(StopTimesOpening& o, const StopTimeColumns& c, const GtfsFeed& feed, const IdIndex& trips,
+                       const std::atomic<bool>* tripsReady, const StopTimeLookups& ids, unsigned threads,
+                       bool allAhead = false) {
+  const size_t count = o.starts.size();
+  o.filled.assign(count, 0);
+  o.readAhead.assign(count, 0);
+  o.runs.assign(count, {});
+  o.tripsUnknown.assign(count, 0);
+  o.state.reset(new std::atomic<int>[count]());
+  o.laidOut.store(true, std::memory_order_release);
+  GtfsStopTime* const rows = o.rows.data();
+  return ReadCsvPieces(
+      o.t.reader, o.starts, threads,
+      [&](size_t k, CsvReader& reader) {
+        GtfsStopTime* const out = rows + o.room[k];
+        const size_t space = o.room[k + 1] - o.room[k];
+        size_t n = 0;
+        auto add = [&](const GtfsStopTime& st) {
+          if (n == space) return false;
+          ::new (static_cast<void*>(out + n++)) GtfsStopTime(st);
+          return true;
+        };
+        Rows piece;
+        piece.reader = std::move(reader);
+        std::string error;
+        o.readAhead[k] = tripsReady && (allAhead || !tripsReady->load(std::memory_order_acquire));
+        const bool sound = o.readAhead[k] ? ReadStopTimeRowsAhead(piece, c, feed, ids, o.runs[k], add)
+                                          : ReadStopTimeRows(piece, c, feed, trips, ids, add, error);
+        reader = std::move(piece.reader);  // where it ended tells whether the pieces join
+        o.filled[k] = n;
+        if (o.readAhead[k] && sound) {
+          // Its rows are at hand: their trips looked up at once when they can be.
+          if (tripsReady->load(std::memory_order_acquire)) {
+            o.state[k].store(kPieceTaken, std::memory_order_relaxed);
+            TakeTripsOfPiece(o, k, trips);
+          } else {
+            o.state[k].store(kPieceAwaitsTrips, std::memory_order_release);
+          }
+        }
+        return sound;
+      },
+      o.lineOffsets, &o.firstLines);
+}
+
+// Reads the rows of stop_times.txt in pieces side by side while the tables
+// before it are still being read: it needs only the stops, and the trips
+// from when `tripsReady` is set.
+void ReadStopTimesAhead(StopTimesOpening& o, const GtfsFeed& feed, const IdIndex& tripIndex,
+                        const std::atomic<bool>& tripsReady, const IdIndex& stopIndex, unsigned threads,
+                        bool allAhead) {
+  StopTimeColumns c;
+  std::string error;  // given again, in its turn, when the rows are taken
+  if (!o.opened || o.starts.size() < 2 || !StopTimeColumnsOf(o.t, c, error)) return;
+  o.triedAhead = true;
+  const std::vector<char> station = StationsOf(feed);
+  o.ahead =
+      ReadPiecesInPlace(o, c, feed, tripIndex, &tripsReady, StopTimeLookups{stopIndex, station}, threads, allAhead);
+  // Even when they do not join, `rows` stays: the thread that reads the
+  // trips may still be looking up those of a piece.
+}
+
+// Makes the pieces' rows the feed's: in pieces read ahead, the runs' trip
+// ids made the trips' indexes (and the rows of trips the selection leaves
+// out left out); the lines made the file's where the first lines were
+// guessed wrong; each piece moved down over the room left unused before
+// it. False when a run's trip is not among the trips: the file is then to
+// be read whole, which gives the message.
+bool JoinPieces(StopTimesOpening& o, GtfsFeed& feed, const IdIndex& trips, unsigned threads) {
+  const size_t count = o.starts.size();
+  GtfsStopTime* const rows = o.rows.data();
+  std::vector<size_t> work;  // the pieces that need a pass over their rows
+  size_t workRows = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const bool awaits = o.readAhead[k] && o.state[k].load(std::memory_order_relaxed) == kPieceAwaitsTrips;
+    if (!awaits && o.lineOffsets[k] == 0) continue;
+    work.push_back(k);
+    workRows += o.filled[k];
+  }
+  const unsigned workers = unsigned(std::min<size_t>(threads, 1 + (workRows >> 13)));  // a thread per 8Ki rows
+  RunParts(work.size(), workers, [&](size_t w) {
+    const size_t k = work[w];
+    if (o.readAhead[k] && o.state[k].load(std::memory_order_relaxed) == kPieceAwaitsTrips) TakeTripsOfPiece(o, k, trips);
+    GtfsStopTime* const piece = rows + o.room[k];
+    if (const int64_t lineOffset = o.lineOffsets[k]; lineOffset != 0) {
+      for (GtfsStopTime* st = piece; st != piece + o.filled[k]; ++st) st->line += lineOffset;
+    }
+  });
+  for (char unknown : o.tripsUnknown) {
+    if (unknown) return false;
+  }
+  size_t to = o.filled[0];
+  for (size_t k = 1; k < count; ++k) {
+    if (to != o.room[k]) std::copy(rows + o.room[k], rows + o.room[k] + o.filled[k], rows + to);
+    to += o.filled[k];
+  }
+  o.rows.resize(to);
+  feed.stopTimes = std::move(o.rows);
+  return true;
+}
+
+bool ReadStopTimes(StopTimesOpening& o, GtfsFeed& feed, const IdIndex& tripIndex, const IdIndex& stopIndex,
+                   unsigned threads, std::string& error) {
+  if (!o.opened) {
+    error = o.error;
+    return false;
+  }
+  Table& t = o.t;
+  StopTimeColumns c;
+  if (!StopTimeColumnsOf(t, c, error)) return false;
+  const std::vector<char> station = StationsOf(feed);
+  const StopTimeLookups ids{stopIndex, station};
+  // Read ahead; else in pieces now; else (a broken row, a quoted field over
+  // a cut, a piece with more rows than line feeds, a trip not found) whole.
+  bool read = o.ahead && JoinPieces(o, feed, tripIndex, threads);
+  if (!read && !o.triedAhead && threads >= 2 && o.starts.size() >= 2)
+    read = ReadPiecesInPlace(o, c, feed, tripIndex, nullptr, ids, threads) && JoinPieces(o, feed, tripIndex, threads);
+  if (!read) {
+    GtfsStopTimeRows().swap(o.rows);
+    // One row a line: room for them all at once (the bytes bound the
+    // count), left unset, each row written once in place.
+    feed.stopTimes.resize(CountLineFeeds(t.bytes.view()) + 1);
+    GtfsStopTime* const out = feed.stopTimes.data();
+    size_t n = 0;
     auto add = [&](const GtfsStopTime& st) {
-      feed.stopTimes.push_back(st);
+      ::new (static_cast<void*>(out + n++)) GtfsStopTime(st);
       return true;
     };
-    if (!ReadStopTimeRows(t, c, feed, ids, add, error)) return false;
+    const bool sound = ReadStopTimeRows(t, c, feed, tripIndex, ids, add, error);
+    feed.stopTimes.resize(n);
+    if (!sound) return false;
   }
   return IndexStopTimes(feed, error);
 }
@@ -1108,49 +1270,78 @@ bool LoadGtfsFeed(const FeedFiles& files, const GtfsSelection& selection, GtfsFe
   feed = GtfsFeed{};
   error.clear();
   const unsigned threads = settings.threads > 0 ? std::min(settings.threads, kMaxReadThreads) : ReadThreads();
+  const uint64_t stopTimesBytes = files.StatedSize("stop_times.txt");
   const size_t pieceBytes = settings.pieceBytes > 0 ? settings.pieceBytes : kStopTimePieceBytes;
   IdIndex routeIndex, serviceIndex, tripIndex, stopIndex;
-  auto tablesBefore = [&] {
-    return ReadAgencies(files, feed, warnings, error) && ReadRoutes(files, selection, feed, routeIndex, error) &&
-           ReadCalendars(files, feed, serviceIndex, error) &&
-           ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error) &&
-           ReadFrequencies(files, feed, tripIndex, warnings, error);
-  };
   StopTimesOpening stopTimes;
-  if (threads < 2 || !files.ReadsSideBySide() || files.StatedSize("stop_times.txt") < 2 * pieceBytes) {
-    // One table after the other (an archive is read one file at a time).
+  // Set once the trips are read: from then on tripIndex is only looked up.
+  std::atomic<bool> tripsReady{false};
+  auto tablesBefore = [&] {
+    if (!ReadAgencies(files, feed, warnings, error) || !ReadRoutes(files, selection, feed, routeIndex, error) ||
+        !ReadCalendars(files, feed, serviceIndex, error) ||
+        !ReadTrips(files, feed, routeIndex, serviceIndex, tripIndex, error))
+      return false;
+    tripsReady.store(true, std::memory_order_release);
+    TakeTripsOfWaitingPieces(stopTimes, tripIndex);
+    return ReadFrequencies(files, feed, tripIndex, warnings, error);
+  };
+  const uint64_t sideBySideFrom = settings.pieceBytes > 0 ? 2 * pieceBytes : kStopTimesSideBySideBytes;
+  if (threads < 2 || !files.ReadsSideBySide() || stopTimesBytes < sideBySideFrom) {
+    // One table after the other (an archive is read one file at a time);
+    // the rows of a large stop_times.txt still in pieces side by side.
     if (!tablesBefore() || !ReadStops(files, feed, stopIndex, error)) return false;
-    OpenStopTimes(files, threads, pieceBytes, stopTimes);
-    return ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error) &&
+    const unsigned rowThreads = stopTimesBytes < sideBySideFrom ? 1 : threads;
+    OpenStopTimes(files, rowThreads, pieceBytes, stopTimes);
+    return ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, rowThreads, error) &&
            ReadTransfers(files, feed, stopIndex, tripIndex, warnings, error) && ReadFeedInfo(files, feed, warnings, error);
   }
-  // The tables before stop_times.txt on this thread; beside them
-  // stop_times.txt, the largest table by far, is opened (read, its pieces
-  // laid out), and then stops.txt is read (it needs none of the others).
-  // The tables after stop_times.txt, which need only the trips and stops,
-  // are read beside its rows. The messages and warnings are still those of
-  // the reading one table after the other: the first table's error wins,
-  // and what the tables after stop_times.txt warn of counts only when its
-  // rows are sound.
-  bool before = false, stopsRead = false, rows = false, after = false;
+  // On this thread stop_times.txt, the largest table by far, is opened
+  // (read, its pieces laid out) and, once the stops are known, its rows are
+  // read in pieces on this and the other threads; those begun before the
+  // trips are known take their trips as ids, looked up afterwards. Beside
+  // it stops.txt (it needs none of the others), the tables before
+  // stop_times.txt and the tables after it, which need only the stops and
+  // trips. The messages and warnings are still those of the reading one
+  // table after the other: the first table's error wins, and what the
+  // tables after stop_times.txt warn of counts only when its rows are sound.
+  bool before = false, stopsSound = false, after = false;
   std::string stopsError, afterError;
   std::vector<std::string> afterWarnings;
-  RunBeside([&] { before = tablesBefore(); },
-            [&] {
-              OpenStopTimes(files, threads, pieceBytes, stopTimes);
-              stopsRead = ReadStops(files, feed, stopIndex, stopsError);
-            });
+  // stops.txt is read by the side that comes to it first (0: by none yet;
+  // 1: being read; 2: read; 3: broken); the other waits for it. So neither
+  // waits for a side that has not started: `beside` may run on this thread
+  // after the other.
+  std::atomic<int> stops{0};
+  auto readStops = [&] {
+    int unclaimed = 0;
+    if (stops.compare_exchange_strong(unclaimed, 1, std::memory_order_acq_rel)) {
+      stopsSound = ReadStops(files, feed, stopIndex, stopsError);
+      stops.store(stopsSound ? 2 : 3, std::memory_order_release);
+      stops.notify_all();
+    }
+    stops.wait(1, std::memory_order_acquire);
+    return stops.load(std::memory_order_acquire) == 2;
+  };
+  RunBeside(
+      [&] {
+        OpenStopTimes(files, threads, pieceBytes, stopTimes);
+        if (readStops()) ReadStopTimesAhead(stopTimes, feed, tripIndex, tripsReady, stopIndex, threads - 1,
+                             settings.piecesBeforeTrips);
+      },
+      [&] {
+        const bool stopsRead = readStops();
+        before = tablesBefore();
+        if (before && stopsRead) {
+          after = ReadTransfers(files, feed, stopIndex, tripIndex, afterWarnings, afterError) &&
+                  ReadFeedInfo(files, feed, afterWarnings, afterError);
+        }
+      });
   if (!before) return false;
-  if (!stopsRead) {
+  if (!stopsSound) {
     error = stopsError;
     return false;
   }
-  RunBeside([&] { rows = ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error); },
-            [&] {
-              after = ReadTransfers(files, feed, stopIndex, tripIndex, afterWarnings, afterError) &&
-                      ReadFeedInfo(files, feed, afterWarnings, afterError);
-            });
-  if (!rows) {
+  if (!ReadStopTimes(stopTimes, feed, tripIndex, stopIndex, threads, error)) {
     feed.transfers.clear();
     feed.info = GtfsFeedInfo{};
     return false;

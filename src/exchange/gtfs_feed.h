@@ -6,7 +6,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "exchange/gtfs_feed_files.h"
@@ -69,6 +72,30 @@ struct GtfsStopTime {
   int64_t line = 0;          // line in stop_times.txt
 };
 
+// An allocator whose resize() leaves the new elements unset, for a large
+// table written once, in place, by its reading: setting them first would
+// write every row twice, and take the page faults of fresh memory on one
+// thread. Elements added with a value (push_back, insert) get it.
+template <typename T>
+struct LeftUnsetOnResize : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = LeftUnsetOnResize<U>;
+  };
+  LeftUnsetOnResize() = default;
+  template <typename U>
+  LeftUnsetOnResize(const LeftUnsetOnResize<U>&) noexcept {}
+  template <typename U>
+  void construct(U*) noexcept {
+    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using GtfsStopTimeRows = std::vector<GtfsStopTime, LeftUnsetOnResize<GtfsStopTime>>;
+
 struct GtfsCalendar {
   int service = 0;
   uint8_t weekdays = 0;  // bit d = runs on weekday d (0 Monday)
@@ -104,7 +131,7 @@ struct GtfsFeed {
   std::vector<GtfsRoute> routes;  // the selected routes only
   std::vector<GtfsStop> stops;
   std::vector<GtfsTrip> trips;    // trips of the selected routes
-  std::vector<GtfsStopTime> stopTimes;  // of those trips, ordered by trip and sequence
+  GtfsStopTimeRows stopTimes;  // of those trips, ordered by trip and sequence
   std::vector<size_t> tripFirstStopTime;  // per trip: first index into stopTimes; one extra entry at the end
   std::vector<std::string> serviceIds;
   std::vector<GtfsCalendar> calendars;
@@ -130,6 +157,9 @@ struct GtfsSelection {
 struct GtfsReadSettings {
   unsigned threads = 0;
   size_t pieceBytes = 0;
+  // Every piece of stop_times.txt read before its trips are looked up, as
+  // when trips.txt takes longer to read than stop_times.txt (for tests).
+  bool piecesBeforeTrips = false;
 };
 
 // Reads and checks the feed. Warnings (skipped rows of optional files) are

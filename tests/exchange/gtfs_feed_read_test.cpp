@@ -115,6 +115,9 @@ void ExpectSameFeed(const Loaded& one, const Loaded& many) {
 // here, so that the cuts fall among the rows of this feed.
 const GtfsReadSettings kOneThread{1, 0};
 const GtfsReadSettings kPieces{4, 1024};
+// The same with every piece read before the trips are known: their trips
+// looked up afterwards, the rows of trips left out dropped then.
+const GtfsReadSettings kPiecesBeforeTrips{4, 1024, true};
 
 TEST(GtfsFeedRead, PiecesOnThreadsReadTheFeedAsOneThread) {
   struct Case {
@@ -133,6 +136,15 @@ TEST(GtfsFeedRead, PiecesOnThreadsReadTheFeedAsOneThread) {
   quotedCrlf.blankLines = true;
   Shape interleaved;
   interleaved.interleaved = true;
+  // A few rows that end in a lone CR, which ends a line as a line feed does:
+  // the lines of the pieces after them are not those their line feeds give.
+  Shape loneCr;
+  loneCr.edit = [](std::vector<std::string>& rows) {
+    for (size_t i = 37; i + 1 < rows.size(); i += 500) {
+      rows[i] += "\r" + rows[i + 1];
+      rows.erase(rows.begin() + long(i) + 1);
+    }
+  };
   Shape untimed;  // stops between the ends left for interpolation
   untimed.edit = [](std::vector<std::string>& rows) {
     for (size_t i = 1; i < rows.size(); i += 20) {
@@ -145,6 +157,7 @@ TEST(GtfsFeedRead, PiecesOnThreadsReadTheFeedAsOneThread) {
                         {"quoted line breaks", quoted},
                         {"quoted CRLF breaks and blank lines", quotedCrlf},
                         {"rows out of order", interleaved},
+                        {"lone CR line ends among the line feeds", loneCr},
                         {"untimed stops", untimed}};
   // Route X left out: its rows, among the others, are passed over.
   GtfsSelection withoutX;
@@ -157,6 +170,7 @@ TEST(GtfsFeedRead, PiecesOnThreadsReadTheFeedAsOneThread) {
     ASSERT_TRUE(one.ok) << one.error;
     EXPECT_EQ(120u * 20u, one.feed.stopTimes.size());
     ExpectSameFeed(one, Load(temp.path, kPieces, withoutX));
+    ExpectSameFeed(one, Load(temp.path, kPiecesBeforeTrips, withoutX));
     ExpectSameFeed(one, Load(temp.path, {8, 1}, withoutX));
   }
   // All routes, and route X alone.
@@ -166,12 +180,14 @@ TEST(GtfsFeedRead, PiecesOnThreadsReadTheFeedAsOneThread) {
   ASSERT_TRUE(all.ok) << all.error;
   EXPECT_EQ(150u * 20u, all.feed.stopTimes.size());
   ExpectSameFeed(all, Load(temp.path, kPieces));
+  ExpectSameFeed(all, Load(temp.path, kPiecesBeforeTrips));
   GtfsSelection onlyX;
   onlyX.routes = {"X"};
   const Loaded one = Load(temp.path, kOneThread, onlyX);
   ASSERT_TRUE(one.ok) << one.error;
   EXPECT_EQ(30u * 20u, one.feed.stopTimes.size());
   ExpectSameFeed(one, Load(temp.path, kPieces, onlyX));
+  ExpectSameFeed(one, Load(temp.path, kPiecesBeforeTrips, onlyX));
   // The test feeds in the project's data.
   for (const char* feed : {"harbour", "lirr-port-washington"}) {
     SCOPED_TRACE(feed);
@@ -179,6 +195,7 @@ TEST(GtfsFeedRead, PiecesOnThreadsReadTheFeedAsOneThread) {
     const Loaded whole = Load(folder, kOneThread);
     ASSERT_TRUE(whole.ok) << whole.error;
     ExpectSameFeed(whole, Load(folder, {4, 64}));
+    ExpectSameFeed(whole, Load(folder, {4, 64, true}));
   }
 }
 
@@ -237,10 +254,29 @@ TEST(GtfsFeedRead, DamagedRowsInAnyPieceGiveTheMessageOfOneThread) {
     const Loaded one = Load(temp.path, kOneThread);
     EXPECT_FALSE(one.ok);
     EXPECT_NE(std::string::npos, one.error.find(c.expected)) << one.error;
-    const Loaded many = Load(temp.path, kPieces);
-    EXPECT_FALSE(many.ok);
-    EXPECT_EQ(one.error, many.error);
+    for (const GtfsReadSettings& settings : {kPieces, kPiecesBeforeTrips}) {
+      const Loaded many = Load(temp.path, settings);
+      EXPECT_FALSE(many.ok);
+      EXPECT_EQ(one.error, many.error);
+    }
   }
+  // The rows of a trip that the selection leaves out are passed over
+  // unread, also by pieces read before the trips are known: a broken one
+  // refuses nothing. (Trip T2 is of route X; its rows are rows 40 to 59.)
+  TempFolder temp;
+  Shape shape;
+  shape.edit = [&](std::vector<std::string>& rows) {
+    setField(45, 3, "S99")(rows);
+    setField(50, 1, "7 o'clock")(rows);
+  };
+  WriteFeed(temp.path, shape);
+  GtfsSelection withoutX;
+  withoutX.excludedRoutes = {"X"};
+  const Loaded one = Load(temp.path, kOneThread, withoutX);
+  ASSERT_TRUE(one.ok) << one.error;
+  ExpectSameFeed(one, Load(temp.path, kPieces, withoutX));
+  ExpectSameFeed(one, Load(temp.path, kPiecesBeforeTrips, withoutX));
+  EXPECT_FALSE(Load(temp.path, kPiecesBeforeTrips).ok);
 }
 
 // stop_times.txt is opened beside the tables before it: when one of those
