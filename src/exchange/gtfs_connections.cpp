@@ -101,6 +101,112 @@ void MarkGainfulChanges(const ChangePlaces& places, size_t from, size_t first, s
   }
 }
 
+size_t AppendGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end,
+                            const uint64_t* targets, uint64_t base, uint64_t* out) {
+  // The rules a block at a time, on vectors, then the kept ones moved up
+  // without branches: about half of them are kept.
+  constexpr size_t kBlock = 64;
+  uint8_t keep[kBlock];
+  size_t m = 0;
+  for (size_t at = first; at < end; at += kBlock) {
+    const size_t stop = std::min(end, at + kBlock);
+    MarkGainfulChanges(places, from, at, stop, keep);
+    for (size_t n = at; n < stop; ++n) {
+      out[m] = base | targets[n];
+      m += keep[n - at];
+    }
+  }
+  return m;
+}
+
+namespace {
+
+// The added connections packed, by key, only the last given of each key.
+std::vector<uint64_t> LastOfEachKey(std::span<const SourceConnection> added) {
+  std::vector<uint64_t> packed(added.size());
+  for (size_t n = 0; n < added.size(); ++n) {
+    const SourceConnection& c = added[n];
+    packed[n] = PackConnection(c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime);
+  }
+  std::stable_sort(packed.begin(), packed.end(),
+                   [](uint64_t x, uint64_t y) { return PackedKey(x) < PackedKey(y); });
+  size_t kept = 0;
+  for (size_t n = 0; n < packed.size(); ++n) {
+    if (n + 1 < packed.size() && PackedKey(packed[n + 1]) == PackedKey(packed[n])) continue;
+    packed[kept++] = packed[n];
+  }
+  packed.resize(kept);
+  return packed;
+}
+
+}  // namespace
+
+void StoreConnections(std::span<const uint64_t> made, std::span<const SourceConnection> added,
+                      std::span<const StoredWalk> walks, std::span<const uint64_t> placeTargets,
+                      std::span<const uint32_t> placeFirst, const std::vector<SourceLine>& lines,
+                      BuiltConnections& stored) {
+  const std::vector<uint64_t> extra = LastOfEachKey(added);
+  size_t links = 0;
+  for (const StoredWalk& w : walks) links += placeFirst[size_t(w.toStation) + 1] - placeFirst[size_t(w.toStation)];
+  stored.lineFirst.assign(lines.size(), 0);
+  stored.lineEnd.assign(lines.size(), 0);
+  stored.list.resize(made.size() + extra.size() + links);
+  WrittenConnection* out = stored.list.data();
+  size_t count = 0;
+  auto take = [&](uint64_t x) {
+    const SourceConnection c = UnpackConnection(x);
+    WrittenConnection& w = out[count++];
+    w.owner = c.fromLine;
+    w.toLine = uint8_t(c.toLine);
+    w.fromIndex = uint8_t(c.fromIndex);
+    w.toIndex = uint8_t(c.toIndex);
+    w.walkTime = c.walkTime;
+    w.fromStation = lines[size_t(c.fromLine)].stations[size_t(c.fromIndex)];
+    w.toStation = lines[size_t(c.toLine)].stations[size_t(c.toIndex)];
+    ++stored.lineEnd[size_t(c.fromLine)];
+  };
+  // Both in key order: merged, an added one in place of a made one of its key.
+  size_t i = 0, e = 0;
+  while (i < made.size() || e < extra.size()) {
+    if (e < extra.size() && (i == made.size() || PackedKey(extra[e]) <= PackedKey(made[i]))) {
+      if (i < made.size() && PackedKey(extra[e]) == PackedKey(made[i])) ++i;
+      take(extra[e++]);
+    } else {
+      take(made[i++]);
+    }
+  }
+  for (size_t k = 0, end = 0; k < lines.size(); ++k) {
+    stored.lineFirst[k] = int(end);
+    end += size_t(stored.lineEnd[k]);
+    stored.lineEnd[k] = int(end);
+  }
+  for (const StoredWalk& w : walks) {
+    for (uint32_t n = placeFirst[size_t(w.toStation)]; n < placeFirst[size_t(w.toStation) + 1]; ++n) {
+      const SourceConnection c = UnpackConnection(placeTargets[n]);
+      WrittenConnection& link = out[count++];
+      link.owner = -1;
+      link.toLine = uint8_t(c.toLine);
+      link.fromIndex = 255;
+      link.toIndex = uint8_t(c.toIndex);
+      link.walkTime = w.walk;
+      link.fromStation = int16_t(w.fromStation);
+      link.toStation = int16_t(w.toStation);
+    }
+  }
+  stored.list.resize(count);
+}
+
+size_t ReplacedConnections(std::span<const uint64_t> made, std::span<const SourceConnection> added) {
+  const std::vector<uint64_t> extra = LastOfEachKey(added);
+  size_t replaced = added.size() - extra.size();
+  for (uint64_t x : extra) {
+    auto at = std::lower_bound(made.begin(), made.end(), PackedKey(x),
+                               [](uint64_t m, uint64_t key) { return PackedKey(m) < key; });
+    replaced += at != made.end() && PackedKey(*at) == PackedKey(x);
+  }
+  return replaced;
+}
+
 HardestJourney FindHardestJourney(int records, std::span<const SourceConnection> connections,
                                   std::span<const RecordSet> stationRecords) {
   const size_t L = size_t(records);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "network/network_source.h"
+#include "network/network_writer.h"
 
 namespace ruvex {
 
@@ -59,6 +60,44 @@ inline constexpr uint32_t kPlaceLastStop = 8;   // the record's last stop
 // line; and nobody rides a one-way record to its first stop, nor boards
 // one at its last stop to ride on.
 void MarkGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end, uint8_t* keep);
+
+// A connection in 64 bits, so that packed connections sort in stored order:
+// by the record and position they leave, then by those they reach (each
+// below 4096), with the walk in the lowest byte.
+inline uint64_t PackConnection(int fromLine, int fromIndex, int toLine, int toIndex, uint8_t walk) {
+  return uint64_t(uint32_t(fromLine)) << 48 | uint64_t(uint32_t(fromIndex)) << 36 |
+         uint64_t(uint32_t(toLine)) << 24 | uint64_t(uint32_t(toIndex)) << 12 | walk;
+}
+inline uint64_t PackedKey(uint64_t packed) { return packed >> 12; }  // all but the walk
+inline SourceConnection UnpackConnection(uint64_t x) {
+  return {int(x >> 48), int(x >> 36 & 0xFFF), int(x >> 24 & 0xFFF), int(x >> 12 & 0xFFF), uint8_t(x)};
+}
+
+// Appends to `out` (room for end - first) `base | targets[n]` for each place
+// n in [first, end) a change from place `from` can gain something at
+// (MarkGainfulChanges), in place order, and returns how many.
+size_t AppendGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end,
+                            const uint64_t* targets, uint64_t base, uint64_t* out);
+
+// The connections as stored (as BuildConnections gives them): `made` in
+// stored order with distinct keys, then `added` (made later, in any order;
+// of two with one key the later is kept, so that one of `added` replaces
+// one of `made`), then the station links: from each walk one to every
+// place at its target station, as `placeTargets` (packed with no record
+// left, PackConnection(0, 0, line, position, 0)) lists them, station x's
+// at [placeFirst[x], placeFirst[x + 1]) in line and position order.
+struct StoredWalk {
+  int fromStation, toStation;
+  uint8_t walk;
+};
+void StoreConnections(std::span<const uint64_t> made, std::span<const SourceConnection> added,
+                      std::span<const StoredWalk> walks, std::span<const uint64_t> placeTargets,
+                      std::span<const uint32_t> placeFirst, const std::vector<SourceLine>& lines,
+                      BuiltConnections& stored);
+
+// How many of `added` have the key of one of `made` (sorted, distinct keys)
+// or of a later one of `added`: those the stored connections hold once.
+size_t ReplacedConnections(std::span<const uint64_t> made, std::span<const SourceConnection> added);
 
 // A set of records (at most 256) as bits.
 using RecordSet = std::array<uint64_t, 4>;

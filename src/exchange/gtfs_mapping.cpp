@@ -1217,7 +1217,6 @@ BuildStatus MakeConnections(BuildState& b) {
   // counts once as stored; so does each station link a walk makes. Past the
   // bound they are only counted: the network is then refused, so that which
   // of them were kept does not matter.
-  std::vector<SourceConnection>& connections = source.connections;
   size_t counted = 0;
   auto isChange = [&](int s, size_t from, size_t to) { return !noChange[size_t(s)] && ChangeCanGain(b, from, to); };
   // The walks from each station (in the order of the stations they lead
@@ -1233,75 +1232,60 @@ BuildStatus MakeConnections(BuildState& b) {
     counted += b.served[size_t(pair.second)].size();  // its station links
   }
   for (size_t s = 0; s < size_t(b.stationCount); ++s) walksFrom.first[s + 1] += walksFrom.first[s];
-  // Room for all that can be made, up to what can be kept.
-  size_t most = source.lines.size() * 2 + feed.transfers.size();
+  // Room for all that can be made, up to what can be kept, and for what
+  // one place can make beyond that (made, then dropped).
+  size_t most = source.lines.size() * 2, atOnePlace = 0;
   for (size_t s = 0; s < size_t(b.stationCount); ++s) {
-    most += b.served[s].size() * b.served[s].size();
-    for (auto [t, walk] : walksFrom[s]) most += b.served[s].size() * b.served[size_t(t)].size();
+    size_t here = b.served[s].size();
+    for (auto [t, walk] : walksFrom[s]) here += b.served[size_t(t)].size();
+    most += b.served[s].size() * here;
+    atOnePlace = std::max(atOnePlace, here);
   }
-  connections.reserve(std::min(most, size_t(kMaxConnections) + feed.transfers.size()));
+  const size_t room = std::min(most, size_t(kMaxConnections)) + atOnePlace + 2;
+  auto madeRoom = std::make_unique_for_overwrite<uint64_t[]>(room);
+  uint64_t* const made = madeRoom.get();  // packed (PackConnection), in stored order
+  size_t madeCount = 0;
   std::vector<uint8_t> changeWalk(size_t(b.stationCount));
   for (size_t s = 0; s < changeWalk.size(); ++s)
     changeWalk[s] = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
-  // From each position of each record: the positions it connects to, as
-  // (line << 40 | position << 8 | walk), which sort in stored order.
-  std::vector<uint64_t> targets;
-  std::vector<uint8_t> keep;
-  auto target = [](int line, int position, uint8_t walk) {
-    return uint64_t(uint32_t(line)) << 40 | uint64_t(uint32_t(position)) << 8 | walk;
-  };
   std::vector<uint64_t> placeTargets(b.served.items.size());
-  for (size_t n = 0; n < placeTargets.size(); ++n) placeTargets[n] = target(b.served.items[n].line, b.served.items[n].position, 0);
+  for (size_t n = 0; n < placeTargets.size(); ++n)
+    placeTargets[n] = PackConnection(0, 0, b.served.items[n].line, b.served.items[n].position, 0);
   for (size_t k = 0; k < source.lines.size(); ++k) {
     const auto& st = source.lines[k].stations;
     // A loop runs on from its last stop to its first in the same vehicle.
     const bool loop = st.size() >= 2 && st.front() == st.back();
     const bool twoWay = !IsOneWay(LineKindFromByte(source.lines[k].kind));
     const int lastPosition = int(st.size()) - 1;
+    // The connections from position j (stop place *from, if a stop) made
+    // at made + madeCount; as many kept as the bound leaves room for.
     auto connect = [&](int j, const uint32_t* from) {
-      size_t m = 0;  // the targets found; the buffer grows to the most at a station once
-      auto room = [&](size_t more) {
-        if (targets.size() < m + more) targets.resize(m + more);
-      };
+      uint64_t* const out = made + madeCount;
+      const uint64_t base = PackConnection(int(k), j, 0, 0, 0);
+      size_t m = 0;
       bool mixed = false;  // targets of more than one kind, to be sorted
       if (from) {
         const int s = st[size_t(j)];
         if (!noChange[size_t(s)]) {
-          const size_t first = b.served.first[size_t(s)], end = b.served.first[size_t(s) + 1];
-          if (keep.size() < end - first) keep.resize(end - first);
-          room(end - first);
-          MarkGainfulChanges(b.changePlaces, *from, first, end, keep.data());
-          for (size_t to = first; to < end; ++to) {
-            targets[m] = placeTargets[to] | changeWalk[size_t(s)];
-            m += keep[to - first];
-          }
+          m = AppendGainfulChanges(b.changePlaces, *from, b.served.first[size_t(s)], b.served.first[size_t(s) + 1],
+                                   placeTargets.data(), base | changeWalk[size_t(s)], out);
         }
         for (auto [t, walk] : walksFrom[size_t(s)]) {
           mixed = true;
-          room(b.served[size_t(t)].size());
-          for (const Place& to : b.served[size_t(t)]) targets[m++] = target(to.line, to.position, walk);
+          for (uint32_t n = b.served.first[size_t(t)]; n < b.served.first[size_t(t) + 1]; ++n)
+            out[m++] = base | placeTargets[n] | walk;
         }
       }
-      room(2);
       if (loop && j == lastPosition) {
-        targets[m++] = target(int(k), 0, 0);
+        out[m++] = base | PackConnection(0, 0, int(k), 0, 0);
         mixed = true;
       }
       if (loop && j == 0 && twoWay) {
-        targets[m++] = target(int(k), lastPosition, 0);
+        out[m++] = base | PackConnection(0, 0, int(k), lastPosition, 0);
         mixed = true;
       }
-      if (mixed) std::sort(targets.begin(), targets.begin() + long(m));
-      const size_t kept = std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0);
-      // Appended in one step, then written in place: a few thousand calls
-      // instead of one per connection.
-      const size_t at = connections.size();
-      connections.resize(at + kept);
-      SourceConnection* made = connections.data() + at;
-      for (size_t n = 0; n < kept; ++n) {
-        const uint64_t x = targets[n];
-        made[n] = {int(k), j, int(x >> 40), int(x >> 8 & 0xFFFFFFFF), uint8_t(x)};
-      }
+      if (mixed) std::sort(out, out + m);
+      madeCount += std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0);
       counted += m;
     };
     // Its stops in order, and the ends of a loop that are no stops.
@@ -1313,6 +1297,7 @@ BuildStatus MakeConnections(BuildState& b) {
   }
   // In-seat transfers between trips: the same vehicle runs on. One that
   // joins the ends of a change replaces it when stored.
+  std::vector<SourceConnection> inSeatRuns;
   const bool inSeat = std::any_of(feed.transfers.begin(), feed.transfers.end(), [](const GtfsTransfer& x) { return x.type == 4; });
   std::vector<int> recordOfTrip(inSeat ? feed.trips.size() : 0, -1);
   for (size_t k = 0; inSeat && k < b.plans.size(); ++k) {
@@ -1341,11 +1326,11 @@ BuildStatus MakeConnections(BuildState& b) {
     }
     if (fromPosition < 0 || toPosition < 0) continue;
     if (counted < size_t(kMaxConnections)) {
-      connections.push_back({from, fromPosition, to, toPosition, 0});  // the stored count is taken below
+      inSeatRuns.push_back({from, fromPosition, to, toPosition, 0});  // the stored count is taken below
     } else if (!isChange(s, placeOf(s, from, fromPosition), placeOf(s, to, toPosition))) {
       ++counted;
     } else if (counted == size_t(kMaxConnections)) {
-      connections.push_back({from, fromPosition, to, toPosition, 0});  // replaces a change: the network still fits
+      inSeatRuns.push_back({from, fromPosition, to, toPosition, 0});  // replaces a change: the network still fits
     }
   }
   if (counted > size_t(kMaxConnections)) {
@@ -1353,18 +1338,25 @@ BuildStatus MakeConnections(BuildState& b) {
                         std::to_string(kMaxConnections) + " fit: " + kSelectHint,
                     BuildStatus::kTooLarge);
   }
-  // Within the bound: the count as stored, with in-seat transfers that
-  // replace changes, is what the writer takes; kept for the writer when the
-  // caller asks for it.
-  BuiltConnections dropped;
-  BuiltConnections& stored = b.stored ? *b.stored : dropped;
+  // Within the bound: the connections of the source, then the count as
+  // stored, with in-seat transfers that replace changes; the stored ones
+  // made for the writer when the caller asks for them.
+  std::vector<SourceConnection>& connections = source.connections;
+  connections.resize(madeCount + inSeatRuns.size());
+  for (size_t n = 0; n < madeCount; ++n) connections[n] = UnpackConnection(made[n]);
+  std::copy(inSeatRuns.begin(), inSeatRuns.end(), connections.begin() + long(madeCount));
   source.generateConnections = false;
-  if (!BuildConnections(source, stored.list, stored.lineFirst, stored.lineEnd, b.error)) {
-    if (stored.list.size() <= size_t(kMaxConnections)) return BuildStatus::kRefused;
-    return b.Refuse(b.error + ": " + kSelectHint, BuildStatus::kTooLarge);
+  const std::span<const uint64_t> madeSpan(made, madeCount);
+  size_t links = 0;
+  for (const SourceWalk& w : source.walks) links += b.served[size_t(w.toStation)].size();
+  b.report.connections = int(madeCount + inSeatRuns.size() - ReplacedConnections(madeSpan, inSeatRuns));
+  b.report.stationLinks = int(links);
+  if (b.stored) {
+    std::vector<StoredWalk> walks;
+    walks.reserve(source.walks.size());
+    for (const SourceWalk& w : source.walks) walks.push_back({w.fromStation, w.toStation, w.walkTime});
+    StoreConnections(madeSpan, inSeatRuns, walks, placeTargets, b.served.first, source.lines, *b.stored);
   }
-  b.report.connections = stored.lineEnd.empty() ? 0 : stored.lineEnd.back();
-  b.report.stationLinks = int(stored.list.size()) - b.report.connections;
   return BuildStatus::kBuilt;
 }
 

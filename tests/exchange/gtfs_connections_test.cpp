@@ -179,6 +179,15 @@ std::string WriteBoth(const std::string& feed, const GtfsImportOptions& options,
   if (bytes.empty()) return "writer with the build's connections: " + error;
   if (bytes != WriteNetworkFile(source, &error)) return "the writer on its own writes another file";
   if (report.connections + report.stationLinks != int(built.list.size())) return "the report counts others";
+  // Without the stored connections asked for, they are only counted.
+  NetworkSource counted;
+  GtfsImportReport countedReport;
+  if (!ImportGtfsFeed(feed, options, counted, countedReport, error)) return "refused when only counting: " + error;
+  if (countedReport.connections != report.connections || countedReport.stationLinks != report.stationLinks)
+    return "counted without storing: " + std::to_string(countedReport.connections) + " + " +
+           std::to_string(countedReport.stationLinks) + ", stored " + std::to_string(report.connections) + " + " +
+           std::to_string(report.stationLinks);
+  if (WriteNetworkFile(counted, &error) != bytes) return "the source built without storing writes another file";
   return "";
 }
 
@@ -255,6 +264,13 @@ TEST(GtfsConnections, InSeatTransfersReplaceChangesAtTheBound) {
   ASSERT_TRUE(ImportGtfsFeed(temp.path.string(), {}, source, report, error, &built)) << error;
   EXPECT_EQ(kMaxConnections, report.connections + report.stationLinks);
   EXPECT_EQ(walks, report.stationLinks);
+  {  // counted alike when they are not stored
+    NetworkSource counted;
+    GtfsImportReport countedReport;
+    ASSERT_TRUE(ImportGtfsFeed(temp.path.string(), {}, counted, countedReport, error)) << error;
+    EXPECT_EQ(report.connections, countedReport.connections);
+    EXPECT_EQ(report.stationLinks, countedReport.stationLinks);
+  }
   int first = -1, second = -1;  // the records of routes r0 and r1
   for (size_t k = 0; k < source.lines.size(); ++k) {
     if (source.lines[k].name == u"R0") first = int(k);
