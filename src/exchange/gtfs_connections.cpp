@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace ruvex {
 namespace {
@@ -73,31 +74,40 @@ void NumberRides(const FlatLists<int>& recordStops, RideNumbers& rides) {
 }
 
 void MarkGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end, uint8_t* keep) {
+  // Four places at a time in vectors of the compiler's (those of every
+  // x86-64 machine), truth values as all bits set or none, combined without
+  // branches: either answer is common.
+  using Lanes = int32_t __attribute__((vector_size(16)));
+  using Bytes = uint8_t __attribute__((vector_size(4)));
+  constexpr size_t kLanes = sizeof(Lanes) / sizeof(int32_t);
+  static_assert(kPlaceBlock % kLanes == 0);
+  auto load = [](const auto* column, size_t n) {
+    Lanes v;
+    std::memcpy(&v, column + n, sizeof v);
+    return v;
+  };
+  auto all = [](bool truth) { return truth ? int32_t(-1) : int32_t(0); };
   const int32_t line = places.line[from], fp = places.previous[from], fn = places.next[from];
-  const uint32_t ff = places.forward[from], fb = places.backward[from], flags = places.flags[from];
-  // Truth values as 0 and 1, combined without branches, so that the loop
-  // runs on vectors: either answer is common.
-  const uint32_t through = uint32_t(fp >= 0) & uint32_t(fn >= 0);
-  const uint32_t fromTwoWay = flags & kPlaceTwoWay, fromCircle = uint32_t((flags & kPlaceCircle) != 0);
-  const uint32_t fromPointless = (fromTwoWay ^ 1) & uint32_t((flags & kPlaceFirstStop) != 0);
-  const int32_t* lines = places.line.data();
-  const int32_t* previous = places.previous.data();
-  const int32_t* next = places.next.data();
-  const uint32_t* forward = places.forward.data();
-  const uint32_t* backward = places.backward.data();
-  const uint32_t* toFlags = places.flags.data();
-  for (size_t n = first; n < end; ++n) {
-    const uint32_t f = toFlags[n];
-    const uint32_t toTwoWay = f & kPlaceTwoWay, last = uint32_t((f & kPlaceLastStop) != 0);
-    const uint32_t firstStop = uint32_t((f & kPlaceFirstStop) != 0);
-    const uint32_t inside = through & ((uint32_t(fp == previous[n]) & uint32_t(fn == next[n])) |
-                                       (uint32_t(fp == next[n]) & uint32_t(fn == previous[n])));
-    const uint32_t circle = fromCircle | uint32_t((f & kPlaceCircle) != 0);
-    const uint32_t pointless = fromPointless | ((toTwoWay ^ 1) & last);
-    const uint32_t coveredForward = uint32_t(forward[n] == ff) | (fromTwoWay & uint32_t(forward[n] == fb));
-    const uint32_t coveredBackward = uint32_t(backward[n] == ff) | (fromTwoWay & uint32_t(backward[n] == fb));
-    const uint32_t gains = ((last | coveredForward) ^ 1) | (toTwoWay & (firstStop ^ 1) & (coveredBackward ^ 1));
-    keep[n - first] = uint8_t(uint32_t(lines[n] != line) & (inside ^ 1) & (circle | ((pointless ^ 1) & gains)));
+  const int32_t ff = int32_t(places.forward[from]), fb = int32_t(places.backward[from]);
+  const uint32_t flags = places.flags[from];
+  const int32_t through = all(fp >= 0 && fn >= 0);
+  const int32_t fromTwoWay = all(flags & kPlaceTwoWay), fromCircle = all(flags & kPlaceCircle);
+  const int32_t fromPointless = all(!(flags & kPlaceTwoWay) && (flags & kPlaceFirstStop));
+  for (size_t n = first; n < end; n += kLanes) {
+    const Lanes f = load(places.flags.data(), n), previous = load(places.previous.data(), n);
+    const Lanes next = load(places.next.data(), n);
+    const Lanes forward = load(places.forward.data(), n), backward = load(places.backward.data(), n);
+    const Lanes toTwoWay = (f & int32_t(kPlaceTwoWay)) != 0, last = (f & int32_t(kPlaceLastStop)) != 0;
+    const Lanes firstStop = (f & int32_t(kPlaceFirstStop)) != 0, toCircle = (f & int32_t(kPlaceCircle)) != 0;
+    const Lanes inside = through & (((previous == fp) & (next == fn)) | ((next == fp) & (previous == fn)));
+    const Lanes circle = fromCircle | toCircle;
+    const Lanes pointless = fromPointless | (~toTwoWay & last);
+    const Lanes coveredForward = (forward == ff) | (fromTwoWay & (forward == fb));
+    const Lanes coveredBackward = (backward == ff) | (fromTwoWay & (backward == fb));
+    const Lanes gains = ~(last | coveredForward) | (toTwoWay & ~firstStop & ~coveredBackward);
+    const Lanes kept = (load(places.line.data(), n) != line) & ~inside & (circle | (~pointless & gains));
+    const Bytes bytes = __builtin_convertvector(kept & 1, Bytes);
+    std::memcpy(keep + (n - first), &bytes, sizeof bytes);
   }
 }
 
@@ -119,15 +129,28 @@ size_t AppendGainfulChanges(const ChangePlaces& places, size_t from, size_t firs
   return m;
 }
 
+size_t CountGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end) {
+  constexpr size_t kBlock = 64;
+  uint8_t keep[kBlock];
+  size_t m = 0;
+  for (size_t at = first; at < end; at += kBlock) {
+    const size_t stop = std::min(end, at + kBlock);
+    MarkGainfulChanges(places, from, at, stop, keep);
+    for (size_t n = 0; n < stop - at; ++n) m += keep[n];
+  }
+  return m;
+}
+
 namespace {
+
+uint64_t Packed(const SourceConnection& c) {
+  return PackConnection(c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime);
+}
 
 // The added connections packed, by key, only the last given of each key.
 std::vector<uint64_t> LastOfEachKey(std::span<const SourceConnection> added) {
   std::vector<uint64_t> packed(added.size());
-  for (size_t n = 0; n < added.size(); ++n) {
-    const SourceConnection& c = added[n];
-    packed[n] = PackConnection(c.fromLine, c.fromIndex, c.toLine, c.toIndex, c.walkTime);
-  }
+  for (size_t n = 0; n < added.size(); ++n) packed[n] = Packed(added[n]);
   std::stable_sort(packed.begin(), packed.end(),
                    [](uint64_t x, uint64_t y) { return PackedKey(x) < PackedKey(y); });
   size_t kept = 0;
@@ -141,7 +164,7 @@ std::vector<uint64_t> LastOfEachKey(std::span<const SourceConnection> added) {
 
 }  // namespace
 
-void StoreConnections(std::span<const uint64_t> made, std::span<const SourceConnection> added,
+void StoreConnections(std::span<const SourceConnection> made, std::span<const SourceConnection> added,
                       std::span<const StoredWalk> walks, std::span<const uint64_t> placeTargets,
                       std::span<const uint32_t> placeFirst, const std::vector<SourceLine>& lines,
                       BuiltConnections& stored) {
@@ -168,11 +191,13 @@ void StoreConnections(std::span<const uint64_t> made, std::span<const SourceConn
   // Both in key order: merged, an added one in place of a made one of its key.
   size_t i = 0, e = 0;
   while (i < made.size() || e < extra.size()) {
-    if (e < extra.size() && (i == made.size() || PackedKey(extra[e]) <= PackedKey(made[i]))) {
-      if (i < made.size() && PackedKey(extra[e]) == PackedKey(made[i])) ++i;
+    const uint64_t next = i < made.size() ? Packed(made[i]) : 0;
+    if (e < extra.size() && (i == made.size() || PackedKey(extra[e]) <= PackedKey(next))) {
+      if (i < made.size() && PackedKey(extra[e]) == PackedKey(next)) ++i;
       take(extra[e++]);
     } else {
-      take(made[i++]);
+      take(next);
+      ++i;
     }
   }
   for (size_t k = 0, end = 0; k < lines.size(); ++k) {
@@ -196,13 +221,13 @@ void StoreConnections(std::span<const uint64_t> made, std::span<const SourceConn
   stored.list.resize(count);
 }
 
-size_t ReplacedConnections(std::span<const uint64_t> made, std::span<const SourceConnection> added) {
+size_t ReplacedConnections(std::span<const SourceConnection> made, std::span<const SourceConnection> added) {
   const std::vector<uint64_t> extra = LastOfEachKey(added);
   size_t replaced = added.size() - extra.size();
   for (uint64_t x : extra) {
     auto at = std::lower_bound(made.begin(), made.end(), PackedKey(x),
-                               [](uint64_t m, uint64_t key) { return PackedKey(m) < key; });
-    replaced += at != made.end() && PackedKey(*at) == PackedKey(x);
+                               [](const SourceConnection& m, uint64_t key) { return PackedKey(Packed(m)) < key; });
+    replaced += at != made.end() && PackedKey(Packed(*at)) == PackedKey(x);
   }
   return replaced;
 }

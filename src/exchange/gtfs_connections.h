@@ -51,6 +51,10 @@ inline constexpr uint32_t kPlaceCircle = 2;     // its record is a circle line
 inline constexpr uint32_t kPlaceFirstStop = 4;  // the record's first stop
 inline constexpr uint32_t kPlaceLastStop = 8;   // the record's last stop
 
+// The places are weighed in blocks: each column has room for kPlaceBlock - 1
+// places past the last (of any value), and `keep` for whole blocks.
+inline constexpr size_t kPlaceBlock = 16;
+
 // For each place n in [first, end): keep[n - first] = 1 when a change from
 // place `from` to it can gain something, else 0. Not to the same record;
 // not where the two records run together through the station (changing
@@ -78,9 +82,11 @@ inline SourceConnection UnpackConnection(uint64_t x) {
 // (MarkGainfulChanges), in place order, and returns how many.
 size_t AppendGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end,
                             const uint64_t* targets, uint64_t base, uint64_t* out);
+// How many AppendGainfulChanges would append.
+size_t CountGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end);
 
 // The connections as stored (as BuildConnections gives them): `made` in
-// stored order with distinct keys, then `added` (made later, in any order;
+// stored order with distinct keys (lines and positions below 4096), then `added` (made later, in any order;
 // of two with one key the later is kept, so that one of `added` replaces
 // one of `made`), then the station links: from each walk one to every
 // place at its target station, as `placeTargets` (packed with no record
@@ -90,14 +96,14 @@ struct StoredWalk {
   int fromStation, toStation;
   uint8_t walk;
 };
-void StoreConnections(std::span<const uint64_t> made, std::span<const SourceConnection> added,
+void StoreConnections(std::span<const SourceConnection> made, std::span<const SourceConnection> added,
                       std::span<const StoredWalk> walks, std::span<const uint64_t> placeTargets,
                       std::span<const uint32_t> placeFirst, const std::vector<SourceLine>& lines,
                       BuiltConnections& stored);
 
 // How many of `added` have the key of one of `made` (sorted, distinct keys)
 // or of a later one of `added`: those the stored connections hold once.
-size_t ReplacedConnections(std::span<const uint64_t> made, std::span<const SourceConnection> added);
+size_t ReplacedConnections(std::span<const SourceConnection> made, std::span<const SourceConnection> added);
 
 // A set of records (at most 256) as bits.
 using RecordSet = std::array<uint64_t, 4>;

@@ -977,15 +977,38 @@ BuildStatus NumberStations(BuildState& b) {
                 });
   b.stationCount = int(stationGroup.size());
   b.stationStop.resize(size_t(b.stationCount));
-  std::vector<std::vector<WideText>> stationRoutes(size_t(b.stationCount));
   for (int s = 0; s < b.stationCount; ++s) b.stationStop[size_t(s)] = b.groups.groupStop[size_t(stationGroup[size_t(s)])];
+  // The names of the routes serving each station, in the order the records
+  // meet them. Each route's name is made once and numbered (routes of one
+  // name share a number; at most kMaxLines routes have records); a
+  // station's names are marked by number as bits, and listed as (station,
+  // number) in the order first met.
+  std::vector<int> routeName(feed.routes.size(), -1);
+  std::vector<WideText> names;
+  std::vector<RecordSet> named(size_t(b.stationCount), RecordSet{});  // a route counts as a record
+  std::vector<std::pair<int, int>> met;  // (station, name)
   for (const RecordPlan& p : b.plans) {
-    const GtfsRoute& r = feed.routes[size_t(p.route)];
-    WideText name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
-    for (int s : p.stations) {
-      auto& list = stationRoutes[size_t(s)];
-      if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+    int& id = routeName[size_t(p.route)];
+    if (id < 0) {
+      const GtfsRoute& r = feed.routes[size_t(p.route)];
+      WideText name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
+      id = int(std::find(names.begin(), names.end(), name) - names.begin());
+      if (size_t(id) == names.size()) names.push_back(std::move(name));
     }
+    const uint64_t bit = uint64_t(1) << (id % 64);
+    for (int s : p.stations) {
+      uint64_t& word = named[size_t(s)][size_t(id) / 64];
+      if (word & bit) continue;
+      word |= bit;
+      met.push_back({s, id});
+    }
+  }
+  std::vector<std::vector<WideText>> stationRoutes(size_t(b.stationCount));
+  {
+    std::vector<uint32_t> count(size_t(b.stationCount), 0);
+    for (auto [s, id] : met) ++count[size_t(s)];
+    for (size_t s = 0; s < count.size(); ++s) stationRoutes[s].reserve(count[s]);
+    for (auto [s, id] : met) stationRoutes[size_t(s)].push_back(names[size_t(id)]);
   }
   b.source.stations = DistinctStationNames(feed, b.stationStop, stationRoutes);
   b.report.stationStops = b.stationStop;
@@ -1119,8 +1142,9 @@ void FindPlaces(BuildState& b) {
   const size_t places = served.first.back();
   served.items.resize(places);
   ChangePlaces& columns = b.changePlaces;
-  for (auto* column : {&columns.line, &columns.previous, &columns.next}) column->resize(places);
-  for (auto* column : {&columns.forward, &columns.backward, &columns.flags}) column->resize(places);
+  // With room past the last place for the blocks the changes are weighed in.
+  for (auto* column : {&columns.line, &columns.previous, &columns.next}) column->resize(places + kPlaceBlock - 1);
+  for (auto* column : {&columns.forward, &columns.backward, &columns.flags}) column->resize(places + kPlaceBlock - 1);
   b.stopPlaces.resize(recordStops.items.size());
   std::vector<uint32_t> next(served.first.begin(), served.first.end() - 1);
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -1147,9 +1171,9 @@ void FindPlaces(BuildState& b) {
 // Whether a change from the place served.items[from] to served.items[to]
 // at one station can gain something (MarkGainfulChanges).
 bool ChangeCanGain(const BuildState& b, size_t from, size_t to) {
-  uint8_t keep = 0;
-  MarkGainfulChanges(b.changePlaces, from, to, to + 1, &keep);
-  return keep != 0;
+  uint8_t keep[kPlaceBlock];
+  MarkGainfulChanges(b.changePlaces, from, to, to + 1, keep);
+  return keep[0] != 0;
 }
 
 // What transfers.txt says of the stations: the change time at each (-1
@@ -1232,69 +1256,97 @@ BuildStatus MakeConnections(BuildState& b) {
     counted += b.served[size_t(pair.second)].size();  // its station links
   }
   for (size_t s = 0; s < size_t(b.stationCount); ++s) walksFrom.first[s + 1] += walksFrom.first[s];
-  // Room for all that can be made, up to what can be kept, and for what
-  // one place can make beyond that (made, then dropped).
-  size_t most = source.lines.size() * 2, atOnePlace = 0;
+  // Where connections start, in stored order: each record's stops in order,
+  // and the ends of a loop that are no stops (place -1).
+  struct Start {
+    int line, position;
+    int64_t place;
+  };
+  std::vector<Start> starts;
+  std::vector<uint32_t> startsOf(source.lines.size() + 1, 0);  // record k's: [startsOf[k], startsOf[k + 1])
+  starts.reserve(b.recordStops.items.size() + 2 * source.lines.size());
+  for (size_t k = 0; k < source.lines.size(); ++k) {
+    const auto& st = source.lines[k].stations;
+    // A loop runs on from its last stop to its first in the same vehicle.
+    const bool loop = st.size() >= 2 && st.front() == st.back();
+    if (loop && st.front() < 0) starts.push_back({int(k), 0, -1});
+    for (uint32_t n = b.recordStops.first[k]; n < b.recordStops.first[k + 1]; ++n)
+      starts.push_back({int(k), b.served.items[b.stopPlaces[n]].position, int64_t(b.stopPlaces[n])});
+    if (loop && st.back() < 0) starts.push_back({int(k), int(st.size()) - 1, -1});
+    startsOf[k + 1] = uint32_t(starts.size());
+  }
+  // The most one start can make: its changes, walks and two loop runs.
+  size_t most = 0, atOnePlace = 0;
   for (size_t s = 0; s < size_t(b.stationCount); ++s) {
     size_t here = b.served[s].size();
     for (auto [t, walk] : walksFrom[s]) here += b.served[size_t(t)].size();
     most += b.served[s].size() * here;
     atOnePlace = std::max(atOnePlace, here);
   }
-  const size_t room = std::min(most, size_t(kMaxConnections)) + atOnePlace + 2;
-  auto madeRoom = std::make_unique_for_overwrite<uint64_t[]>(room);
-  uint64_t* const made = madeRoom.get();  // packed (PackConnection), in stored order
-  size_t madeCount = 0;
   std::vector<uint8_t> changeWalk(size_t(b.stationCount));
   for (size_t s = 0; s < changeWalk.size(); ++s)
     changeWalk[s] = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
   std::vector<uint64_t> placeTargets(b.served.items.size());
   for (size_t n = 0; n < placeTargets.size(); ++n)
     placeTargets[n] = PackConnection(0, 0, b.served.items[n].line, b.served.items[n].position, 0);
-  for (size_t k = 0; k < source.lines.size(); ++k) {
-    const auto& st = source.lines[k].stations;
-    // A loop runs on from its last stop to its first in the same vehicle.
+  // The connections from start i, packed (PackConnection) in stored order
+  // into `out`, which has room for atOnePlace + 2; with out none, only
+  // counted.
+  auto connect = [&](size_t i, uint64_t* out) {
+    const Start& from = starts[i];
+    const auto& st = source.lines[size_t(from.line)].stations;
+    const int j = from.position, lastPosition = int(st.size()) - 1;
     const bool loop = st.size() >= 2 && st.front() == st.back();
-    const bool twoWay = !IsOneWay(LineKindFromByte(source.lines[k].kind));
-    const int lastPosition = int(st.size()) - 1;
-    // The connections from position j (stop place *from, if a stop) made
-    // at made + madeCount; as many kept as the bound leaves room for.
-    auto connect = [&](int j, const uint32_t* from) {
-      uint64_t* const out = made + madeCount;
-      const uint64_t base = PackConnection(int(k), j, 0, 0, 0);
-      size_t m = 0;
-      bool mixed = false;  // targets of more than one kind, to be sorted
-      if (from) {
-        const int s = st[size_t(j)];
-        if (!noChange[size_t(s)]) {
-          m = AppendGainfulChanges(b.changePlaces, *from, b.served.first[size_t(s)], b.served.first[size_t(s) + 1],
-                                   placeTargets.data(), base | changeWalk[size_t(s)], out);
-        }
-        for (auto [t, walk] : walksFrom[size_t(s)]) {
-          mixed = true;
-          for (uint32_t n = b.served.first[size_t(t)]; n < b.served.first[size_t(t) + 1]; ++n)
-            out[m++] = base | placeTargets[n] | walk;
-        }
+    const bool twoWay = !IsOneWay(LineKindFromByte(source.lines[size_t(from.line)].kind));
+    const uint64_t base = PackConnection(from.line, j, 0, 0, 0);
+    size_t m = 0;
+    bool mixed = false;  // targets of more than one kind, to be sorted
+    if (from.place >= 0) {
+      const int s = st[size_t(j)];
+      const size_t first = b.served.first[size_t(s)], end = b.served.first[size_t(s) + 1];
+      if (noChange[size_t(s)]) {
+      } else if (out) {
+        m = AppendGainfulChanges(b.changePlaces, size_t(from.place), first, end, placeTargets.data(),
+                                 base | changeWalk[size_t(s)], out);
+      } else {
+        m = CountGainfulChanges(b.changePlaces, size_t(from.place), first, end);
       }
-      if (loop && j == lastPosition) {
-        out[m++] = base | PackConnection(0, 0, int(k), 0, 0);
+      for (auto [t, walk] : walksFrom[size_t(s)]) {
         mixed = true;
+        for (uint32_t n = b.served.first[size_t(t)]; n < b.served.first[size_t(t) + 1]; ++n, ++m) {
+          if (out) out[m] = base | placeTargets[n] | walk;
+        }
       }
-      if (loop && j == 0 && twoWay) {
-        out[m++] = base | PackConnection(0, 0, int(k), lastPosition, 0);
-        mixed = true;
-      }
-      if (mixed) std::sort(out, out + m);
-      madeCount += std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0);
-      counted += m;
-    };
-    // Its stops in order, and the ends of a loop that are no stops.
-    if (loop && st.front() < 0) connect(0, nullptr);
-    for (uint32_t n = b.recordStops.first[k]; n < b.recordStops.first[k + 1]; ++n) {
-      connect(b.served.items[b.stopPlaces[n]].position, &b.stopPlaces[n]);
     }
-    if (loop && st.back() < 0) connect(lastPosition, nullptr);
+    if (loop && j == lastPosition) {
+      if (out) out[m] = base | PackConnection(0, 0, from.line, 0, 0);
+      ++m;
+      mixed = true;
+    }
+    if (loop && j == 0 && twoWay) {
+      if (out) out[m] = base | PackConnection(0, 0, from.line, lastPosition, 0);
+      ++m;
+      mixed = true;
+    }
+    if (mixed && out) std::sort(out, out + m);
+    return m;
+  };
+  // Counted side by side (records handed out in order), then kept in order
+  // while the bound leaves room: made[i] of start i from madeAt[i]. A
+  // thread pays for some 12 000 pairs of places weighed (about 30 us).
+  constexpr size_t kChangePairsPerThread = 12000;
+  const unsigned threads = BuildThreads(most, kChangePairsPerThread);
+  std::vector<uint32_t> made(starts.size()), madeAt(starts.size() + 1, 0);
+  ParallelBuild(source.lines.size(), threads, [&](size_t k, unsigned) {
+    for (uint32_t i = startsOf[k]; i < startsOf[k + 1]; ++i) made[i] = uint32_t(connect(i, nullptr));
+  });
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const size_t m = made[i];
+    made[i] = uint32_t(std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0));
+    madeAt[i + 1] = madeAt[i] + made[i];
+    counted += m;
   }
+  const size_t madeCount = madeAt.back();
   // In-seat transfers between trips: the same vehicle runs on. One that
   // joins the ends of a change replaces it when stored.
   std::vector<SourceConnection> inSeatRuns;
@@ -1338,15 +1390,25 @@ BuildStatus MakeConnections(BuildState& b) {
                         std::to_string(kMaxConnections) + " fit: " + kSelectHint,
                     BuildStatus::kTooLarge);
   }
-  // Within the bound: the connections of the source, then the count as
+  // Within the bound: the connections of the source, made once more side
+  // by side, each start's where the counts put them; then the count as
   // stored, with in-seat transfers that replace changes; the stored ones
   // made for the writer when the caller asks for them.
   std::vector<SourceConnection>& connections = source.connections;
   connections.resize(madeCount + inSeatRuns.size());
-  for (size_t n = 0; n < madeCount; ++n) connections[n] = UnpackConnection(made[n]);
+  std::vector<std::vector<uint64_t>> scratch(threads, std::vector<uint64_t>(atOnePlace + 2));
+  ParallelBuild(source.lines.size(), threads, [&](size_t k, unsigned worker) {
+    uint64_t* const out = scratch[worker].data();
+    for (uint32_t i = startsOf[k]; i < startsOf[k + 1]; ++i) {
+      if (!made[i]) continue;
+      connect(i, out);
+      SourceConnection* to = connections.data() + madeAt[i];
+      for (uint32_t n = 0; n < made[i]; ++n) to[n] = UnpackConnection(out[n]);
+    }
+  });
   std::copy(inSeatRuns.begin(), inSeatRuns.end(), connections.begin() + long(madeCount));
   source.generateConnections = false;
-  const std::span<const uint64_t> madeSpan(made, madeCount);
+  const std::span<const SourceConnection> madeSpan(connections.data(), madeCount);
   size_t links = 0;
   for (const SourceWalk& w : source.walks) links += b.served[size_t(w.toStation)].size();
   b.report.connections = int(madeCount + inSeatRuns.size() - ReplacedConnections(madeSpan, inSeatRuns));
