@@ -232,11 +232,84 @@ size_t ReplacedConnections(std::span<const SourceConnection> made, std::span<con
   return replaced;
 }
 
+namespace {
+
+// The hardest journey from a set of `froms` to one of `tos`: from each, by
+// levels of changes, `within[k]` the records reached with at most k changes
+// (the last all that it reaches). The fewest changes to a set is the first
+// k whose records meet it; for most pairs only whether they need more than
+// the most found so far is asked.
+HardestJourney HardestBetween(std::span<const RecordSet> froms, std::span<const RecordSet> tos,
+                              const std::vector<RecordSet>& onward, const std::vector<RecordSet>& changed) {
+  HardestJourney result;
+  std::vector<RecordSet> within;
+  for (const RecordSet& from : froms) {
+    within.clear();
+    RecordSet reached{}, level{};
+    for (RecordSet todo = from; Any(todo);) {
+      const RecordSet& r = onward[size_t(Take(todo))];
+      for (size_t w = 0; w < 4; ++w) level[w] |= r[w];
+    }
+    while (Any(level)) {
+      for (size_t w = 0; w < 4; ++w) reached[w] |= level[w];
+      within.push_back(reached);
+      RecordSet following{};
+      for (RecordSet todo = level; Any(todo);) {
+        const RecordSet& r = changed[size_t(Take(todo))];
+        for (size_t w = 0; w < 4; ++w) following[w] |= r[w];
+      }
+      for (size_t w = 0; w < 4; ++w) level[w] = following[w] & ~reached[w];
+    }
+    const size_t levels = within.size();
+    for (const RecordSet& to : tos) {
+      if (levels == 0 || !Meet(within[levels - 1], to)) {
+        result.disconnected = true;
+        continue;
+      }
+      size_t k = std::min(size_t(std::max(result.changes, 0)), levels - 1);
+      if (Meet(within[k], to)) {  // no more than the most so far (0 when none was found)
+        result.changes = std::max(result.changes, 0);
+        continue;
+      }
+      while (!Meet(within[k], to)) ++k;
+      result.changes = int(k);
+    }
+  }
+  return result;
+}
+
+int Count(const RecordSet& r) {
+  return std::popcount(r[0]) + std::popcount(r[1]) + std::popcount(r[2]) + std::popcount(r[3]);
+}
+
+bool Within(const RecordSet& part, const RecordSet& whole) {
+  return ((part[0] & ~whole[0]) | (part[1] & ~whole[1]) | (part[2] & ~whole[2]) | (part[3] & ~whole[3])) == 0;
+}
+
+}  // namespace
+
 HardestJourney FindHardestJourney(int records, std::span<const SourceConnection> connections,
                                   std::span<const RecordSet> stationRecords) {
   const size_t L = size_t(records);
   std::vector<RecordSet> byChange(L, RecordSet{}), inSeat(L, RecordSet{});
-  for (const SourceConnection& c : connections) Add((c.walkTime > 0 ? byChange : inSeat)[size_t(c.fromLine)], c.toLine);
+  // The connections of one record come one after another (all but a few):
+  // gathered in registers, then added to the record's sets.
+  for (size_t n = 0; n < connections.size();) {
+    const int line = connections[n].fromLine;
+    RecordSet change{}, seat{};
+    for (; n < connections.size() && connections[n].fromLine == line; ++n) {
+      const SourceConnection& c = connections[n];
+      const uint64_t bit = uint64_t(1) << (c.toLine % 64);
+      const size_t w = size_t(c.toLine) / 64;
+      const bool walk = c.walkTime > 0;
+      change[w] |= walk ? bit : 0;
+      seat[w] |= walk ? 0 : bit;
+    }
+    for (size_t w = 0; w < 4; ++w) {
+      byChange[size_t(line)][w] |= change[w];
+      inSeat[size_t(line)][w] |= seat[w];
+    }
+  }
   // onward[x]: the records the same vehicle runs on to from x, x included;
   // changed[x]: those reached from x by one change and riding on.
   std::vector<RecordSet> onward(L, RecordSet{});
@@ -267,47 +340,21 @@ HardestJourney FindHardestJourney(int records, std::span<const SourceConnection>
   std::vector<RecordSet> sets(stationRecords.begin(), stationRecords.end());
   std::sort(sets.begin(), sets.end());
   sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-
-  // From each set F, breadth-first by levels: within[k] holds the records
-  // reached with at most k changes (the last all that F reaches). The
-  // fewest changes to a set T is the first k whose records meet T; for
-  // most pairs only whether they need more than the most found so far is
-  // asked.
-  HardestJourney result;
-  std::vector<RecordSet> within;
-  for (const RecordSet& from : sets) {
-    within.clear();
-    RecordSet reached{}, level{};
-    for (RecordSet todo = from; Any(todo);) {
-      const RecordSet& r = onward[size_t(Take(todo))];
-      for (size_t w = 0; w < 4; ++w) level[w] |= r[w];
-    }
-    while (Any(level)) {
-      for (size_t w = 0; w < 4; ++w) reached[w] |= level[w];
-      within.push_back(reached);
-      RecordSet following{};
-      for (RecordSet todo = level; Any(todo);) {
-        const RecordSet& r = changed[size_t(Take(todo))];
-        for (size_t w = 0; w < 4; ++w) following[w] |= r[w];
-      }
-      for (size_t w = 0; w < 4; ++w) level[w] = following[w] & ~reached[w];
-    }
-    const size_t levels = within.size();
-    for (const RecordSet& to : sets) {
-      if (levels == 0 || !Meet(within[levels - 1], to)) {
-        result.disconnected = true;
-        continue;
-      }
-      size_t k = std::min(size_t(std::max(result.changes, 0)), levels - 1);
-      if (Meet(within[k], to)) {  // no more than the most so far (0 when none was found)
-        result.changes = std::max(result.changes, 0);
-        continue;
-      }
-      while (!Meet(within[k], to)) ++k;
-      result.changes = int(k);
-    }
+  // A station served by all the records of another (and more) is reached
+  // from it, and reaches it, as fast: when every pair is linked, the
+  // hardest journey lies between two of the sets that hold no other. Their
+  // pairs show whether every pair is linked (one that is not has such a
+  // pair within it); when not, all pairs are weighed.
+  std::vector<RecordSet> least;
+  std::vector<std::pair<int, size_t>> bySize(sets.size());
+  for (size_t n = 0; n < sets.size(); ++n) bySize[n] = {Count(sets[n]), n};
+  std::sort(bySize.begin(), bySize.end());
+  for (auto [size, n] : bySize) {
+    if (std::none_of(least.begin(), least.end(), [&](const RecordSet& l) { return Within(l, sets[n]); }))
+      least.push_back(sets[n]);
   }
-  return result;
+  const HardestJourney result = HardestBetween(least, least, onward, changed);
+  return result.disconnected ? HardestBetween(sets, sets, onward, changed) : result;
 }
 
 }  // namespace ruvex
