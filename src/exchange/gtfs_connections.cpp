@@ -235,24 +235,27 @@ size_t ReplacedConnections(std::span<const SourceConnection> made, std::span<con
 namespace {
 
 // The hardest journey from a set of `froms` to one of `tos`: from each, by
-// levels of changes, `within[k]` the records reached with at most k changes
-// (the last all that it reaches). The fewest changes to a set is the first
-// k whose records meet it; for most pairs only whether they need more than
-// the most found so far is asked.
+// levels of changes, the records reached with at most k changes, until
+// every set of `tos` is met (the fewest changes to a set is the first k
+// whose records meet it) or nothing more is reached.
 HardestJourney HardestBetween(std::span<const RecordSet> froms, std::span<const RecordSet> tos,
                               const std::vector<RecordSet>& onward, const std::vector<RecordSet>& changed) {
   HardestJourney result;
-  std::vector<RecordSet> within;
+  std::vector<uint32_t> pending;  // the tos not met yet
   for (const RecordSet& from : froms) {
-    within.clear();
+    pending.resize(tos.size());
+    for (size_t n = 0; n < tos.size(); ++n) pending[n] = uint32_t(n);
     RecordSet reached{}, level{};
     for (RecordSet todo = from; Any(todo);) {
       const RecordSet& r = onward[size_t(Take(todo))];
       for (size_t w = 0; w < 4; ++w) level[w] |= r[w];
     }
-    while (Any(level)) {
+    for (int changes = 0; Any(level); ++changes) {
       for (size_t w = 0; w < 4; ++w) reached[w] |= level[w];
-      within.push_back(reached);
+      const size_t before = pending.size();
+      std::erase_if(pending, [&](uint32_t n) { return Meet(reached, tos[n]); });
+      if (pending.size() < before) result.changes = std::max(result.changes, changes);
+      if (pending.empty()) break;
       RecordSet following{};
       for (RecordSet todo = level; Any(todo);) {
         const RecordSet& r = changed[size_t(Take(todo))];
@@ -260,20 +263,7 @@ HardestJourney HardestBetween(std::span<const RecordSet> froms, std::span<const 
       }
       for (size_t w = 0; w < 4; ++w) level[w] = following[w] & ~reached[w];
     }
-    const size_t levels = within.size();
-    for (const RecordSet& to : tos) {
-      if (levels == 0 || !Meet(within[levels - 1], to)) {
-        result.disconnected = true;
-        continue;
-      }
-      size_t k = std::min(size_t(std::max(result.changes, 0)), levels - 1);
-      if (Meet(within[k], to)) {  // no more than the most so far (0 when none was found)
-        result.changes = std::max(result.changes, 0);
-        continue;
-      }
-      while (!Meet(within[k], to)) ++k;
-      result.changes = int(k);
-    }
+    if (!pending.empty()) result.disconnected = true;
   }
   return result;
 }
@@ -297,19 +287,19 @@ HardestJourney FindHardestJourney(int records, std::span<const SourceConnection>
   for (size_t n = 0; n < connections.size();) {
     const int line = connections[n].fromLine;
     RecordSet change{}, seat{};
-    for (; n < connections.size() && connections[n].fromLine == line; ++n) {
-      const SourceConnection& c = connections[n];
-      const uint64_t bit = uint64_t(1) << (c.toLine % 64);
-      const size_t w = size_t(c.toLine) / 64;
-      const bool walk = c.walkTime > 0;
-      change[w] |= walk ? bit : 0;
-      seat[w] |= walk ? 0 : bit;
-    }
+    for (; n < connections.size() && connections[n].fromLine == line; ++n)
+      AddLeadingTo(change, seat, connections[n].toLine, connections[n].walkTime);
     for (size_t w = 0; w < 4; ++w) {
       byChange[size_t(line)][w] |= change[w];
       inSeat[size_t(line)][w] |= seat[w];
     }
   }
+  return FindHardestJourney(byChange, inSeat, stationRecords);
+}
+
+HardestJourney FindHardestJourney(std::span<const RecordSet> byChange, std::span<const RecordSet> inSeat,
+                                  std::span<const RecordSet> stationRecords) {
+  const size_t L = byChange.size();
   // onward[x]: the records the same vehicle runs on to from x, x included;
   // changed[x]: those reached from x by one change and riding on.
   std::vector<RecordSet> onward(L, RecordSet{});
@@ -326,7 +316,7 @@ HardestJourney FindHardestJourney(int records, std::span<const SourceConnection>
       }
     }
   }
-  std::vector<RecordSet> changed(byChange);
+  std::vector<RecordSet> changed(byChange.begin(), byChange.end());
   for (size_t x = 0; x < L; ++x) {
     RecordSet todo = byChange[x];
     for (size_t w = 0; w < 4; ++w) todo[w] &= runsOn[w];

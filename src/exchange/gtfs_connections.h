@@ -121,4 +121,18 @@ struct HardestJourney {
 HardestJourney FindHardestJourney(int records, std::span<const SourceConnection> connections,
                                   std::span<const RecordSet> stationRecords);
 
+// The same from the records each record's connections lead to: byChange
+// with a change or walk, inSeat in the same vehicle (one set per record).
+HardestJourney FindHardestJourney(std::span<const RecordSet> byChange, std::span<const RecordSet> inSeat,
+                                  std::span<const RecordSet> stationRecords);
+
+// Adds the record a connection leads to to `byChange` (with a walk) or
+// `inSeat` (none), as the hardest journey sees them.
+inline void AddLeadingTo(RecordSet& byChange, RecordSet& inSeat, int toLine, uint8_t walk) {
+  const uint64_t bit = uint64_t(1) << (toLine % 64);
+  const size_t w = size_t(toLine) / 64;
+  byChange[w] |= walk > 0 ? bit : 0;
+  inSeat[w] |= walk > 0 ? 0 : bit;
+}
+
 }  // namespace ruvex

@@ -631,6 +631,7 @@ struct BuildState {
   std::vector<bool> stopUsed{};                 // per feed stop: whether a path of the week stops there
   std::vector<double> recordStarts{};           // per record, per path (forward, then backward): its time at the record's end
   std::vector<size_t> recordStartsAt{};         // per record: its first in recordStarts; one more at the end
+  std::vector<RecordSet> recordChanges{}, recordRunsOn{};  // per record: those its connections lead to (change, same vehicle)
 
   BuildStatus Refuse(std::string message, BuildStatus status = BuildStatus::kRefused) {
     error = std::move(message);
@@ -1396,17 +1397,28 @@ BuildStatus MakeConnections(BuildState& b) {
   // made for the writer when the caller asks for them.
   std::vector<SourceConnection>& connections = source.connections;
   connections.resize(madeCount + inSeatRuns.size());
+  // Each record's the records they lead to, for the change limit.
+  b.recordChanges.assign(source.lines.size(), RecordSet{});
+  b.recordRunsOn.assign(source.lines.size(), RecordSet{});
   std::vector<std::vector<uint64_t>> scratch(threads, std::vector<uint64_t>(atOnePlace + 2));
   ParallelBuild(source.lines.size(), threads, [&](size_t k, unsigned worker) {
     uint64_t* const out = scratch[worker].data();
+    RecordSet changes{}, runsOn{};
     for (uint32_t i = startsOf[k]; i < startsOf[k + 1]; ++i) {
       if (!made[i]) continue;
       connect(i, out);
       SourceConnection* to = connections.data() + madeAt[i];
-      for (uint32_t n = 0; n < made[i]; ++n) to[n] = UnpackConnection(out[n]);
+      for (uint32_t n = 0; n < made[i]; ++n) {
+        to[n] = UnpackConnection(out[n]);
+        AddLeadingTo(changes, runsOn, to[n].toLine, to[n].walkTime);
+      }
     }
+    b.recordChanges[k] = changes;
+    b.recordRunsOn[k] = runsOn;
   });
   std::copy(inSeatRuns.begin(), inSeatRuns.end(), connections.begin() + long(madeCount));
+  for (const SourceConnection& c : inSeatRuns)
+    AddLeadingTo(b.recordChanges[size_t(c.fromLine)], b.recordRunsOn[size_t(c.fromLine)], c.toLine, c.walkTime);
   source.generateConnections = false;
   const std::span<const SourceConnection> madeSpan(connections.data(), madeCount);
   size_t links = 0;
@@ -1433,7 +1445,7 @@ void SetChangeLimit(BuildState& b) {
   for (size_t s = 0; s < stationRecords.size(); ++s) {
     for (const Place& p : b.served[s]) stationRecords[s][size_t(p.line) / 64] |= uint64_t(1) << (p.line % 64);
   }
-  const HardestJourney hardest = FindHardestJourney(int(b.source.lines.size()), b.source.connections, stationRecords);
+  const HardestJourney hardest = FindHardestJourney(b.recordChanges, b.recordRunsOn, stationRecords);
   const int needed = hardest.changes;
   b.report.neededChanges = needed;
   if (hardest.disconnected) b.warnings.push_back("some stations cannot be reached from others by any line or change");

@@ -179,6 +179,16 @@ std::string WriteBoth(const std::string& feed, const GtfsImportOptions& options,
   if (bytes.empty()) return "writer with the build's connections: " + error;
   if (bytes != WriteNetworkFile(source, &error)) return "the writer on its own writes another file";
   if (report.connections + report.stationLinks != int(built.list.size())) return "the report counts others";
+  // The changes needed, as the build found them, from the source's connections.
+  std::vector<RecordSet> stationRecords(source.stations.size(), RecordSet{});
+  for (size_t k = 0; k < source.lines.size(); ++k) {
+    for (int16_t x : source.lines[k].stations) {
+      if (x >= 0) stationRecords[size_t(x)][k / 64] |= uint64_t(1) << (k % 64);
+    }
+  }
+  const HardestJourney hardest = FindHardestJourney(int(source.lines.size()), source.connections, stationRecords);
+  if (hardest.changes != report.neededChanges) return "the build found " + std::to_string(report.neededChanges) +
+                                                      " changes needed, the connections " + std::to_string(hardest.changes);
   // Without the stored connections asked for, they are only counted.
   NetworkSource counted;
   GtfsImportReport countedReport;
@@ -194,7 +204,8 @@ std::string WriteBoth(const std::string& feed, const GtfsImportOptions& options,
 // The file written with the connections the build made is the one the
 // writer makes from the source on its own: on real feeds, with walks
 // between stations, loops, and in-seat transfers that replace changes (made
-// after the others, out of stored order).
+// after the others, out of stored order); and the changes the build found
+// needed are those the source's connections need.
 TEST(GtfsConnections, FilesWrittenWithTheBuildsConnectionsAreTheWritersOwn) {
   const std::string data = RUVEX_TEST_DATA;
   std::vector<uint8_t> bytes;
@@ -223,6 +234,32 @@ TEST(GtfsConnections, FilesWrittenWithTheBuildsConnectionsAreTheWritersOwn) {
             "m,m,4,,ta,tb\n"
             "q,s,2,300,,\n");
   EXPECT_EQ("", WriteBoth(temp.path.string(), {}, bytes));
+}
+
+// Route a runs on as route b at m (in seat), and route c leaves from b's end
+// y: from x to z needs one change, not two; and so the build finds it.
+TEST(GtfsConnections, RunningOnInTheSameVehicleCostsNoChange) {
+  TempFolder temp;
+  WriteText(temp.path / "routes.txt", "route_id,route_short_name,route_type\na,A,3\nb,B,3\nc,C,3\n");
+  WriteText(temp.path / "stops.txt", "stop_id,stop_name\nx,X\nm,M\ny,Y\nz,Z\n");
+  WriteText(temp.path / "calendar.txt",
+            "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,end_date\n"
+            "WD,1,1,1,1,1,1,1,20250101,20251231\n");
+  WriteText(temp.path / "trips.txt", "route_id,service_id,trip_id\na,WD,ta\nb,WD,tb\nc,WD,tc\n");
+  WriteText(temp.path / "stop_times.txt",
+            "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+            "ta,08:00:00,08:00:00,x,1\nta,08:05:00,08:05:00,m,2\n"
+            "tb,08:06:00,08:06:00,m,1\ntb,08:10:00,08:10:00,y,2\n"
+            "tc,08:15:00,08:15:00,y,1\ntc,08:20:00,08:20:00,z,2\n");
+  WriteText(temp.path / "transfers.txt",
+            "from_stop_id,to_stop_id,transfer_type,min_transfer_time,from_trip_id,to_trip_id\nm,m,4,,ta,tb\n");
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ("", WriteBoth(temp.path.string(), {}, bytes));
+  NetworkSource source;
+  GtfsImportReport report;
+  std::string error;
+  ASSERT_TRUE(ImportGtfsFeed(temp.path.string(), {}, source, report, error)) << error;
+  EXPECT_EQ(1, report.neededChanges);
 }
 
 // A network with exactly as many connections and station links as fit
