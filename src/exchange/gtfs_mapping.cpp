@@ -968,9 +968,9 @@ BuildStatus NumberStations(BuildState& b) {
   }
   // -1 for stations of dropped patterns; the paths side by side when there
   // are many.
-  size_t stops = 0;
-  for (const TripPath& p : b.paths) stops += p.stations.size();
-  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, BuildThreads(stops, kStopTimesPerThread),
+  // (Counted in the feed's stop times, which hold the paths' stops: no
+  // pass over the paths to count them.)
+  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, BuildThreads(feed.stopTimes.size(), kStopTimesPerThread),
                 [&](size_t r, unsigned) {
                   for (size_t k = r * kTripsPerRun; k < std::min(b.paths.size(), (r + 1) * kTripsPerRun); ++k) {
                     for (int& g : b.paths[k].stations) g = b.stationOfGroup[size_t(g)];
@@ -1113,28 +1113,19 @@ void FindPlaces(BuildState& b) {
   FlatLists<int>& recordStops = b.recordStops;
   served.first.assign(size_t(b.stationCount) + 1, 0);
   recordStops.first.assign(lines.size() + 1, 0);
-  // The stops of every record. Most positions hold none: four at a time,
-  // the sign bits of those that hold one are found in a 64-bit word.
-  std::vector<int> stopPositions;  // beside recordStops.items
-  recordStops.items.clear();
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const auto& st = lines[k].stations;
-    auto take = [&](size_t j) {
-      recordStops.items.push_back(st[j]);
-      stopPositions.push_back(int(j));
-    };
-    size_t j = 0;
-    for (; j + 4 <= st.size(); j += 4) {
-      uint64_t four;
-      std::memcpy(&four, st.data() + j, sizeof four);
-      uint64_t stops = ~four & 0x8000800080008000ull;  // in the byte order of the machine
-      if constexpr (std::endian::native == std::endian::big) stops = __builtin_bswap64(stops);
-      for (; stops; stops &= stops - 1) take(j + size_t(std::countr_zero(stops)) / 16);
-    }
-    for (; j < st.size(); ++j) {
-      if (st[j] >= 0) take(j);
-    }
-    recordStops.first[k + 1] = uint32_t(recordStops.items.size());
+  // The stops of every record: the stations of its plan, at the positions
+  // its record info gives them (BuildRecord puts them there, in order).
+  size_t stops = 0;
+  for (const RecordPlan& p : b.plans) stops += p.stations.size();
+  recordStops.items.resize(stops);
+  std::vector<int> stopPositions(stops);  // beside recordStops.items
+  for (size_t k = 0, at = 0; k < lines.size(); ++k) {
+    const std::vector<int>& stations = b.plans[k].stations;
+    std::copy(stations.begin(), stations.end(), recordStops.items.begin() + long(at));
+    const std::vector<int>& positions = b.report.records[k].stopPositions;
+    std::copy(positions.begin(), positions.end(), stopPositions.begin() + long(at));
+    at += stations.size();
+    recordStops.first[k + 1] = uint32_t(at);
   }
   for (int x : recordStops.items) ++served.first[size_t(x) + 1];
   for (size_t s = 0; s < size_t(b.stationCount); ++s) served.first[s + 1] += served.first[s];
