@@ -111,32 +111,55 @@ void MarkGainfulChanges(const ChangePlaces& places, size_t from, size_t first, s
   }
 }
 
-size_t AppendGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end,
-                            const uint64_t* targets, uint64_t base, uint64_t* out) {
-  // The rules a block at a time, on vectors, then the kept ones moved up
-  // without branches: about half of them are kept.
-  constexpr size_t kBlock = 64;
-  uint8_t keep[kBlock];
+namespace {
+
+// Appends base | targets[n] for each n in [first, end) with keep[n - first],
+// moved up without branches: about half of them are kept.
+size_t AppendKept(const uint8_t* keep, size_t first, size_t end, const uint64_t* targets, uint64_t base,
+                  uint64_t* out) {
   size_t m = 0;
-  for (size_t at = first; at < end; at += kBlock) {
-    const size_t stop = std::min(end, at + kBlock);
-    MarkGainfulChanges(places, from, at, stop, keep);
-    for (size_t n = at; n < stop; ++n) {
-      out[m] = base | targets[n];
-      m += keep[n - at];
-    }
+  for (size_t n = first; n < end; ++n) {
+    out[m] = base | targets[n];
+    m += keep[n - first];
   }
   return m;
 }
 
-size_t CountGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end) {
+size_t CountKept(const uint8_t* keep, size_t count) {
+  size_t m = 0;
+  for (size_t n = 0; n < count; ++n) m += keep[n];
+  return m;
+}
+
+}  // namespace
+
+size_t AppendGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end,
+                            const uint64_t* targets, uint64_t base, uint64_t* out, const uint8_t* marked) {
+  if (marked) return AppendKept(marked, first, end, targets, base, out);
+  // The rules a block at a time, then the kept ones taken.
   constexpr size_t kBlock = 64;
   uint8_t keep[kBlock];
   size_t m = 0;
   for (size_t at = first; at < end; at += kBlock) {
     const size_t stop = std::min(end, at + kBlock);
     MarkGainfulChanges(places, from, at, stop, keep);
-    for (size_t n = 0; n < stop - at; ++n) m += keep[n];
+    m += AppendKept(keep, at, stop, targets, base, out + m);
+  }
+  return m;
+}
+
+size_t CountGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end, uint8_t* marked) {
+  if (marked) {
+    MarkGainfulChanges(places, from, first, end, marked);
+    return CountKept(marked, end - first);
+  }
+  constexpr size_t kBlock = 64;
+  uint8_t keep[kBlock];
+  size_t m = 0;
+  for (size_t at = first; at < end; at += kBlock) {
+    const size_t stop = std::min(end, at + kBlock);
+    MarkGainfulChanges(places, from, at, stop, keep);
+    m += CountKept(keep, stop - at);
   }
   return m;
 }

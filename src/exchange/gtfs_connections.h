@@ -79,11 +79,15 @@ inline SourceConnection UnpackConnection(uint64_t x) {
 
 // Appends to `out` (room for end - first) `base | targets[n]` for each place
 // n in [first, end) a change from place `from` can gain something at
-// (MarkGainfulChanges), in place order, and returns how many.
+// (MarkGainfulChanges), in place order, and returns how many. With
+// `marked`, the marks CountGainfulChanges left there are taken instead.
 size_t AppendGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end,
-                            const uint64_t* targets, uint64_t base, uint64_t* out);
-// How many AppendGainfulChanges would append.
-size_t CountGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end);
+                            const uint64_t* targets, uint64_t base, uint64_t* out,
+                            const uint8_t* marked = nullptr);
+// How many AppendGainfulChanges would append; the marks are left in
+// `marked` (room for whole blocks) when given.
+size_t CountGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end,
+                           uint8_t* marked = nullptr);
 
 // The connections as stored (as BuildConnections gives them): `made` in
 // stored order with distinct keys (lines and positions below 4096), then `added` (made later, in any order;

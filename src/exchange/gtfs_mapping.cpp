@@ -1281,6 +1281,19 @@ BuildStatus MakeConnections(BuildState& b) {
   std::vector<uint64_t> placeTargets(b.served.items.size());
   for (size_t n = 0; n < placeTargets.size(); ++n)
     placeTargets[n] = PackConnection(0, 0, b.served.items[n].line, b.served.items[n].position, 0);
+  // Where each start's marks of the changes that gain something lie, made
+  // when counting and taken when making them; unless they would take more
+  // than a few megabytes (far beyond what fits), when they are made twice.
+  constexpr size_t kMostMarks = size_t(1) << 22;
+  std::vector<size_t> marksAt(starts.size() + 1, 0);
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const Start& from = starts[i];
+    const int s = from.place < 0 ? -1 : source.lines[size_t(from.line)].stations[size_t(from.position)];
+    const size_t places = s < 0 ? 0 : b.served[size_t(s)].size();
+    marksAt[i + 1] = marksAt[i] + (places + kPlaceBlock - 1) / kPlaceBlock * kPlaceBlock;
+  }
+  std::vector<uint8_t> marks(marksAt.back() <= kMostMarks ? marksAt.back() : 0);
+  auto marksOf = [&](size_t i) { return marks.empty() ? nullptr : marks.data() + marksAt[i]; };
   // The connections from start i, packed (PackConnection) in stored order
   // into `out`, which has room for atOnePlace + 2; with out none, only
   // counted.
@@ -1299,9 +1312,9 @@ BuildStatus MakeConnections(BuildState& b) {
       if (noChange[size_t(s)]) {
       } else if (out) {
         m = AppendGainfulChanges(b.changePlaces, size_t(from.place), first, end, placeTargets.data(),
-                                 base | changeWalk[size_t(s)], out);
+                                 base | changeWalk[size_t(s)], out, marksOf(i));
       } else {
-        m = CountGainfulChanges(b.changePlaces, size_t(from.place), first, end);
+        m = CountGainfulChanges(b.changePlaces, size_t(from.place), first, end, marksOf(i));
       }
       for (auto [t, walk] : walksFrom[size_t(s)]) {
         mixed = true;

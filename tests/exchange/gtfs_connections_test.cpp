@@ -85,6 +85,60 @@ TEST(GtfsConnections, RidesHaveOneNumberExactlyWhenTheyMeetTheSameStations) {
   }
 }
 
+// Whether a change from place f to place n can gain something, rule by rule.
+bool ReferenceGains(const ChangePlaces& p, size_t f, size_t n) {
+  if (p.line[n] == p.line[f]) return false;
+  const bool through = p.previous[f] >= 0 && p.next[f] >= 0;
+  if (through && ((p.previous[f] == p.previous[n] && p.next[f] == p.next[n]) ||
+                  (p.previous[f] == p.next[n] && p.next[f] == p.previous[n])))
+    return false;  // they run together through the station
+  if ((p.flags[f] | p.flags[n]) & kPlaceCircle) return true;
+  const bool fromTwoWay = p.flags[f] & kPlaceTwoWay, toTwoWay = p.flags[n] & kPlaceTwoWay;
+  const bool last = p.flags[n] & kPlaceLastStop, first = p.flags[n] & kPlaceFirstStop;
+  if (!fromTwoWay && (p.flags[f] & kPlaceFirstStop)) return false;
+  if (!toTwoWay && last) return false;
+  const bool coveredForward = p.forward[n] == p.forward[f] || (fromTwoWay && p.forward[n] == p.backward[f]);
+  const bool coveredBackward = p.backward[n] == p.forward[f] || (fromTwoWay && p.backward[n] == p.backward[f]);
+  return !(last || coveredForward) || (toTwoWay && !first && !coveredBackward);
+}
+
+// The changes weighed in blocks (with and without marks kept between
+// counting and making them) against the rules one pair at a time, on
+// random places with few distinct values, so that rides and neighbours
+// often coincide.
+TEST(GtfsConnections, ChangesWeighedInBlocksFollowTheRules) {
+  std::mt19937 random(7003);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const size_t count = 1 + random() % 150;
+    ChangePlaces p;
+    for (size_t n = 0; n < count + kPlaceBlock - 1; ++n) {
+      p.line.push_back(int32_t(random() % 6));
+      p.previous.push_back(int32_t(random() % 5) - 1);
+      p.next.push_back(int32_t(random() % 5) - 1);
+      p.forward.push_back(uint32_t(random() % 6));
+      p.backward.push_back(uint32_t(random() % 6));
+      p.flags.push_back(uint32_t(random() % 16));
+    }
+    std::vector<uint64_t> targets(count + kPlaceBlock);
+    for (size_t n = 0; n < targets.size(); ++n) targets[n] = uint64_t(n) << 12;
+    const size_t first = random() % count, end = first + 1 + random() % (count - first);
+    const size_t from = random() % count;
+    std::vector<uint64_t> expected;
+    for (size_t n = first; n < end; ++n) {
+      if (ReferenceGains(p, from, n)) expected.push_back(targets[n] | 7);
+    }
+    std::vector<uint8_t> marks((end - first + kPlaceBlock - 1) / kPlaceBlock * kPlaceBlock);
+    EXPECT_EQ(expected.size(), CountGainfulChanges(p, from, first, end));
+    EXPECT_EQ(expected.size(), CountGainfulChanges(p, from, first, end, marks.data()));
+    for (const uint8_t* marked : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(marks.data())}) {
+      std::vector<uint64_t> got(end - first);
+      got.resize(AppendGainfulChanges(p, from, first, end, targets.data(), 7, got.data(), marked));
+      EXPECT_EQ(expected, got) << (marked ? "with marks" : "without");
+    }
+  }
+}
+
 struct Journeys {
   int records = 0;
   std::vector<SourceConnection> connections;
