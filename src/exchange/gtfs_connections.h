@@ -1,7 +1,9 @@
 // Pieces of the GTFS import's connections and change limit: lists kept in
 // one array each, rides along the records numbered so that two rides
-// compare in one step, and the changes the hardest journey needs, over sets
-// of records as bits.
+// compare in one step, the changes that can gain something weighed a block
+// of places at a time, connections packed in 64 bits and put in their
+// stored form, and the changes the hardest journey needs, over sets of
+// records as bits.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -90,12 +92,13 @@ size_t CountGainfulChanges(const ChangePlaces& places, size_t from, size_t first
                            uint8_t* marked = nullptr);
 
 // The connections as stored (as BuildConnections gives them): `made` in
-// stored order with distinct keys (lines and positions below 4096), then `added` (made later, in any order;
-// of two with one key the later is kept, so that one of `added` replaces
-// one of `made`), then the station links: from each walk one to every
-// place at its target station, as `placeTargets` (packed with no record
-// left, PackConnection(0, 0, line, position, 0)) lists them, station x's
-// at [placeFirst[x], placeFirst[x + 1]) in line and position order.
+// stored order with distinct keys (lines and positions below 4096), then
+// `added` (made later, in any order; of two with one key the later is
+// kept, so that one of `added` replaces one of `made`), then the station
+// links: from each walk one to every place at its target station, as
+// `placeTargets` (PackConnection(0, 0, line, position, 0)) lists them,
+// station x's at [placeFirst[x], placeFirst[x + 1]) in line and position
+// order.
 struct StoredWalk {
   int fromStation, toStation;
   uint8_t walk;

@@ -1212,11 +1212,15 @@ void ReadStationTransfers(const BuildState& b, std::vector<int>& changeSeconds, 
 
 // 6. Connections: at every station two records share, with its change
 // time; between stations that transfers.txt links; around loops and for
-// in-seat transfers. They are counted as they will be stored, and once more
-// than fit are counted, no more are kept: a feed far beyond the bound costs
-// no memory for what is refused. All but the in-seat transfers are made in
-// the order they are stored (by the record and position they leave, then
-// by those they reach), so that the writer finds them sorted.
+// in-seat transfers. They are counted first (side by side, per record) as
+// they will be stored, and a network with more than fit is refused before
+// any is made: a feed far beyond the bound costs no memory for what is
+// refused. Then each record's are made into their places. All but the
+// in-seat transfers are made in the order they are stored (by the record
+// and position they leave, then by those they reach), so that the writer
+// finds them sorted; its stored form is made from them straight away when
+// the caller asks for it. The step stays whole (some 220 lines): its
+// passes share the starts, their counts and their marks.
 BuildStatus MakeConnections(BuildState& b) {
   const GtfsFeed& feed = b.feed;
   NetworkSource& source = b.source;
