@@ -631,6 +631,7 @@ struct BuildState {
   std::vector<bool> stopUsed{};                 // per feed stop: whether a path of the week stops there
   std::vector<double> recordStarts{};           // per record, per path (forward, then backward): its time at the record's end
   std::vector<size_t> recordStartsAt{};         // per record: its first in recordStarts; one more at the end
+  std::vector<RecordSet> recordChanges{}, recordRunsOn{};  // per record: those its connections lead to (change, same vehicle)
 
   BuildStatus Refuse(std::string message, BuildStatus status = BuildStatus::kRefused) {
     error = std::move(message);
@@ -967,9 +968,9 @@ BuildStatus NumberStations(BuildState& b) {
   }
   // -1 for stations of dropped patterns; the paths side by side when there
   // are many.
-  size_t stops = 0;
-  for (const TripPath& p : b.paths) stops += p.stations.size();
-  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, BuildThreads(stops, kStopTimesPerThread),
+  // (Counted in the feed's stop times, which hold the paths' stops: no
+  // pass over the paths to count them.)
+  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, BuildThreads(feed.stopTimes.size(), kStopTimesPerThread),
                 [&](size_t r, unsigned) {
                   for (size_t k = r * kTripsPerRun; k < std::min(b.paths.size(), (r + 1) * kTripsPerRun); ++k) {
                     for (int& g : b.paths[k].stations) g = b.stationOfGroup[size_t(g)];
@@ -977,15 +978,38 @@ BuildStatus NumberStations(BuildState& b) {
                 });
   b.stationCount = int(stationGroup.size());
   b.stationStop.resize(size_t(b.stationCount));
-  std::vector<std::vector<WideText>> stationRoutes(size_t(b.stationCount));
   for (int s = 0; s < b.stationCount; ++s) b.stationStop[size_t(s)] = b.groups.groupStop[size_t(stationGroup[size_t(s)])];
+  // The names of the routes serving each station, in the order the records
+  // meet them. Each route's name is made once and numbered (routes of one
+  // name share a number; at most kMaxLines routes have records); a
+  // station's names are marked by number as bits, and listed as (station,
+  // number) in the order first met.
+  std::vector<int> routeName(feed.routes.size(), -1);
+  std::vector<WideText> names;
+  std::vector<RecordSet> named(size_t(b.stationCount), RecordSet{});  // a route counts as a record
+  std::vector<std::pair<int, int>> met;  // (station, name)
   for (const RecordPlan& p : b.plans) {
-    const GtfsRoute& r = feed.routes[size_t(p.route)];
-    WideText name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
-    for (int s : p.stations) {
-      auto& list = stationRoutes[size_t(s)];
-      if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+    int& id = routeName[size_t(p.route)];
+    if (id < 0) {
+      const GtfsRoute& r = feed.routes[size_t(p.route)];
+      WideText name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
+      id = int(std::find(names.begin(), names.end(), name) - names.begin());
+      if (size_t(id) == names.size()) names.push_back(std::move(name));
     }
+    const uint64_t bit = uint64_t(1) << (id % 64);
+    for (int s : p.stations) {
+      uint64_t& word = named[size_t(s)][size_t(id) / 64];
+      if (word & bit) continue;
+      word |= bit;
+      met.push_back({s, id});
+    }
+  }
+  std::vector<std::vector<WideText>> stationRoutes(size_t(b.stationCount));
+  {
+    std::vector<uint32_t> count(size_t(b.stationCount), 0);
+    for (auto [s, id] : met) ++count[size_t(s)];
+    for (size_t s = 0; s < count.size(); ++s) stationRoutes[s].reserve(count[s]);
+    for (auto [s, id] : met) stationRoutes[size_t(s)].push_back(names[size_t(id)]);
   }
   b.source.stations = DistinctStationNames(feed, b.stationStop, stationRoutes);
   b.report.stationStops = b.stationStop;
@@ -1089,28 +1113,19 @@ void FindPlaces(BuildState& b) {
   FlatLists<int>& recordStops = b.recordStops;
   served.first.assign(size_t(b.stationCount) + 1, 0);
   recordStops.first.assign(lines.size() + 1, 0);
-  // The stops of every record. Most positions hold none: four at a time,
-  // the sign bits of those that hold one are found in a 64-bit word.
-  std::vector<int> stopPositions;  // beside recordStops.items
-  recordStops.items.clear();
-  for (size_t k = 0; k < lines.size(); ++k) {
-    const auto& st = lines[k].stations;
-    auto take = [&](size_t j) {
-      recordStops.items.push_back(st[j]);
-      stopPositions.push_back(int(j));
-    };
-    size_t j = 0;
-    for (; j + 4 <= st.size(); j += 4) {
-      uint64_t four;
-      std::memcpy(&four, st.data() + j, sizeof four);
-      uint64_t stops = ~four & 0x8000800080008000ull;  // in the byte order of the machine
-      if constexpr (std::endian::native == std::endian::big) stops = __builtin_bswap64(stops);
-      for (; stops; stops &= stops - 1) take(j + size_t(std::countr_zero(stops)) / 16);
-    }
-    for (; j < st.size(); ++j) {
-      if (st[j] >= 0) take(j);
-    }
-    recordStops.first[k + 1] = uint32_t(recordStops.items.size());
+  // The stops of every record: the stations of its plan, at the positions
+  // its record info gives them (BuildRecord puts them there, in order).
+  size_t stops = 0;
+  for (const RecordPlan& p : b.plans) stops += p.stations.size();
+  recordStops.items.resize(stops);
+  std::vector<int> stopPositions(stops);  // beside recordStops.items
+  for (size_t k = 0, at = 0; k < lines.size(); ++k) {
+    const std::vector<int>& stations = b.plans[k].stations;
+    std::copy(stations.begin(), stations.end(), recordStops.items.begin() + long(at));
+    const std::vector<int>& positions = b.report.records[k].stopPositions;
+    std::copy(positions.begin(), positions.end(), stopPositions.begin() + long(at));
+    at += stations.size();
+    recordStops.first[k + 1] = uint32_t(at);
   }
   for (int x : recordStops.items) ++served.first[size_t(x) + 1];
   for (size_t s = 0; s < size_t(b.stationCount); ++s) served.first[s + 1] += served.first[s];
@@ -1119,8 +1134,9 @@ void FindPlaces(BuildState& b) {
   const size_t places = served.first.back();
   served.items.resize(places);
   ChangePlaces& columns = b.changePlaces;
-  for (auto* column : {&columns.line, &columns.previous, &columns.next}) column->resize(places);
-  for (auto* column : {&columns.forward, &columns.backward, &columns.flags}) column->resize(places);
+  // With room past the last place for the blocks the changes are weighed in.
+  for (auto* column : {&columns.line, &columns.previous, &columns.next}) column->resize(places + kPlaceBlock - 1);
+  for (auto* column : {&columns.forward, &columns.backward, &columns.flags}) column->resize(places + kPlaceBlock - 1);
   b.stopPlaces.resize(recordStops.items.size());
   std::vector<uint32_t> next(served.first.begin(), served.first.end() - 1);
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -1147,9 +1163,9 @@ void FindPlaces(BuildState& b) {
 // Whether a change from the place served.items[from] to served.items[to]
 // at one station can gain something (MarkGainfulChanges).
 bool ChangeCanGain(const BuildState& b, size_t from, size_t to) {
-  uint8_t keep = 0;
-  MarkGainfulChanges(b.changePlaces, from, to, to + 1, &keep);
-  return keep != 0;
+  uint8_t keep[kPlaceBlock];
+  MarkGainfulChanges(b.changePlaces, from, to, to + 1, keep);
+  return keep[0] != 0;
 }
 
 // What transfers.txt says of the stations: the change time at each (-1
@@ -1196,11 +1212,15 @@ void ReadStationTransfers(const BuildState& b, std::vector<int>& changeSeconds, 
 
 // 6. Connections: at every station two records share, with its change
 // time; between stations that transfers.txt links; around loops and for
-// in-seat transfers. They are counted as they will be stored, and once more
-// than fit are counted, no more are kept: a feed far beyond the bound costs
-// no memory for what is refused. All but the in-seat transfers are made in
-// the order they are stored (by the record and position they leave, then
-// by those they reach), so that the writer finds them sorted.
+// in-seat transfers. They are counted first (side by side, per record) as
+// they will be stored, and a network with more than fit is refused before
+// any is made: a feed far beyond the bound costs no memory for what is
+// refused. Then each record's are made into their places. All but the
+// in-seat transfers are made in the order they are stored (by the record
+// and position they leave, then by those they reach), so that the writer
+// finds them sorted; its stored form is made from them straight away when
+// the caller asks for it. The step stays whole (some 220 lines): its
+// passes share the starts, their counts and their marks.
 BuildStatus MakeConnections(BuildState& b) {
   const GtfsFeed& feed = b.feed;
   NetworkSource& source = b.source;
@@ -1217,7 +1237,6 @@ BuildStatus MakeConnections(BuildState& b) {
   // counts once as stored; so does each station link a walk makes. Past the
   // bound they are only counted: the network is then refused, so that which
   // of them were kept does not matter.
-  std::vector<SourceConnection>& connections = source.connections;
   size_t counted = 0;
   auto isChange = [&](int s, size_t from, size_t to) { return !noChange[size_t(s)] && ChangeCanGain(b, from, to); };
   // The walks from each station (in the order of the stations they lead
@@ -1233,86 +1252,113 @@ BuildStatus MakeConnections(BuildState& b) {
     counted += b.served[size_t(pair.second)].size();  // its station links
   }
   for (size_t s = 0; s < size_t(b.stationCount); ++s) walksFrom.first[s + 1] += walksFrom.first[s];
-  // Room for all that can be made, up to what can be kept.
-  size_t most = source.lines.size() * 2 + feed.transfers.size();
-  for (size_t s = 0; s < size_t(b.stationCount); ++s) {
-    most += b.served[s].size() * b.served[s].size();
-    for (auto [t, walk] : walksFrom[s]) most += b.served[s].size() * b.served[size_t(t)].size();
-  }
-  connections.reserve(std::min(most, size_t(kMaxConnections) + feed.transfers.size()));
-  std::vector<uint8_t> changeWalk(size_t(b.stationCount));
-  for (size_t s = 0; s < changeWalk.size(); ++s)
-    changeWalk[s] = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
-  // From each position of each record: the positions it connects to, as
-  // (line << 40 | position << 8 | walk), which sort in stored order.
-  std::vector<uint64_t> targets;
-  std::vector<uint8_t> keep;
-  auto target = [](int line, int position, uint8_t walk) {
-    return uint64_t(uint32_t(line)) << 40 | uint64_t(uint32_t(position)) << 8 | walk;
+  // Where connections start, in stored order: each record's stops in order,
+  // and the ends of a loop that are no stops (place -1).
+  struct Start {
+    int line, position;
+    int64_t place;
   };
-  std::vector<uint64_t> placeTargets(b.served.items.size());
-  for (size_t n = 0; n < placeTargets.size(); ++n) placeTargets[n] = target(b.served.items[n].line, b.served.items[n].position, 0);
+  std::vector<Start> starts;
+  std::vector<uint32_t> startsOf(source.lines.size() + 1, 0);  // record k's: [startsOf[k], startsOf[k + 1])
+  starts.reserve(b.recordStops.items.size() + 2 * source.lines.size());
   for (size_t k = 0; k < source.lines.size(); ++k) {
     const auto& st = source.lines[k].stations;
     // A loop runs on from its last stop to its first in the same vehicle.
     const bool loop = st.size() >= 2 && st.front() == st.back();
-    const bool twoWay = !IsOneWay(LineKindFromByte(source.lines[k].kind));
-    const int lastPosition = int(st.size()) - 1;
-    auto connect = [&](int j, const uint32_t* from) {
-      size_t m = 0;  // the targets found; the buffer grows to the most at a station once
-      auto room = [&](size_t more) {
-        if (targets.size() < m + more) targets.resize(m + more);
-      };
-      bool mixed = false;  // targets of more than one kind, to be sorted
-      if (from) {
-        const int s = st[size_t(j)];
-        if (!noChange[size_t(s)]) {
-          const size_t first = b.served.first[size_t(s)], end = b.served.first[size_t(s) + 1];
-          if (keep.size() < end - first) keep.resize(end - first);
-          room(end - first);
-          MarkGainfulChanges(b.changePlaces, *from, first, end, keep.data());
-          for (size_t to = first; to < end; ++to) {
-            targets[m] = placeTargets[to] | changeWalk[size_t(s)];
-            m += keep[to - first];
-          }
-        }
-        for (auto [t, walk] : walksFrom[size_t(s)]) {
-          mixed = true;
-          room(b.served[size_t(t)].size());
-          for (const Place& to : b.served[size_t(t)]) targets[m++] = target(to.line, to.position, walk);
-        }
-      }
-      room(2);
-      if (loop && j == lastPosition) {
-        targets[m++] = target(int(k), 0, 0);
-        mixed = true;
-      }
-      if (loop && j == 0 && twoWay) {
-        targets[m++] = target(int(k), lastPosition, 0);
-        mixed = true;
-      }
-      if (mixed) std::sort(targets.begin(), targets.begin() + long(m));
-      const size_t kept = std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0);
-      // Appended in one step, then written in place: a few thousand calls
-      // instead of one per connection.
-      const size_t at = connections.size();
-      connections.resize(at + kept);
-      SourceConnection* made = connections.data() + at;
-      for (size_t n = 0; n < kept; ++n) {
-        const uint64_t x = targets[n];
-        made[n] = {int(k), j, int(x >> 40), int(x >> 8 & 0xFFFFFFFF), uint8_t(x)};
-      }
-      counted += m;
-    };
-    // Its stops in order, and the ends of a loop that are no stops.
-    if (loop && st.front() < 0) connect(0, nullptr);
-    for (uint32_t n = b.recordStops.first[k]; n < b.recordStops.first[k + 1]; ++n) {
-      connect(b.served.items[b.stopPlaces[n]].position, &b.stopPlaces[n]);
-    }
-    if (loop && st.back() < 0) connect(lastPosition, nullptr);
+    if (loop && st.front() < 0) starts.push_back({int(k), 0, -1});
+    for (uint32_t n = b.recordStops.first[k]; n < b.recordStops.first[k + 1]; ++n)
+      starts.push_back({int(k), b.served.items[b.stopPlaces[n]].position, int64_t(b.stopPlaces[n])});
+    if (loop && st.back() < 0) starts.push_back({int(k), int(st.size()) - 1, -1});
+    startsOf[k + 1] = uint32_t(starts.size());
   }
+  // The most one start can make: its changes, walks and two loop runs.
+  size_t most = 0, atOnePlace = 0;
+  for (size_t s = 0; s < size_t(b.stationCount); ++s) {
+    size_t here = b.served[s].size();
+    for (auto [t, walk] : walksFrom[s]) here += b.served[size_t(t)].size();
+    most += b.served[s].size() * here;
+    atOnePlace = std::max(atOnePlace, here);
+  }
+  std::vector<uint8_t> changeWalk(size_t(b.stationCount));
+  for (size_t s = 0; s < changeWalk.size(); ++s)
+    changeWalk[s] = UnitsOf(changeSeconds[s] >= 0 ? changeSeconds[s] : b.options.changeSeconds, 1);
+  std::vector<uint64_t> placeTargets(b.served.items.size());
+  for (size_t n = 0; n < placeTargets.size(); ++n)
+    placeTargets[n] = PackConnection(0, 0, b.served.items[n].line, b.served.items[n].position, 0);
+  // Where each start's marks of the changes that gain something lie, made
+  // when counting and taken when making them; unless they would take more
+  // than a few megabytes (far beyond what fits), when they are made twice.
+  constexpr size_t kMostMarks = size_t(1) << 22;
+  std::vector<size_t> marksAt(starts.size() + 1, 0);
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const Start& from = starts[i];
+    const int s = from.place < 0 ? -1 : source.lines[size_t(from.line)].stations[size_t(from.position)];
+    const size_t places = s < 0 ? 0 : b.served[size_t(s)].size();
+    marksAt[i + 1] = marksAt[i] + (places + kPlaceBlock - 1) / kPlaceBlock * kPlaceBlock;
+  }
+  std::vector<uint8_t> marks(marksAt.back() <= kMostMarks ? marksAt.back() : 0);
+  auto marksOf = [&](size_t i) { return marks.empty() ? nullptr : marks.data() + marksAt[i]; };
+  // The connections from start i, packed (PackConnection) in stored order
+  // into `out`, which has room for atOnePlace + 2; with out none, only
+  // counted.
+  auto connect = [&](size_t i, uint64_t* out) {
+    const Start& from = starts[i];
+    const auto& st = source.lines[size_t(from.line)].stations;
+    const int j = from.position, lastPosition = int(st.size()) - 1;
+    const bool loop = st.size() >= 2 && st.front() == st.back();
+    const bool twoWay = !IsOneWay(LineKindFromByte(source.lines[size_t(from.line)].kind));
+    const uint64_t base = PackConnection(from.line, j, 0, 0, 0);
+    size_t m = 0;
+    bool mixed = false;  // targets of more than one kind, to be sorted
+    if (from.place >= 0) {
+      const int s = st[size_t(j)];
+      const size_t first = b.served.first[size_t(s)], end = b.served.first[size_t(s) + 1];
+      if (noChange[size_t(s)]) {
+      } else if (out) {
+        m = AppendGainfulChanges(b.changePlaces, size_t(from.place), first, end, placeTargets.data(),
+                                 base | changeWalk[size_t(s)], out, marksOf(i));
+      } else {
+        m = CountGainfulChanges(b.changePlaces, size_t(from.place), first, end, marksOf(i));
+      }
+      for (auto [t, walk] : walksFrom[size_t(s)]) {
+        mixed = true;
+        for (uint32_t n = b.served.first[size_t(t)]; n < b.served.first[size_t(t) + 1]; ++n, ++m) {
+          if (out) out[m] = base | placeTargets[n] | walk;
+        }
+      }
+    }
+    if (loop && j == lastPosition) {
+      if (out) out[m] = base | PackConnection(0, 0, from.line, 0, 0);
+      ++m;
+      mixed = true;
+    }
+    if (loop && j == 0 && twoWay) {
+      if (out) out[m] = base | PackConnection(0, 0, from.line, lastPosition, 0);
+      ++m;
+      mixed = true;
+    }
+    if (mixed && out) std::sort(out, out + m);
+    return m;
+  };
+  // Counted side by side (records handed out in order), then kept in order
+  // while the bound leaves room: made[i] of start i from madeAt[i]. A
+  // thread pays for some 12 000 pairs of places weighed (about 30 us).
+  constexpr size_t kChangePairsPerThread = 12000;
+  const unsigned threads = BuildThreads(most, kChangePairsPerThread);
+  std::vector<uint32_t> made(starts.size()), madeAt(starts.size() + 1, 0);
+  ParallelBuild(source.lines.size(), threads, [&](size_t k, unsigned) {
+    for (uint32_t i = startsOf[k]; i < startsOf[k + 1]; ++i) made[i] = uint32_t(connect(i, nullptr));
+  });
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const size_t m = made[i];
+    made[i] = uint32_t(std::min(m, counted < size_t(kMaxConnections) ? size_t(kMaxConnections) - counted : 0));
+    madeAt[i + 1] = madeAt[i] + made[i];
+    counted += m;
+  }
+  const size_t madeCount = madeAt.back();
   // In-seat transfers between trips: the same vehicle runs on. One that
   // joins the ends of a change replaces it when stored.
+  std::vector<SourceConnection> inSeatRuns;
   const bool inSeat = std::any_of(feed.transfers.begin(), feed.transfers.end(), [](const GtfsTransfer& x) { return x.type == 4; });
   std::vector<int> recordOfTrip(inSeat ? feed.trips.size() : 0, -1);
   for (size_t k = 0; inSeat && k < b.plans.size(); ++k) {
@@ -1341,11 +1387,11 @@ BuildStatus MakeConnections(BuildState& b) {
     }
     if (fromPosition < 0 || toPosition < 0) continue;
     if (counted < size_t(kMaxConnections)) {
-      connections.push_back({from, fromPosition, to, toPosition, 0});  // the stored count is taken below
+      inSeatRuns.push_back({from, fromPosition, to, toPosition, 0});  // the stored count is taken below
     } else if (!isChange(s, placeOf(s, from, fromPosition), placeOf(s, to, toPosition))) {
       ++counted;
     } else if (counted == size_t(kMaxConnections)) {
-      connections.push_back({from, fromPosition, to, toPosition, 0});  // replaces a change: the network still fits
+      inSeatRuns.push_back({from, fromPosition, to, toPosition, 0});  // replaces a change: the network still fits
     }
   }
   if (counted > size_t(kMaxConnections)) {
@@ -1353,18 +1399,46 @@ BuildStatus MakeConnections(BuildState& b) {
                         std::to_string(kMaxConnections) + " fit: " + kSelectHint,
                     BuildStatus::kTooLarge);
   }
-  // Within the bound: the count as stored, with in-seat transfers that
-  // replace changes, is what the writer takes; kept for the writer when the
-  // caller asks for it.
-  BuiltConnections dropped;
-  BuiltConnections& stored = b.stored ? *b.stored : dropped;
+  // Within the bound: the connections of the source, made once more side
+  // by side, each start's where the counts put them; then the count as
+  // stored, with in-seat transfers that replace changes; the stored ones
+  // made for the writer when the caller asks for them.
+  std::vector<SourceConnection>& connections = source.connections;
+  connections.resize(madeCount + inSeatRuns.size());
+  // Each record's the records they lead to, for the change limit.
+  b.recordChanges.assign(source.lines.size(), RecordSet{});
+  b.recordRunsOn.assign(source.lines.size(), RecordSet{});
+  std::vector<std::vector<uint64_t>> scratch(threads, std::vector<uint64_t>(atOnePlace + 2));
+  ParallelBuild(source.lines.size(), threads, [&](size_t k, unsigned worker) {
+    uint64_t* const out = scratch[worker].data();
+    RecordSet changes{}, runsOn{};
+    for (uint32_t i = startsOf[k]; i < startsOf[k + 1]; ++i) {
+      if (!made[i]) continue;
+      connect(i, out);
+      SourceConnection* to = connections.data() + madeAt[i];
+      for (uint32_t n = 0; n < made[i]; ++n) {
+        to[n] = UnpackConnection(out[n]);
+        AddLeadingTo(changes, runsOn, to[n].toLine, to[n].walkTime);
+      }
+    }
+    b.recordChanges[k] = changes;
+    b.recordRunsOn[k] = runsOn;
+  });
+  std::copy(inSeatRuns.begin(), inSeatRuns.end(), connections.begin() + long(madeCount));
+  for (const SourceConnection& c : inSeatRuns)
+    AddLeadingTo(b.recordChanges[size_t(c.fromLine)], b.recordRunsOn[size_t(c.fromLine)], c.toLine, c.walkTime);
   source.generateConnections = false;
-  if (!BuildConnections(source, stored.list, stored.lineFirst, stored.lineEnd, b.error)) {
-    if (stored.list.size() <= size_t(kMaxConnections)) return BuildStatus::kRefused;
-    return b.Refuse(b.error + ": " + kSelectHint, BuildStatus::kTooLarge);
+  const std::span<const SourceConnection> madeSpan(connections.data(), madeCount);
+  size_t links = 0;
+  for (const SourceWalk& w : source.walks) links += b.served[size_t(w.toStation)].size();
+  b.report.connections = int(madeCount + inSeatRuns.size() - ReplacedConnections(madeSpan, inSeatRuns));
+  b.report.stationLinks = int(links);
+  if (b.stored) {
+    std::vector<StoredWalk> walks;
+    walks.reserve(source.walks.size());
+    for (const SourceWalk& w : source.walks) walks.push_back({w.fromStation, w.toStation, w.walkTime});
+    StoreConnections(madeSpan, inSeatRuns, walks, placeTargets, b.served.first, source.lines, *b.stored);
   }
-  b.report.connections = stored.lineEnd.empty() ? 0 : stored.lineEnd.back();
-  b.report.stationLinks = int(stored.list.size()) - b.report.connections;
   return BuildStatus::kBuilt;
 }
 
@@ -1379,7 +1453,7 @@ void SetChangeLimit(BuildState& b) {
   for (size_t s = 0; s < stationRecords.size(); ++s) {
     for (const Place& p : b.served[s]) stationRecords[s][size_t(p.line) / 64] |= uint64_t(1) << (p.line % 64);
   }
-  const HardestJourney hardest = FindHardestJourney(int(b.source.lines.size()), b.source.connections, stationRecords);
+  const HardestJourney hardest = FindHardestJourney(b.recordChanges, b.recordRunsOn, stationRecords);
   const int needed = hardest.changes;
   b.report.neededChanges = needed;
   if (hardest.disconnected) b.warnings.push_back("some stations cannot be reached from others by any line or change");

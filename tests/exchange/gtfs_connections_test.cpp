@@ -85,6 +85,60 @@ TEST(GtfsConnections, RidesHaveOneNumberExactlyWhenTheyMeetTheSameStations) {
   }
 }
 
+// Whether a change from place f to place n can gain something, rule by rule.
+bool ReferenceGains(const ChangePlaces& p, size_t f, size_t n) {
+  if (p.line[n] == p.line[f]) return false;
+  const bool through = p.previous[f] >= 0 && p.next[f] >= 0;
+  if (through && ((p.previous[f] == p.previous[n] && p.next[f] == p.next[n]) ||
+                  (p.previous[f] == p.next[n] && p.next[f] == p.previous[n])))
+    return false;  // they run together through the station
+  if ((p.flags[f] | p.flags[n]) & kPlaceCircle) return true;
+  const bool fromTwoWay = p.flags[f] & kPlaceTwoWay, toTwoWay = p.flags[n] & kPlaceTwoWay;
+  const bool last = p.flags[n] & kPlaceLastStop, first = p.flags[n] & kPlaceFirstStop;
+  if (!fromTwoWay && (p.flags[f] & kPlaceFirstStop)) return false;
+  if (!toTwoWay && last) return false;
+  const bool coveredForward = p.forward[n] == p.forward[f] || (fromTwoWay && p.forward[n] == p.backward[f]);
+  const bool coveredBackward = p.backward[n] == p.forward[f] || (fromTwoWay && p.backward[n] == p.backward[f]);
+  return !(last || coveredForward) || (toTwoWay && !first && !coveredBackward);
+}
+
+// The changes weighed in blocks (with and without marks kept between
+// counting and making them) against the rules one pair at a time, on
+// random places with few distinct values, so that rides and neighbours
+// often coincide.
+TEST(GtfsConnections, ChangesWeighedInBlocksFollowTheRules) {
+  std::mt19937 random(7003);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const size_t count = 1 + random() % 150;
+    ChangePlaces p;
+    for (size_t n = 0; n < count + kPlaceBlock - 1; ++n) {
+      p.line.push_back(int32_t(random() % 6));
+      p.previous.push_back(int32_t(random() % 5) - 1);
+      p.next.push_back(int32_t(random() % 5) - 1);
+      p.forward.push_back(uint32_t(random() % 6));
+      p.backward.push_back(uint32_t(random() % 6));
+      p.flags.push_back(uint32_t(random() % 16));
+    }
+    std::vector<uint64_t> targets(count + kPlaceBlock);
+    for (size_t n = 0; n < targets.size(); ++n) targets[n] = uint64_t(n) << 12;
+    const size_t first = random() % count, end = first + 1 + random() % (count - first);
+    const size_t from = random() % count;
+    std::vector<uint64_t> expected;
+    for (size_t n = first; n < end; ++n) {
+      if (ReferenceGains(p, from, n)) expected.push_back(targets[n] | 7);
+    }
+    std::vector<uint8_t> marks((end - first + kPlaceBlock - 1) / kPlaceBlock * kPlaceBlock);
+    EXPECT_EQ(expected.size(), CountGainfulChanges(p, from, first, end));
+    EXPECT_EQ(expected.size(), CountGainfulChanges(p, from, first, end, marks.data()));
+    for (const uint8_t* marked : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(marks.data())}) {
+      std::vector<uint64_t> got(end - first);
+      got.resize(AppendGainfulChanges(p, from, first, end, targets.data(), 7, got.data(), marked));
+      EXPECT_EQ(expected, got) << (marked ? "with marks" : "without");
+    }
+  }
+}
+
 struct Journeys {
   int records = 0;
   std::vector<SourceConnection> connections;
@@ -179,13 +233,33 @@ std::string WriteBoth(const std::string& feed, const GtfsImportOptions& options,
   if (bytes.empty()) return "writer with the build's connections: " + error;
   if (bytes != WriteNetworkFile(source, &error)) return "the writer on its own writes another file";
   if (report.connections + report.stationLinks != int(built.list.size())) return "the report counts others";
+  // The changes needed, as the build found them, from the source's connections.
+  std::vector<RecordSet> stationRecords(source.stations.size(), RecordSet{});
+  for (size_t k = 0; k < source.lines.size(); ++k) {
+    for (int16_t x : source.lines[k].stations) {
+      if (x >= 0) stationRecords[size_t(x)][k / 64] |= uint64_t(1) << (k % 64);
+    }
+  }
+  const HardestJourney hardest = FindHardestJourney(int(source.lines.size()), source.connections, stationRecords);
+  if (hardest.changes != report.neededChanges) return "the build found " + std::to_string(report.neededChanges) +
+                                                      " changes needed, the connections " + std::to_string(hardest.changes);
+  // Without the stored connections asked for, they are only counted.
+  NetworkSource counted;
+  GtfsImportReport countedReport;
+  if (!ImportGtfsFeed(feed, options, counted, countedReport, error)) return "refused when only counting: " + error;
+  if (countedReport.connections != report.connections || countedReport.stationLinks != report.stationLinks)
+    return "counted without storing: " + std::to_string(countedReport.connections) + " + " +
+           std::to_string(countedReport.stationLinks) + ", stored " + std::to_string(report.connections) + " + " +
+           std::to_string(report.stationLinks);
+  if (WriteNetworkFile(counted, &error) != bytes) return "the source built without storing writes another file";
   return "";
 }
 
 // The file written with the connections the build made is the one the
 // writer makes from the source on its own: on real feeds, with walks
 // between stations, loops, and in-seat transfers that replace changes (made
-// after the others, out of stored order).
+// after the others, out of stored order); and the changes the build found
+// needed are those the source's connections need.
 TEST(GtfsConnections, FilesWrittenWithTheBuildsConnectionsAreTheWritersOwn) {
   const std::string data = RUVEX_TEST_DATA;
   std::vector<uint8_t> bytes;
@@ -214,6 +288,32 @@ TEST(GtfsConnections, FilesWrittenWithTheBuildsConnectionsAreTheWritersOwn) {
             "m,m,4,,ta,tb\n"
             "q,s,2,300,,\n");
   EXPECT_EQ("", WriteBoth(temp.path.string(), {}, bytes));
+}
+
+// Route a runs on as route b at m (in seat), and route c leaves from b's end
+// y: from x to z needs one change, not two; and so the build finds it.
+TEST(GtfsConnections, RunningOnInTheSameVehicleCostsNoChange) {
+  TempFolder temp;
+  WriteText(temp.path / "routes.txt", "route_id,route_short_name,route_type\na,A,3\nb,B,3\nc,C,3\n");
+  WriteText(temp.path / "stops.txt", "stop_id,stop_name\nx,X\nm,M\ny,Y\nz,Z\n");
+  WriteText(temp.path / "calendar.txt",
+            "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,end_date\n"
+            "WD,1,1,1,1,1,1,1,20250101,20251231\n");
+  WriteText(temp.path / "trips.txt", "route_id,service_id,trip_id\na,WD,ta\nb,WD,tb\nc,WD,tc\n");
+  WriteText(temp.path / "stop_times.txt",
+            "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+            "ta,08:00:00,08:00:00,x,1\nta,08:05:00,08:05:00,m,2\n"
+            "tb,08:06:00,08:06:00,m,1\ntb,08:10:00,08:10:00,y,2\n"
+            "tc,08:15:00,08:15:00,y,1\ntc,08:20:00,08:20:00,z,2\n");
+  WriteText(temp.path / "transfers.txt",
+            "from_stop_id,to_stop_id,transfer_type,min_transfer_time,from_trip_id,to_trip_id\nm,m,4,,ta,tb\n");
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ("", WriteBoth(temp.path.string(), {}, bytes));
+  NetworkSource source;
+  GtfsImportReport report;
+  std::string error;
+  ASSERT_TRUE(ImportGtfsFeed(temp.path.string(), {}, source, report, error)) << error;
+  EXPECT_EQ(1, report.neededChanges);
 }
 
 // A network with exactly as many connections and station links as fit
@@ -255,6 +355,13 @@ TEST(GtfsConnections, InSeatTransfersReplaceChangesAtTheBound) {
   ASSERT_TRUE(ImportGtfsFeed(temp.path.string(), {}, source, report, error, &built)) << error;
   EXPECT_EQ(kMaxConnections, report.connections + report.stationLinks);
   EXPECT_EQ(walks, report.stationLinks);
+  {  // counted alike when they are not stored
+    NetworkSource counted;
+    GtfsImportReport countedReport;
+    ASSERT_TRUE(ImportGtfsFeed(temp.path.string(), {}, counted, countedReport, error)) << error;
+    EXPECT_EQ(report.connections, countedReport.connections);
+    EXPECT_EQ(report.stationLinks, countedReport.stationLinks);
+  }
   int first = -1, second = -1;  // the records of routes r0 and r1
   for (size_t k = 0; k < source.lines.size(); ++k) {
     if (source.lines[k].name == u"R0") first = int(k);
