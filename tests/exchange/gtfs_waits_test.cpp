@@ -269,5 +269,27 @@ TEST(GtfsWaits, RandomTimetablesMatchThePlainReferenceOnAnyThreadCount) {
   }
 }
 
+// Timetables in whole minutes or half minutes (as most feeds keep them),
+// whose stations count their week in those units; in some, one trip keeps
+// its seconds, so that the stations it serves take the other way beside
+// those that count in units.
+TEST(GtfsWaits, TimetablesInWholeMinutesOrHalvesMatchThePlainReference) {
+  std::mt19937 random(20261229);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Timetable t = RandomTimetable(random);
+    const int32_t unit = round % 2 ? 60 : 30;
+    const size_t keeps = round % 3 == 0 ? random() % t.trips.size() : t.trips.size();
+    for (size_t k = 0; k < t.trips.size(); ++k) {
+      if (k == keeps) continue;
+      for (int32_t& d : t.trips[k].depart) d -= d % unit;
+      for (int32_t& shift : t.trips[k].shifts) shift -= shift % unit;
+    }
+    const std::vector<double> reference = ReferenceHeadways(t);
+    ASSERT_EQ(reference, Headways(t, 1));
+    ASSERT_EQ(reference, Headways(t, 3));
+  }
+}
+
 }  // namespace
 }  // namespace ruvex
