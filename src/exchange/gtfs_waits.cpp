@@ -221,6 +221,9 @@ constexpr uint64_t kGroupMask = 0xFFFFFFFFu;
 // days) sorts its departures of the week as they are.
 constexpr int32_t kDayTimeBound = int32_t(2 * kSecondsPerDay);
 constexpr size_t kClassesPerPass = 64;
+// Bounds on the words of the rows of distinct times at a station: per
+// departure of its week, and at any station.
+constexpr size_t kRowWordsPerDeparture = 32, kRowWordsFree = 65536;
 constexpr int kWindows = 8;  // a day's times run into the next: the week's seven days and the day after
 
 // Per day d: the sets of days (as 7 bits, one bit of 128 each) that hold d.
@@ -361,6 +364,19 @@ class StationHeadways {
       halves &= inDays;
     }
     if (!halves) return false;
+    // The rows take a word per 64 distinct times for every wanted group, and
+    // each class reads the rows of its groups: with many groups of few
+    // departures each, that would grow with the square of the departures,
+    // and the sorting way takes over.
+    size_t departures = 0, rows = 0, classGroups = 0;
+    for (size_t g = 0; g < groupCount; ++g) {
+      if (!s.wanted[g]) continue;
+      ++rows;
+      departures += runs_.weekRuns[size_t(groups_[g0 + g].sequence)];
+    }
+    for (size_t c = 0; c < classes; ++c) classGroups += GroupsOf(s.classSlot[c], s).size();
+    const size_t rowWords = (departures + 63) / 64, bound = kRowWordsPerDeparture * departures + kRowWordsFree;
+    if (rows * rowWords > bound || classGroups * rowWords > bound * (classes / kClassesPerPass + 1)) return false;
     if (minutes) {
       GapsInUnitsOf<60>(g0, groupCount, classes, s);
     } else {

@@ -202,6 +202,19 @@ TEST(GtfsWaits, SmallTimetablesMatchThePlainReference) {
     c.timetable.stations = 4;
     cases.push_back(std::move(c));
   }
+  {
+    // Each trip its own sequence, all of them boarded at station 0: too
+    // many rows of distinct times for the station to count its week in
+    // bits.
+    Case c{"thousands of sequences with one departure each at one station", {}, {60}};
+    for (int k = 0; k < 5000; ++k) {
+      const int32_t minute = 60 * (k % 1440);
+      c.timetable.trips.push_back({{0, 1, 2 + k}, {minute, minute + 60, minute + 120}, uint8_t(1 << (k / 1440)), {0}});
+    }
+    c.timetable.records = {{{0, 1}, false}};
+    c.timetable.stations = 5002;
+    cases.push_back(std::move(c));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<double> reference = ReferenceHeadways(c.timetable);
