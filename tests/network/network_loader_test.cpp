@@ -868,9 +868,13 @@ TEST_F(ValidateTest, TextEndsAgreeWithMeasuringTheText) {
     const bool ok = ValidateNetwork(n, problem);
     SCOPED_TRACE("round " + std::to_string(round) + ": " + problem);
     EXPECT_EQ(ok, nameOk && groupOk && siteOk);
-    if (!nameOk) EXPECT_NE(problem.find("the name of line 1"), std::string::npos);
-    else if (!groupOk) EXPECT_NE(problem.find("the group name of line 2"), std::string::npos);
-    else if (!siteOk) EXPECT_NE(problem.find("place of interest"), std::string::npos);
+    if (!nameOk) {
+      EXPECT_NE(problem.find("the name of line 1"), std::string::npos);
+    } else if (!groupOk) {
+      EXPECT_NE(problem.find("the group name of line 2"), std::string::npos);
+    } else if (!siteOk) {
+      EXPECT_NE(problem.find("place of interest"), std::string::npos);
+    }
   }
 }
 
