@@ -1475,6 +1475,7 @@ void SetWaitingTimes(BuildState& b) {
     for (int i : p.backward) ridden[size_t(i)] = true;
   }
   std::vector<WaitTrip> trips;
+  trips.reserve(b.paths.size());
   for (size_t i = 0; i < b.paths.size(); ++i) {
     const TripPath& t = b.paths[i];
     if (ridden[i]) trips.push_back({t.stations, t.depart, t.days, t.shifts, t.pattern});

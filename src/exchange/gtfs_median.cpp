@@ -139,4 +139,71 @@ double MedianOfWeightedGaps(std::span<int32_t> values, std::span<const uint8_t> 
   return lowest < 0 ? plain() : median;
 }
 
+void GapTally::AddGapsOf(std::span<const uint64_t> bits, const int32_t* timeOf) {
+  size_t w = 0;
+  while (w < bits.size() && !bits[w]) ++w;
+  if (w == bits.size()) return;
+  // The first time is taken as its own neighbour: its gap of 0 is taken
+  // off again below, so that the loop has no case of its own for it.
+  int32_t last = timeOf[w * 64 + size_t(std::countr_zero(bits[w]))];
+  uint32_t* const counts = counts_.data();
+  uint64_t used = used_;
+  size_t n = 0;
+  for (; w < bits.size(); ++w) {
+    const int32_t* const times = timeOf + w * 64;
+    for (uint64_t m = bits[w]; m; m &= m - 1) {
+      const int32_t time = times[std::countr_zero(m)];
+      const uint32_t gap = uint32_t(time - last);
+      last = time;
+      if (gap < kCountedGap) {
+        ++counts[gap];
+        used |= uint64_t(1) << (gap / 64);
+      } else {
+        large_.push_back(int32_t(gap));
+      }
+      ++n;
+    }
+  }
+  --counts[0];
+  used_ = used;
+  total_ += n - 1;
+}
+
+// The counted gaps all lie below the large ones: the ranks mid - 1 and mid
+// are found among the counts, block by block, or among the large gaps.
+double GapTally::TakeMedian(int32_t unit) {
+  double median = -1;
+  if (total_ > 0) {
+    const size_t counted = total_ - large_.size();
+    auto at = [&](size_t rank) -> int64_t {
+      if (rank >= counted) {
+        const size_t k = rank - counted;
+        std::nth_element(large_.begin(), large_.begin() + long(k), large_.end());
+        return large_[k];
+      }
+      for (uint64_t m = used_;; m &= m - 1) {
+        const size_t first = size_t(std::countr_zero(m)) * 64;
+        uint32_t inBlock = 0;
+        for (size_t v = first; v < first + 64; ++v) inBlock += counts_[v];
+        if (rank >= inBlock) {
+          rank -= inBlock;
+          continue;
+        }
+        for (size_t v = first;; ++v) {
+          if (rank < counts_[v]) return int64_t(v);
+          rank -= counts_[v];
+        }
+      }
+    };
+    const size_t mid = total_ / 2;
+    const double upper = double(at(mid) * unit);
+    median = total_ % 2 ? upper : (double(at(mid - 1) * unit) + upper) / 2;
+  }
+  for (uint64_t m = used_; m; m &= m - 1) std::fill_n(counts_.begin() + long(std::countr_zero(m)) * 64, 64, 0u);
+  used_ = 0;
+  large_.clear();
+  total_ = 0;
+  return median;
+}
+
 }  // namespace ruvex

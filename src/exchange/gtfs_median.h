@@ -1,6 +1,7 @@
 // Medians of the times and gaps of a timetable. Both reorder the values
 // they are given; both give -1 when there are none.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,5 +33,30 @@ struct GapCounts {
 // out on their own. Only the counts used are cleared again. Few values, or
 // any below 0, take the plain way.
 double MedianOfWeightedGaps(std::span<int32_t> values, std::span<const uint8_t> weights, GapCounts& scratch);
+
+// The gaps between neighbouring times of a set, tallied for their median:
+// gaps below kCountedGap are counted per value (and the blocks of 64
+// values in use marked), larger ones kept aside.
+class GapTally {
+ public:
+  static constexpr uint32_t kCountedGap = 4096;
+
+  GapTally() : counts_(kCountedGap, 0) {}
+
+  // Tallies the gaps between the times of neighbouring bits set in `bits`,
+  // bit k standing for time timeOf[k]; the times grow with k.
+  void AddGapsOf(std::span<const uint64_t> bits, const int32_t* timeOf);
+
+  // The median of the gaps tallied, in seconds (`unit` seconds a unit of
+  // the times), as Median gives it of them written out; -1 when there are
+  // none. Clears the tally for the next set.
+  double TakeMedian(int32_t unit);
+
+ private:
+  std::vector<uint32_t> counts_;
+  uint64_t used_ = 0;  // bit b: some count in [64 b, 64 b + 64) is not 0
+  std::vector<int32_t> large_;
+  size_t total_ = 0;
+};
 
 }  // namespace ruvex

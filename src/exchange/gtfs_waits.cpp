@@ -2,8 +2,14 @@
 // stop at the same stations from the same stop on, so they form one group
 // at each of its stops, and their times are laid out once, stop by stop.
 // At a boarding station, the targets that the same groups reach form one
-// class and share one gap median. The departures of a day are sorted once
-// by time of day and spread over the windows of the week they fall in;
+// class and share one gap median. When the station's times are whole
+// minutes (or half minutes) within a day and the next, its week is a set of
+// bits, one per minute: each group's times a row of bits over the
+// station's distinct times, a class's times the union of its groups' rows,
+// its gaps the distances between neighbouring bits, counted for the median
+// as they are found, with no sorting. Otherwise the departures of a day
+// are sorted once by time of day and spread over the windows of the week
+// they fall in;
 // windows that hold the same departures (weekdays, mostly) are walked once,
 // their gaps counted for each, and one walk in time order serves up to 64
 // classes, each distinct time adding a gap to the classes whose groups
@@ -215,6 +221,9 @@ constexpr uint64_t kGroupMask = 0xFFFFFFFFu;
 // days) sorts its departures of the week as they are.
 constexpr int32_t kDayTimeBound = int32_t(2 * kSecondsPerDay);
 constexpr size_t kClassesPerPass = 64;
+// Bounds on the words of the rows of distinct times at a station: per
+// departure of its week, and at any station.
+constexpr size_t kRowWordsPerDeparture = 32, kRowWordsFree = 65536;
 constexpr int kWindows = 8;  // a day's times run into the next: the week's seven days and the day after
 
 // Per day d: the sets of days (as 7 bits, one bit of 128 each) that hold d.
@@ -279,6 +288,13 @@ struct Scratch {
   std::vector<double> classHeadway;
   GapCounts gapCounts;
   std::vector<double> values;     // the pair headways of a record
+  std::vector<uint64_t> unitSet;  // per unit of the week: a bit, set when some wanted group departs then
+  std::vector<uint32_t> rankOf;   // per unit of the week that is set in unitSet: its rank among those
+  std::vector<int32_t> unitOf;    // per distinct time of the station, in order: its unit of the week
+  std::vector<uint64_t> groupTimes;  // per wanted group: a row of bits, one per distinct time
+  std::vector<size_t> groupRow;   // per group: its row in groupTimes
+  std::vector<uint64_t> classTimes;  // the distinct times of one class
+  GapTally tally;
 };
 
 uint64_t HashGroups(std::span<const int> groups) {
@@ -303,8 +319,125 @@ class StationHeadways {
     std::fill(headways.begin(), headways.end(), -1.0);
     if (!FindReaches(g0, groupCount, targets, s)) return;
     const size_t classes = NumberClasses(targets.size(), groupCount, s);
-    if (CollectDepartures(g0, groupCount, s)) SpreadOverTheWeek(s);
     s.classHeadway.resize(classes);
+    if (!GapsInUnits(g0, groupCount, classes, s)) GapsOfTheWeek(g0, groupCount, classes, s);
+    for (size_t slot = 0; slot < targets.size(); ++slot) {
+      if (s.classOf[slot] >= 0) headways[slot] = s.classHeadway[size_t(s.classOf[slot])];
+    }
+  }
+
+ private:
+  // Calls f(unit) for every departure of the week of group g, in units of
+  // kUnit seconds from the start of the week; its times of day are whole
+  // units in [0, kDayTimeBound).
+  template <int32_t kUnit, typename F>
+  void ForEachUnit(size_t g0, size_t g, F&& f) const {
+    constexpr int32_t kDayUnits = int32_t(kSecondsPerDay / kUnit);
+    const size_t q = size_t(groups_[g0 + g].sequence), first = runs_.runFirst[q], runs = runs_.runFirst[q + 1] - first;
+    const int32_t* times = runs_.times.data() + runs_.cellFirst[q] + size_t(groups_[g0 + g].index) * runs;
+    const uint8_t* days = runs_.days.data() + first;
+    for (size_t r = 0; r < runs; ++r) {
+      const int32_t unit = times[r] / kUnit;
+      for (unsigned d = days[r]; d; d &= d - 1) f(unit + std::countr_zero(d) * kDayUnits);
+    }
+  }
+
+  // When every time of day of the wanted groups lies in [0, kDayTimeBound)
+  // and is a whole half minute, the week is counted in units of a minute or
+  // half of one: the station's distinct times are the bits set in a set of
+  // its units, each group's times a row of bits over those, a class's the
+  // union of its groups' rows, and its gaps the distances between the
+  // times of neighbouring bits, tallied as they are found. False, with
+  // nothing done, for other times.
+  bool GapsInUnits(size_t g0, size_t groupCount, size_t classes, Scratch& s) const {
+    bool minutes = true, halves = true;
+    for (size_t g = 0; g < groupCount && halves; ++g) {
+      if (!s.wanted[g]) continue;
+      const size_t q = size_t(groups_[g0 + g].sequence), runs = runs_.runFirst[q + 1] - runs_.runFirst[q];
+      const int32_t* times = runs_.times.data() + runs_.cellFirst[q] + size_t(groups_[g0 + g].index) * runs;
+      bool inDays = true;
+      for (size_t r = 0; r < runs; ++r) {
+        inDays &= uint32_t(times[r]) < uint32_t(kDayTimeBound);
+        minutes &= times[r] % 60 == 0;
+        halves &= times[r] % 30 == 0;
+      }
+      halves &= inDays;
+    }
+    if (!halves) return false;
+    // The rows take a word per 64 distinct times for every wanted group, and
+    // each class reads the rows of its groups: with many groups of few
+    // departures each, that would grow with the square of the departures,
+    // and the sorting way takes over.
+    size_t departures = 0, rows = 0, classGroups = 0;
+    for (size_t g = 0; g < groupCount; ++g) {
+      if (!s.wanted[g]) continue;
+      ++rows;
+      departures += runs_.weekRuns[size_t(groups_[g0 + g].sequence)];
+    }
+    for (size_t c = 0; c < classes; ++c) classGroups += GroupsOf(s.classSlot[c], s).size();
+    const size_t rowWords = (departures + 63) / 64, bound = kRowWordsPerDeparture * departures + kRowWordsFree;
+    if (rows * rowWords > bound || classGroups * rowWords > bound * (classes / kClassesPerPass + 1)) return false;
+    if (minutes) {
+      GapsInUnitsOf<60>(g0, groupCount, classes, s);
+    } else {
+      GapsInUnitsOf<30>(g0, groupCount, classes, s);
+    }
+    return true;
+  }
+
+  template <int32_t kUnit>
+  void GapsInUnitsOf(size_t g0, size_t groupCount, size_t classes, Scratch& s) const {
+    // Seven days and the day after, from 0:00 of the first.
+    constexpr size_t kUnits = size_t((6 * kSecondsPerDay + kDayTimeBound) / kUnit);
+    constexpr size_t kWords = (kUnits + 63) / 64;
+    s.unitSet.assign(kWords, 0);
+    uint64_t* const set = s.unitSet.data();
+    for (size_t g = 0; g < groupCount; ++g) {
+      if (s.wanted[g]) ForEachUnit<kUnit>(g0, g, [set](int32_t u) { set[u / 64] |= uint64_t(1) << (u % 64); });
+    }
+    // The distinct times in order, and the rank of each among them.
+    s.rankOf.resize(kUnits);
+    s.unitOf.clear();
+    uint32_t* const rankOf = s.rankOf.data();
+    for (size_t w = 0; w < kWords; ++w) {
+      for (uint64_t m = set[w]; m; m &= m - 1) {
+        const size_t u = w * 64 + size_t(std::countr_zero(m));
+        rankOf[u] = uint32_t(s.unitOf.size());
+        s.unitOf.push_back(int32_t(u));
+      }
+    }
+    const size_t row = (s.unitOf.size() + 63) / 64;
+    s.groupRow.resize(groupCount);
+    size_t rows = 0;
+    for (size_t g = 0; g < groupCount; ++g) s.groupRow[g] = s.wanted[g] ? rows++ : 0;
+    s.groupTimes.assign(rows * row, 0);
+    for (size_t g = 0; g < groupCount; ++g) {
+      if (!s.wanted[g]) continue;
+      uint64_t* const bits = s.groupTimes.data() + s.groupRow[g] * row;
+      ForEachUnit<kUnit>(g0, g, [rankOf, bits](int32_t u) {
+        const uint32_t k = rankOf[u];
+        bits[k / 64] |= uint64_t(1) << (k % 64);
+      });
+    }
+    s.classTimes.resize(row);
+    uint64_t* const times = s.classTimes.data();
+    const int32_t* const unitOf = s.unitOf.data();
+    for (size_t c = 0; c < classes; ++c) {
+      std::span<const int> groups = GroupsOf(s.classSlot[c], s);
+      std::copy_n(s.groupTimes.data() + s.groupRow[size_t(groups[0])] * row, row, times);
+      for (size_t k = 1; k < groups.size(); ++k) {
+        const uint64_t* bits = s.groupTimes.data() + s.groupRow[size_t(groups[k])] * row;
+        for (size_t w = 0; w < row; ++w) times[w] |= bits[w];
+      }
+      s.tally.AddGapsOf(std::span<const uint64_t>(times, row), unitOf);
+      s.classHeadway[c] = s.tally.TakeMedian(kUnit);
+    }
+  }
+
+  // The gaps of each class from the departures of the week sorted by time,
+  // walked for up to 64 classes at a time.
+  void GapsOfTheWeek(size_t g0, size_t groupCount, size_t classes, Scratch& s) const {
+    if (CollectDepartures(g0, groupCount, s)) SpreadOverTheWeek(s);
     for (size_t base = 0; base < classes; base += kClassesPerPass) {
       const size_t count = std::min(kClassesPerPass, classes - base);
       std::fill(s.groupClasses.begin(), s.groupClasses.end(), 0);
@@ -332,12 +465,7 @@ class StationHeadways {
                                                         s.gapCounts);
       }
     }
-    for (size_t slot = 0; slot < targets.size(); ++slot) {
-      if (s.classOf[slot] >= 0) headways[slot] = s.classHeadway[size_t(s.classOf[slot])];
-    }
   }
-
- private:
   // The groups of each target, in group order; false when no group
   // reaches any.
   bool FindReaches(size_t g0, size_t groupCount, std::span<const int> targets, Scratch& s) const {

@@ -100,5 +100,41 @@ TEST(GtfsMedian, WeightedGapsAgreeWithTheGapsWrittenOut) {
   for (uint32_t c : counts.counts) ASSERT_EQ(0u, c);
 }
 
+// The gaps between the set bits of a set of times against the same times
+// picked out, their gaps written out and given to Median: sets empty, of
+// one time and of many, in every word or few, gaps past the counted range
+// (a weekend without service) on either side of the middle; one tally
+// reused throughout, so that a count left behind shows in a later round.
+TEST(GtfsMedian, TallyOfASetsGapsAgreesWithThePlainMedian) {
+  std::mt19937 random(20261228);
+  GapTally tally;
+  for (int round = 0; round < 3000; ++round) {
+    const size_t words = 1 + random() % 40;
+    std::vector<int32_t> timeOf(words * 64);
+    int32_t at = int32_t(random() % 100);
+    const unsigned largeOdds = random() % 4;  // 0: gaps all counted
+    for (int32_t& t : timeOf) {
+      at += 1 + int32_t(random() % 8 ? random() % 90 : random() % 3000);
+      if (largeOdds && random() % 64 < largeOdds) at += int32_t(GapTally::kCountedGap + random() % 9000);
+      t = at;
+    }
+    std::vector<uint64_t> bits(words);
+    const unsigned density = random() % 5;  // 0: a single time, or none
+    std::vector<int32_t> picked;
+    for (size_t k = 0; k < timeOf.size(); ++k) {
+      const bool set = density ? random() % 8 < 2 * density : k == 64 * (words - 1) && round % 2;
+      if (!set) continue;
+      bits[k / 64] |= uint64_t(1) << (k % 64);
+      picked.push_back(timeOf[k]);
+    }
+    const int32_t unit = round % 3 ? 60 : 30;
+    std::vector<double> gaps;
+    for (size_t i = 1; i < picked.size(); ++i) gaps.push_back(double(picked[i] - picked[i - 1]) * unit);
+    const double expected = Median(gaps);
+    tally.AddGapsOf(bits, timeOf.data());
+    ASSERT_EQ(expected, tally.TakeMedian(unit)) << "round " << round << ", " << picked.size() << " times";
+  }
+}
+
 }  // namespace
 }  // namespace ruvex

@@ -202,6 +202,19 @@ TEST(GtfsWaits, SmallTimetablesMatchThePlainReference) {
     c.timetable.stations = 4;
     cases.push_back(std::move(c));
   }
+  {
+    // Each trip its own sequence, all of them boarded at station 0: too
+    // many rows of distinct times for the station to count its week in
+    // bits.
+    Case c{"thousands of sequences with one departure each at one station", {}, {60}};
+    for (int k = 0; k < 5000; ++k) {
+      const int32_t minute = 60 * (k % 1440);
+      c.timetable.trips.push_back({{0, 1, 2 + k}, {minute, minute + 60, minute + 120}, uint8_t(1 << (k / 1440)), {0}});
+    }
+    c.timetable.records = {{{0, 1}, false}};
+    c.timetable.stations = 5002;
+    cases.push_back(std::move(c));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<double> reference = ReferenceHeadways(c.timetable);
@@ -263,6 +276,28 @@ TEST(GtfsWaits, RandomTimetablesMatchThePlainReferenceOnAnyThreadCount) {
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const Timetable t = RandomTimetable(random);
+    const std::vector<double> reference = ReferenceHeadways(t);
+    ASSERT_EQ(reference, Headways(t, 1));
+    ASSERT_EQ(reference, Headways(t, 3));
+  }
+}
+
+// Timetables in whole minutes or half minutes (as most feeds keep them),
+// whose stations count their week in those units; in some, one trip keeps
+// its seconds, so that the stations it serves take the other way beside
+// those that count in units.
+TEST(GtfsWaits, TimetablesInWholeMinutesOrHalvesMatchThePlainReference) {
+  std::mt19937 random(20261229);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Timetable t = RandomTimetable(random);
+    const int32_t unit = round % 2 ? 60 : 30;
+    const size_t keeps = round % 3 == 0 ? random() % t.trips.size() : t.trips.size();
+    for (size_t k = 0; k < t.trips.size(); ++k) {
+      if (k == keeps) continue;
+      for (int32_t& d : t.trips[k].depart) d -= d % unit;
+      for (int32_t& shift : t.trips[k].shifts) shift -= shift % unit;
+    }
     const std::vector<double> reference = ReferenceHeadways(t);
     ASSERT_EQ(reference, Headways(t, 1));
     ASSERT_EQ(reference, Headways(t, 3));
