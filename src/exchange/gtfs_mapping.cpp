@@ -904,11 +904,13 @@ BuildStatus PlanRecords(BuildState& b) {
   size_t stops = 0;
   for (const TripPath& p : b.paths) stops += p.stations.size();
   std::vector<uint64_t> fingerprints(b.paths.size());
+  std::vector<std::pair<int, int>> routeOf(b.paths.size());  // per path: its trip's route and direction
   ParallelBuild((b.paths.size() + kTripsPerFingerprintRun - 1) / kTripsPerFingerprintRun,
                 BuildThreads(stops, kStopsPerWakeThread), [&](size_t r, unsigned) {
                   const size_t end = std::min(b.paths.size(), (r + 1) * kTripsPerFingerprintRun);
                   for (size_t k = r * kTripsPerFingerprintRun; k < end; ++k) {
                     const GtfsTrip& trip = feed.trips[size_t(b.paths[k].trip)];
+                    routeOf[k] = {trip.route, trip.direction};
                     fingerprints[k] = StopPatternTable::Fingerprint(trip.route, trip.direction, b.paths[k].stations);
                   }
                 });
@@ -917,14 +919,14 @@ BuildStatus PlanRecords(BuildState& b) {
   std::vector<Pattern*> patternOf;  // per pattern number, filled once every pattern is made
   std::vector<size_t> trips;          // per pattern: the trips riding it
   for (size_t i = 0; i < b.paths.size(); ++i) {
-    const GtfsTrip& trip = feed.trips[size_t(b.paths[i].trip)];
+    const auto [route, direction] = routeOf[i];
     bool added;
-    const int number = table.Add(fingerprints[i], trip.route, trip.direction, b.paths[i].stations, added);
-    std::vector<Pattern>& list = routePatterns[size_t(trip.route)];
+    const int number = table.Add(fingerprints[i], route, direction, b.paths[i].stations, added);
+    std::vector<Pattern>& list = routePatterns[size_t(route)];
     if (added) {
       Pattern p;
-      p.route = trip.route;
-      p.direction = trip.direction;
+      p.route = route;
+      p.direction = direction;
       p.number = number;
       p.stations = b.paths[i].stations;
       trips.push_back(0);
@@ -993,6 +995,9 @@ BuildStatus PlanRecords(BuildState& b) {
     planned[k].plans = PlanRouteRecords(r, std::move(routePatterns[size_t(r)]), b.options.minTrips, b.keepFaster,
                                         planned[k].warnings, feed, b.paths, holding[worker]);
   });
+  size_t planCount = 0;
+  for (const RoutePlans& route : planned) planCount += route.plans.size();
+  b.plans.reserve(planCount);
   for (size_t k = 0; k < routeOrder.size(); ++k) {
     const int r = routeOrder[k];
     for (std::string& w : planned[k].warnings) b.warnings.push_back(std::move(w));
