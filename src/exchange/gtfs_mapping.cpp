@@ -414,10 +414,16 @@ bool RidesAlike(Pattern& part, Pattern& whole, size_t first, size_t last, const 
   return std::fabs(own - onWhole) <= std::max(120.0, own / 10);
 }
 
-// What PlanRouteRecords keeps from one route to the next on a thread: per
-// station group, the longer patterns holding it, as lists cleared for the
-// next direction.
+// What PlanRouteRecords keeps from one route to the next on a thread (and
+// from one build to the next): per station group, the longer patterns
+// holding it, as lists cleared for the next direction; and room for the
+// lists it makes per route.
 struct HoldingScratch {
+  std::vector<size_t> byDirection;  // the route's patterns, direction by direction
+  std::vector<double> values;
+  std::vector<StationBits> maximalBits;
+  std::vector<int> distinct, reversed;
+  std::vector<size_t> bySequence;
   std::vector<int> listOf;                // per station group: its list in `lists`, -1 when none
   std::vector<std::vector<size_t>> lists;  // the first `used` are in use
   size_t used = 0;
@@ -448,16 +454,22 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
                                          std::vector<std::string>& warnings, const GtfsFeed& feed,
                                          const std::vector<TripPath>& paths, HoldingScratch& holding) {
   for (Pattern& p : patterns) p.own = p.paths.size();
-  std::vector<double> values;
-  // Merge patterns into longer ones of the same direction.
-  std::map<int, std::vector<size_t>> byDirection;
-  for (size_t i = 0; i < patterns.size(); ++i) byDirection[patterns[i].direction].push_back(i);
+  std::vector<double>& values = holding.values;
+  // Merge patterns into longer ones of the same direction: the patterns
+  // of each direction, lowest first, in the order they were made.
+  std::vector<size_t>& byDirection = holding.byDirection;
+  byDirection.resize(patterns.size());
+  for (size_t i = 0; i < patterns.size(); ++i) byDirection[i] = i;
+  std::stable_sort(byDirection.begin(), byDirection.end(),
+                   [&](size_t x, size_t y) { return patterns[x].direction < patterns[y].direction; });
   std::vector<Pattern> maximal;
-  std::vector<StationBits> maximalBits;
+  std::vector<StationBits>& maximalBits = holding.maximalBits;
   maximal.reserve(patterns.size());
-  maximalBits.reserve(patterns.size());
-  std::vector<int> distinct;
-  for (auto& [direction, list] : byDirection) {
+  maximalBits.clear();
+  std::vector<int>& distinct = holding.distinct;
+  for (size_t from = 0, to = 0; from < byDirection.size(); from = to) {
+    while (to < byDirection.size() && patterns[byDirection[to]].direction == patterns[byDirection[from]].direction) ++to;
+    const std::span<size_t> list(byDirection.data() + from, to - from);
     std::sort(list.begin(), list.end(), [&](size_t a, size_t b) {
       if (patterns[a].stations.size() != patterns[b].stations.size())
         return patterns[a].stations.size() > patterns[b].stations.size();
@@ -522,14 +534,15 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
   std::vector<RecordPlan> plans;
   plans.reserve(kept.size());
   std::vector<bool> used(kept.size(), false);
-  std::vector<size_t> bySequence(kept.size());
+  std::vector<size_t>& bySequence = holding.bySequence;
+  bySequence.resize(kept.size());
   for (size_t i = 0; i < kept.size(); ++i) bySequence[i] = i;
   auto before = [](std::span<const int> x, std::span<const int> y) {
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
   };
   std::stable_sort(bySequence.begin(), bySequence.end(),
                    [&](size_t x, size_t y) { return before(kept[x].stations, kept[y].stations); });
-  std::vector<int> reversed;
+  std::vector<int>& reversed = holding.reversed;
   for (size_t i = 0; i < kept.size(); ++i) {
     if (used[i]) continue;
     used[i] = true;
@@ -987,13 +1000,16 @@ BuildStatus PlanRecords(BuildState& b) {
     std::stable_sort(largestFirst.begin(), largestFirst.end(),
                      [&](uint32_t x, uint32_t y) { return comparisons[x] > comparisons[y]; });
   }
-  std::vector<HoldingScratch> holding(planThreads);
-  ParallelBuild(routeOrder.size(), planThreads, [&](size_t item, unsigned worker) {
+  ParallelBuild(routeOrder.size(), planThreads, [&](size_t item, unsigned) {
+    // Kept by each thread from route to route and from one build to the
+    // next; the lists of the groups stay cleared between routes.
+    thread_local HoldingScratch holding;
+    holding.Clear();
+    if (holding.listOf.size() < size_t(b.groups.count())) holding.listOf.resize(size_t(b.groups.count()), -1);
     const size_t k = largestFirst[item];
     const int r = routeOrder[k];
-    if (holding[worker].listOf.empty()) holding[worker].listOf.assign(size_t(b.groups.count()), -1);
     planned[k].plans = PlanRouteRecords(r, std::move(routePatterns[size_t(r)]), b.options.minTrips, b.keepFaster,
-                                        planned[k].warnings, feed, b.paths, holding[worker]);
+                                        planned[k].warnings, feed, b.paths, holding);
   });
   size_t planCount = 0;
   for (const RoutePlans& route : planned) planCount += route.plans.size();
