@@ -853,8 +853,8 @@ BuildStatus MapTripsToStations(BuildState& b) {
 
 // The times of the planned records (BuildRecord), side by side when there
 // is much to do, straight after the plans, while the threads that planned
-// them are still awake; the records step takes them in order. The records'
-// stations are placed there too, once numbered.
+// them are still awake; the records step takes them in order and places
+// their stations, once numbered.
 void BuildPlannedRecords(BuildState& b) {
   const size_t count = b.plans.size();
   // In stops of the paths on the record; choosing the positions costs
