@@ -163,8 +163,10 @@ bool AlignPath(std::span<const int> record, std::span<const int> path, bool reve
 }
 
 struct BuiltRecord {
-  SourceLine line;
+  SourceLine line;  // all but its stations, which are placed once the stations are numbered
   GtfsRecordInfo info;
+  std::string error;  // why it could not be built, when !ok
+  bool ok = false;
 };
 
 // The median of a few values (as Median gives it: of an even count the mean
@@ -197,7 +199,9 @@ struct RecordScratch {
 // and each path's time at the record's first (or, riding back, last) stop
 // into `starts` (forward paths, then backward), which have room for them.
 // The headway is left unknown (-1): the waiting times step finds it, and
-// RecordHeadwayOfStarts where that step finds none.
+// RecordHeadwayOfStarts where that step finds none. The line's stations
+// are left to the caller, who places the plan's stations, once numbered,
+// at the positions in `out.info.stopPositions`.
 bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, BuiltRecord& out,
                  int32_t* deviations, double* starts, std::string& error, RecordScratch& s) {
   const size_t n = plan.stations.size();
@@ -290,8 +294,6 @@ bool BuildRecord(const RecordPlan& plan, const std::vector<TripPath>& paths, Bui
     error = "a stop pattern takes too long to fit in one line record";
     return false;
   }
-  line.stations.assign(size_t(positions.back() + 1), kNoStop);
-  for (size_t i = 0; i < n; ++i) line.stations[size_t(positions[i])] = int16_t(plan.stations[i]);
   line.kind = plan.kind;
   size_t t = 0;
   for (int way = 0; way < 2; ++way) {
@@ -412,10 +414,16 @@ bool RidesAlike(Pattern& part, Pattern& whole, size_t first, size_t last, const 
   return std::fabs(own - onWhole) <= std::max(120.0, own / 10);
 }
 
-// What PlanRouteRecords keeps from one route to the next on a thread: per
-// station group, the longer patterns holding it, as lists cleared for the
-// next direction.
+// What PlanRouteRecords keeps from one route to the next on a thread (and
+// from one build to the next): per station group, the longer patterns
+// holding it, as lists cleared for the next direction; and room for the
+// lists it makes per route.
 struct HoldingScratch {
+  std::vector<size_t> byDirection;  // the route's patterns, direction by direction
+  std::vector<double> values;
+  std::vector<StationBits> maximalBits;
+  std::vector<int> distinct, reversed;
+  std::vector<size_t> bySequence;
   std::vector<int> listOf;                // per station group: its list in `lists`, -1 when none
   std::vector<std::vector<size_t>> lists;  // the first `used` are in use
   size_t used = 0;
@@ -446,16 +454,22 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
                                          std::vector<std::string>& warnings, const GtfsFeed& feed,
                                          const std::vector<TripPath>& paths, HoldingScratch& holding) {
   for (Pattern& p : patterns) p.own = p.paths.size();
-  std::vector<double> values;
-  // Merge patterns into longer ones of the same direction.
-  std::map<int, std::vector<size_t>> byDirection;
-  for (size_t i = 0; i < patterns.size(); ++i) byDirection[patterns[i].direction].push_back(i);
+  std::vector<double>& values = holding.values;
+  // Merge patterns into longer ones of the same direction: the patterns
+  // of each direction, lowest first, in the order they were made.
+  std::vector<size_t>& byDirection = holding.byDirection;
+  byDirection.resize(patterns.size());
+  for (size_t i = 0; i < patterns.size(); ++i) byDirection[i] = i;
+  std::stable_sort(byDirection.begin(), byDirection.end(),
+                   [&](size_t x, size_t y) { return patterns[x].direction < patterns[y].direction; });
   std::vector<Pattern> maximal;
-  std::vector<StationBits> maximalBits;
+  std::vector<StationBits>& maximalBits = holding.maximalBits;
   maximal.reserve(patterns.size());
-  maximalBits.reserve(patterns.size());
-  std::vector<int> distinct;
-  for (auto& [direction, list] : byDirection) {
+  maximalBits.clear();
+  std::vector<int>& distinct = holding.distinct;
+  for (size_t from = 0, to = 0; from < byDirection.size(); from = to) {
+    while (to < byDirection.size() && patterns[byDirection[to]].direction == patterns[byDirection[from]].direction) ++to;
+    const std::span<size_t> list(byDirection.data() + from, to - from);
     std::sort(list.begin(), list.end(), [&](size_t a, size_t b) {
       if (patterns[a].stations.size() != patterns[b].stations.size())
         return patterns[a].stations.size() > patterns[b].stations.size();
@@ -520,14 +534,15 @@ std::vector<RecordPlan> PlanRouteRecords(int route, std::vector<Pattern> pattern
   std::vector<RecordPlan> plans;
   plans.reserve(kept.size());
   std::vector<bool> used(kept.size(), false);
-  std::vector<size_t> bySequence(kept.size());
+  std::vector<size_t>& bySequence = holding.bySequence;
+  bySequence.resize(kept.size());
   for (size_t i = 0; i < kept.size(); ++i) bySequence[i] = i;
   auto before = [](std::span<const int> x, std::span<const int> y) {
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
   };
   std::stable_sort(bySequence.begin(), bySequence.end(),
                    [&](size_t x, size_t y) { return before(kept[x].stations, kept[y].stations); });
-  std::vector<int> reversed;
+  std::vector<int>& reversed = holding.reversed;
   for (size_t i = 0; i < kept.size(); ++i) {
     if (used[i]) continue;
     used[i] = true;
@@ -632,6 +647,10 @@ struct BuildState {
   std::vector<double> recordStarts{};           // per record, per path (forward, then backward): its time at the record's end
   std::vector<size_t> recordStartsAt{};         // per record: its first in recordStarts; one more at the end
   std::vector<RecordSet> recordChanges{}, recordRunsOn{};  // per record: those its connections lead to (change, same vehicle)
+
+  std::vector<BuiltRecord> builtRecords{};      // per plan: its record as the plans step built it
+  std::vector<int32_t> recordDeviations{};      // the records' ride deviations, record after record
+  std::vector<size_t> recordDeviationsAt{};     // per record: its first in recordDeviations; one more at the end
 
   BuildStatus Refuse(std::string message, BuildStatus status = BuildStatus::kRefused) {
     error = std::move(message);
@@ -833,20 +852,79 @@ BuildStatus MapTripsToStations(BuildState& b) {
   return BuildStatus::kBuilt;
 }
 
+// The times of the planned records (BuildRecord), side by side when there
+// is much to do, straight after the plans, while the threads that planned
+// them are still awake; the records step takes them in order and places
+// their stations, once numbered.
+void BuildPlannedRecords(BuildState& b) {
+  const size_t count = b.plans.size();
+  // In stops of the paths on the record; choosing the positions costs
+  // about as much as six of them per stop of the record. A thread pays for
+  // about 4000 (some 0.1 ms on one core): the full Long Island Rail Road
+  // feed (about 32 000) takes eight.
+  constexpr size_t kWorkPerThread = 4000;
+  // Each record's deviations in its own stretch, records in order: one per
+  // stop after the first of each of its paths; and each path's time at its
+  // record's end, for the headways.
+  b.recordDeviationsAt.assign(count + 1, 0);
+  b.recordStartsAt.assign(count + 1, 0);
+  std::vector<size_t> work(count);
+  size_t allWork = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const RecordPlan& plan = b.plans[k];
+    size_t rides = 0;
+    for (const std::vector<int>* list : {&plan.forward, &plan.backward}) {
+      for (int p : *list) rides += b.paths[size_t(p)].stations.size() - 1;
+    }
+    b.recordDeviationsAt[k + 1] = b.recordDeviationsAt[k] + rides;
+    b.recordStartsAt[k + 1] = b.recordStartsAt[k] + plan.forward.size() + plan.backward.size();
+    work[k] = plan.stations.size() * 6 + (plan.forward.size() + plan.backward.size()) * plan.stations.size();
+    allWork += work[k];
+  }
+  b.recordDeviations.resize(b.recordDeviationsAt.back());
+  b.recordStarts.resize(b.recordStartsAt.back());
+  b.builtRecords.clear();
+  b.builtRecords.resize(count);
+  const unsigned threads = BuildThreads(allWork, kWorkPerThread);
+  // The records handed out largest first, so that no thread starts a large
+  // one when the others are nearly done; each fills its own slot.
+  std::vector<uint32_t> order(count);
+  for (size_t k = 0; k < count; ++k) order[k] = uint32_t(k);
+  if (threads > 1) std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return work[x] > work[y]; });
+  ParallelBuild(count, threads, [&](size_t item, unsigned) {
+    // Scratch space kept by each thread from record to record and from one
+    // build to the next, so that only the first build grows it.
+    thread_local RecordScratch scratch;
+    const size_t k = order[item];
+    BuiltRecord& x = b.builtRecords[k];
+    x.ok = BuildRecord(b.plans[k], b.paths, x, b.recordDeviations.data() + b.recordDeviationsAt[k],
+                       b.recordStarts.data() + b.recordStartsAt[k], x.error, scratch);
+  });
+}
+
 // 3. The stop patterns of each route and direction, then the records that
 // ride them, routes in the order of their group's icon digit, then as the
-// feed lists them.
+// feed lists them; last the records' times (BuildPlannedRecords).
 BuildStatus PlanRecords(BuildState& b) {
   const GtfsFeed& feed = b.feed;
   // Each path's fingerprint (side by side when there are many), then the
   // paths looked up in order: patterns are numbered as they first appear.
+  // The fingerprints alone are not worth threads, but the routes and the
+  // records after them are, from a few thousand stops on: sharing out the
+  // fingerprints wakes the threads while the patterns are looked up, so
+  // that they are spinning, not asleep, when the routes are handed out.
+  constexpr size_t kStopsPerWakeThread = 2500;
+  constexpr size_t kTripsPerFingerprintRun = 64;
   size_t stops = 0;
   for (const TripPath& p : b.paths) stops += p.stations.size();
   std::vector<uint64_t> fingerprints(b.paths.size());
-  ParallelBuild((b.paths.size() + kTripsPerRun - 1) / kTripsPerRun, BuildThreads(stops, kStopTimesPerThread),
-                [&](size_t r, unsigned) {
-                  for (size_t k = r * kTripsPerRun; k < std::min(b.paths.size(), (r + 1) * kTripsPerRun); ++k) {
+  std::vector<std::pair<int, int>> routeOf(b.paths.size());  // per path: its trip's route and direction
+  ParallelBuild((b.paths.size() + kTripsPerFingerprintRun - 1) / kTripsPerFingerprintRun,
+                BuildThreads(stops, kStopsPerWakeThread), [&](size_t r, unsigned) {
+                  const size_t end = std::min(b.paths.size(), (r + 1) * kTripsPerFingerprintRun);
+                  for (size_t k = r * kTripsPerFingerprintRun; k < end; ++k) {
                     const GtfsTrip& trip = feed.trips[size_t(b.paths[k].trip)];
+                    routeOf[k] = {trip.route, trip.direction};
                     fingerprints[k] = StopPatternTable::Fingerprint(trip.route, trip.direction, b.paths[k].stations);
                   }
                 });
@@ -855,14 +933,14 @@ BuildStatus PlanRecords(BuildState& b) {
   std::vector<Pattern*> patternOf;  // per pattern number, filled once every pattern is made
   std::vector<size_t> trips;          // per pattern: the trips riding it
   for (size_t i = 0; i < b.paths.size(); ++i) {
-    const GtfsTrip& trip = feed.trips[size_t(b.paths[i].trip)];
+    const auto [route, direction] = routeOf[i];
     bool added;
-    const int number = table.Add(fingerprints[i], trip.route, trip.direction, b.paths[i].stations, added);
-    std::vector<Pattern>& list = routePatterns[size_t(trip.route)];
+    const int number = table.Add(fingerprints[i], route, direction, b.paths[i].stations, added);
+    std::vector<Pattern>& list = routePatterns[size_t(route)];
     if (added) {
       Pattern p;
-      p.route = trip.route;
-      p.direction = trip.direction;
+      p.route = route;
+      p.direction = direction;
       p.number = number;
       p.stations = b.paths[i].stations;
       trips.push_back(0);
@@ -904,24 +982,39 @@ BuildStatus PlanRecords(BuildState& b) {
     std::vector<std::string> warnings;
   };
   std::vector<RoutePlans> planned(routeOrder.size());
-  size_t comparisons = 0;
-  for (int r : routeOrder) {
+  // Patterns times stops, per route: the routes handed out largest first,
+  // each to one thread, so that the largest (about a quarter of the whole
+  // on the full Long Island Rail Road feed) starts at once.
+  std::vector<size_t> comparisons(routeOrder.size());
+  size_t allComparisons = 0;
+  for (size_t k = 0; k < routeOrder.size(); ++k) {
     size_t stops = 0;
-    for (const Pattern& p : routePatterns[size_t(r)]) stops += p.stations.size();
-    comparisons += routePatterns[size_t(r)].size() * stops;
+    for (const Pattern& p : routePatterns[size_t(routeOrder[k])]) stops += p.stations.size();
+    comparisons[k] = routePatterns[size_t(routeOrder[k])].size() * stops;
+    allComparisons += comparisons[k];
   }
-  // Patterns times stops, over the routes: the whole of the full Long
-  // Island Rail Road feed's (about 370 000) are done sooner on one thread
-  // than shared out.
-  constexpr size_t kComparisonsPerThread = 1000000;
-  const unsigned planThreads = BuildThreads(comparisons, kComparisonsPerThread);
-  std::vector<HoldingScratch> holding(planThreads);
-  ParallelBuild(routeOrder.size(), planThreads, [&](size_t k, unsigned worker) {
+  constexpr size_t kComparisonsPerThread = 40000;
+  const unsigned planThreads = BuildThreads(allComparisons, kComparisonsPerThread);
+  std::vector<uint32_t> largestFirst(routeOrder.size());
+  for (size_t k = 0; k < largestFirst.size(); ++k) largestFirst[k] = uint32_t(k);
+  if (planThreads > 1) {
+    std::stable_sort(largestFirst.begin(), largestFirst.end(),
+                     [&](uint32_t x, uint32_t y) { return comparisons[x] > comparisons[y]; });
+  }
+  ParallelBuild(routeOrder.size(), planThreads, [&](size_t item, unsigned) {
+    // Kept by each thread from route to route and from one build to the
+    // next; the lists of the groups stay cleared between routes.
+    thread_local HoldingScratch holding;
+    holding.Clear();
+    if (holding.listOf.size() < size_t(b.groups.count())) holding.listOf.resize(size_t(b.groups.count()), -1);
+    const size_t k = largestFirst[item];
     const int r = routeOrder[k];
-    if (holding[worker].listOf.empty()) holding[worker].listOf.assign(size_t(b.groups.count()), -1);
     planned[k].plans = PlanRouteRecords(r, std::move(routePatterns[size_t(r)]), b.options.minTrips, b.keepFaster,
-                                        planned[k].warnings, feed, b.paths, holding[worker]);
+                                        planned[k].warnings, feed, b.paths, holding);
   });
+  size_t planCount = 0;
+  for (const RoutePlans& route : planned) planCount += route.plans.size();
+  b.plans.reserve(planCount);
   for (size_t k = 0; k < routeOrder.size(); ++k) {
     const int r = routeOrder[k];
     for (std::string& w : planned[k].warnings) b.warnings.push_back(std::move(w));
@@ -942,6 +1035,7 @@ BuildStatus PlanRecords(BuildState& b) {
                         " fit: " + kSelectHint + ", or leave rare stop patterns out with --min-trips",
                     BuildStatus::kTooLarge);
   }
+  BuildPlannedRecords(b);
   return BuildStatus::kBuilt;
 }
 
@@ -1026,69 +1120,44 @@ BuildStatus NumberStations(BuildState& b) {
 BuildStatus BuildLineRecords(BuildState& b) {
   std::map<std::string, int> groupIndex;
   int lineNumber = -1, previousRoute = -1;
-  // The records' times on their own (side by side when there is much to
-  // do), then taken in order: the first record that fails is the one
-  // refused, as when they are built one after the other.
-  struct Built {
-    BuiltRecord record;
-    std::string error;
-    bool ok = false;
-  };
-  std::vector<Built> built(b.plans.size());
-  size_t work = 0;
-  // In stops of the paths on the record; choosing the positions costs
-  // about as much as six of them per stop of the record. A thread pays for
-  // about 4000 (some 0.1 ms on one core): the full Long Island Rail Road
-  // feed (about 32 000) takes eight.
-  constexpr size_t kWorkPerThread = 4000;
-  for (const RecordPlan& p : b.plans) work += p.stations.size() * 6 + (p.forward.size() + p.backward.size()) * p.stations.size();
-  // Each record's deviations in its own stretch of the report's, records
-  // in order: one per stop after the first of each of its paths.
-  std::vector<size_t> deviationsAt(b.plans.size() + 1, b.report.rideDeviations.size());
-  for (size_t k = 0; k < b.plans.size(); ++k) {
-    size_t rides = 0;
-    for (const std::vector<int>* list : {&b.plans[k].forward, &b.plans[k].backward}) {
-      for (int p : *list) rides += b.paths[size_t(p)].stations.size() - 1;
-    }
-    deviationsAt[k + 1] = deviationsAt[k] + rides;
-  }
-  b.report.rideDeviations.resize(deviationsAt.back());
-  // And each path's time at its record's end, for the headways.
-  b.recordStartsAt.assign(b.plans.size() + 1, 0);
-  for (size_t k = 0; k < b.plans.size(); ++k)
-    b.recordStartsAt[k + 1] = b.recordStartsAt[k] + b.plans[k].forward.size() + b.plans[k].backward.size();
-  b.recordStarts.resize(b.recordStartsAt.back());
-  const unsigned threads = BuildThreads(work, kWorkPerThread);
-  ParallelBuild(b.plans.size(), threads, [&](size_t k, unsigned) {
-    // Scratch space kept by each thread from record to record and from one
-    // build to the next, so that only the first build grows it.
-    thread_local RecordScratch scratch;
-    Built& x = built[k];
-    x.ok = BuildRecord(b.plans[k], b.paths, x.record, b.report.rideDeviations.data() + deviationsAt[k],
-                       b.recordStarts.data() + b.recordStartsAt[k], x.error, scratch);
-  });
+  // The records' times were worked out with the plans; taken in order: the
+  // first record that fails is the one refused, as when they are built one
+  // after the other. A record that fails has given no deviations; those of
+  // the records after it are not kept.
+  size_t builtCount = 0;
+  while (builtCount < b.plans.size() && b.builtRecords[builtCount].ok) ++builtCount;
+  b.report.rideDeviations.insert(b.report.rideDeviations.end(), b.recordDeviations.begin(),
+                                 b.recordDeviations.begin() + long(b.recordDeviationsAt[builtCount]));
+  b.source.lines.reserve(b.plans.size());
+  b.report.records.reserve(b.plans.size());
+  // The name of a route, its note and its group, made once for its records.
+  WideText name, note;
+  int group = -1;
   for (size_t k = 0; k < b.plans.size(); ++k) {
     const RecordPlan& p = b.plans[k];
     const GtfsRoute& r = b.feed.routes[size_t(p.route)];
-    if (!built[k].ok) {
-      // A record that fails has given no deviations; those of the records
-      // after it are not kept.
-      b.report.rideDeviations.resize(deviationsAt[k]);
-      return b.Refuse(RouteLabel(r) + ": " + built[k].error);
-    }
-    SourceLine& line = built[k].record.line;
-    line.name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
-    if (!r.shortName.empty() && !r.longName.empty() && r.longName != r.shortName) line.note = FromUtf8(r.longName);
+    BuiltRecord& built = b.builtRecords[k];
+    if (!built.ok) return b.Refuse(RouteLabel(r) + ": " + built.error);
     if (p.route != previousRoute) {
       ++lineNumber;
       previousRoute = p.route;
+      name = FromUtf8(r.shortName.empty() ? r.longName : r.shortName);
+      note.clear();
+      if (!r.shortName.empty() && !r.longName.empty() && r.longName != r.shortName) note = FromUtf8(r.longName);
+      RouteTypeGroup g = GroupOfRouteType(r.type);
+      std::string groupName = std::to_string(g.digit) + g.name;
+      auto [it, added] = groupIndex.emplace(groupName, int(b.source.groups.size()));
+      if (added) b.source.groups.push_back(FromUtf8(groupName));
+      group = it->second;
     }
+    SourceLine& line = built.line;
+    const std::vector<int>& positions = built.info.stopPositions;
+    line.stations.assign(size_t(positions.back() + 1), kNoStop);
+    for (size_t i = 0; i < positions.size(); ++i) line.stations[size_t(positions[i])] = int16_t(p.stations[i]);
+    line.name = name;
+    line.note = note;
     line.lineNumber = uint8_t(lineNumber);
-    RouteTypeGroup g = GroupOfRouteType(r.type);
-    std::string groupName = std::to_string(g.digit) + g.name;
-    auto [it, added] = groupIndex.emplace(groupName, int(b.source.groups.size()));
-    if (added) b.source.groups.push_back(FromUtf8(groupName));
-    line.group = it->second;
+    line.group = group;
     if (r.hasColour) {
       line.red = r.red;
       line.green = r.green;
@@ -1098,7 +1167,7 @@ BuildStatus BuildLineRecords(BuildState& b) {
       b.anyColour = true;
     }
     b.source.lines.push_back(std::move(line));
-    b.report.records.push_back(std::move(built[k].record.info));
+    b.report.records.push_back(std::move(built.info));
   }
   b.report.routes = lineNumber + 1;
   return BuildStatus::kBuilt;
