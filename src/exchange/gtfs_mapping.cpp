@@ -51,6 +51,7 @@
 #include "network/network.h"
 #include "network/network_writer.h"
 #include "platform/parallel_build.h"
+#include "platform/thread_pool.h"
 
 namespace ruvex {
 namespace {
@@ -1587,6 +1588,7 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
 
 bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, NetworkSource& source,
                     GtfsImportReport& report, std::string& error, BuiltConnections* stored) {
+  StartPoolThreads();  // the reading wants them soon: they start while the files open
   FeedFiles files;
   if (!files.Open(path, error, options.maxUnzippedBytes)) return false;
   GtfsFeed feed;
