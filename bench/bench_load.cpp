@@ -194,24 +194,36 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
     loadCosts.push_back(after - between);
   }
   if (reads.empty()) return;
-  // What the slowest iterations (at or above the 99th percentile) met
-  // against the others: page faults and involuntary context switches per
-  // read and per load, means of each group.
-  auto tail = [&](const std::vector<double>& times, const std::vector<Disturbance>& costs, const char* name) {
+  // The rounds that fill fresh storage: the loader keeps two sets (the
+  // loaded network's and the next load's, read buffer included) and uses
+  // them in turn, so in warm rounds the second load, too, is the first one
+  // into its set; in cold rounds only the first meets memory new to the
+  // process (later ones get back what CloseNetwork freed).
+  const size_t fills = std::min(reads.size(), size_t(cold ? 1 : 2));
+  // What the slowest iterations after those (at or above their 99th
+  // percentile) met against the others: page faults and involuntary
+  // context switches per read and per load, means of each group, and the
+  // rounds that faulted at all.
+  auto tail = [&](const std::vector<double>& allTimes, const std::vector<Disturbance>& costs, const char* name) {
+    const std::vector<double> times(allTimes.begin() + std::ptrdiff_t(fills), allTimes.end());
+    if (times.empty()) return;
     const double p99 = Percentile(times, 0.99);
     Disturbance slow{}, rest{};
-    int slowCount = 0, restCount = 0;
+    int slowCount = 0, restCount = 0, faulted = 0;
     for (size_t i = 0; i < times.size(); ++i) {
+      const Disturbance& cost = costs[fills + i];
       Disturbance& sum = times[i] >= p99 ? slow : rest;
       (times[i] >= p99 ? slowCount : restCount)++;
-      sum.faults += costs[i].faults;
-      sum.switches += costs[i].switches;
+      sum.faults += cost.faults;
+      sum.switches += cost.switches;
+      faulted += cost.faults > 0;
     }
     const std::string n(name);
     state.counters[n + "_faults_tail"] = double(slow.faults) / std::max(1, slowCount);
     state.counters[n + "_faults_rest"] = double(rest.faults) / std::max(1, restCount);
     state.counters[n + "_csw_tail"] = double(slow.switches) / std::max(1, slowCount);
     state.counters[n + "_csw_rest"] = double(rest.switches) / std::max(1, restCount);
+    state.counters[n + "_fault_rounds"] = faulted;
   };
   tail(reads, readCosts, "read");
   tail(loads, loadCosts, "load");
@@ -254,6 +266,10 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
   state.counters["first_derived_us"] = loads[0] - first.read - first.header - first.records - first.validate - first.summary;
   state.counters["first_read_faults"] = double(readCosts[0].faults);
   state.counters["first_load_faults"] = double(loadCosts[0].faults);
+  if (!cold && loads.size() > 1) {
+    state.counters["second_load_us"] = loads[1];
+    state.counters["second_load_faults"] = double(loadCosts[1].faults);
+  }
 }
 
 void BM_LoadAgainstPlainRead(benchmark::State& state) { LoadAgainstPlainRead(state, false); }

@@ -2,12 +2,14 @@
 // loader, from memory or from a file, must be refused cleanly or loaded
 // into tables that hold together, and a refused file must leave the loaded
 // network as it was, its station names included; every width of the
-// connection check gives the same verdict.
+// connection check gives the same verdict and, for an accepted file, the
+// same connections.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -79,6 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "plain: %s\nAVX2: %s\nAVX-512: %s\n", verdicts[0].c_str(), verdicts[1].c_str(),
                  verdicts[2].c_str());
     std::abort();
+  }
+  // An accepted file's connections come out the same at every width.
+  if (verdicts[0].empty()) {
+    std::vector<Connection> converted[3];
+    for (int level = 0; level < 3; ++level) {
+      connectionCheckLevel = level;
+      if (!LoadNetworkBytes(*file, u"fuzz.pdb").ok()) std::abort();
+      converted[level].assign(net.connections.begin(), net.connections.end());
+    }
+    connectionCheckLevel = 2;
+    for (int level = 1; level < 3; ++level)
+      if (converted[level].size() != converted[0].size() ||
+          (!converted[0].empty() &&
+           std::memcmp(converted[level].data(), converted[0].data(), converted[0].size() * sizeof(Connection)) != 0))
+        std::abort();
   }
   const int before = net.lineCount;
   const WideText title = net.networkTitle;

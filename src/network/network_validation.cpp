@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <bitset>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -242,18 +243,21 @@ struct ConnectionCheck {
     return unsigned(_mm256_movemask_epi8(ok) != -1);
   }
   // The same where AVX-512 byte permutes are at hand (gathers are slow on
-  // many processors), for every range in one call, eight connections a
-  // step: one two-register byte permute builds the eight Connections from
-  // 64 bytes of part A (from its second byte) and 64 of part B, swapping
-  // the station numbers to host order on the way, and the checks then run
-  // on the Connections as built, byte and 16-bit lanes subtracted under
-  // masks. The station counts of all 256 possible lines, one byte each, sit
-  // in four registers; two permutes look up every toLine byte (its low
-  // seven bits) in the lower and the upper half of the table, its top bit
-  // choosing between them. The last block of a range, of fewer than eight,
-  // is stored under a mask, its missing connections counted as holding.
-  // The loads reach at most 60 bytes past the stored connections, into the
-  // file buffer's spare bytes.
+  // many processors), for every range in one call, sixteen connections a
+  // step. Two two-register byte permutes build the sixteen Connections, as
+  // two registers of eight, each from 64 bytes of part A (from its second
+  // byte) and 64 of part B, swapping the station numbers to host order on
+  // the way. A third packs the byte fields the bounds apply to out of both:
+  // toLine of the sixteen in bytes 0 to 15, toIndex in 16 to 31, fromIndex
+  // in 32 to 47, so that one lookup serves sixteen connections. The
+  // station counts of all 256 possible lines, one byte each, sit in four
+  // registers; two permutes look up every toLine byte (its low seven bits)
+  // in the lower and the upper half of the table, its top bit choosing
+  // between them, and the counts found are copied beside the toIndex
+  // bytes. The last step of a range, of fewer than sixteen, is stored
+  // under a mask, its missing connections counted as holding. The loads
+  // reach at most 100 bytes past the stored connections, into the file
+  // buffer's spare bytes.
   struct PermuteIndex {
     alignas(64) uint8_t bytes[64];
     constexpr PermuteIndex() : bytes{} {
@@ -265,52 +269,78 @@ struct ConnectionCheck {
         }
     }
   };
+  struct PackIndex {
+    alignas(64) uint8_t bytes[64];
+    constexpr PackIndex() : bytes{} {
+      for (int i = 0; i < 16; ++i) {
+        const int at = i < 8 ? 8 * i : 64 + 8 * (i - 8);  // connection i in the first or the second register
+        bytes[i] = uint8_t(at + offsetof(Connection, toLine));
+        bytes[16 + i] = uint8_t(at + offsetof(Connection, toIndex));
+        bytes[32 + i] = uint8_t(at + offsetof(Connection, fromIndex));
+        bytes[48 + i] = uint8_t(at + offsetof(Connection, toLine));
+      }
+    }
+  };
   __attribute__((target("avx512f,avx512bw,avx512vbmi"))) static unsigned ConvertAndCheckVbmi(
       const uint8_t* a, const uint8_t* b, const ConnectionRange* ranges, int rangeCount, const uint8_t* positions,
       uint16_t stations, Connection* c) {
     static constexpr PermuteIndex kBuild;
+    static constexpr PackIndex kPack;
     const __m512i build = _mm512_load_si512(kBuild.bytes);
+    const __m512i pack = _mm512_load_si512(kPack.bytes);
     const __m512i t0 = _mm512_loadu_si512(positions), t1 = _mm512_loadu_si512(positions + 64);
     const __m512i t2 = _mm512_loadu_si512(positions + 128), t3 = _mm512_loadu_si512(positions + 192);
     const __m512i last = _mm512_set1_epi16(int16_t(stations - 1));
     const __m512i ones = _mm512_set1_epi8(-1);
-    constexpr __mmask32 stationLanes = 0xCCCCCCCCu;
+    constexpr uint64_t stationLanes = 0xCCCCCCCCu;        // the station units of eight Connections
+    constexpr uint64_t toIndexLanes = 0xFFFFull << 16;    // in the packed register
+    constexpr uint64_t fromIndexLanes = 0xFFFFull << 32;
     // The faults gather in vector lanes rather than in mask registers, which
-    // would chain every block to the one before: `room` keeps the least
+    // would chain every step to the one before: `room` keeps the least
     // bound - index of each byte lane (0 once an index is out of bounds),
     // `beyond` ORs each station less the last one (not 0 once one is past).
     __m512i room = ones;
     __m512i beyond = _mm512_setzero_si512();
-    // The range's bound for fromIndex, and the lanes checked against the
-    // bounds: bytes 1 (fromIndex) and 2 (toIndex) of each Connection,
-    // fromIndex only when the range has an owner whose positions bound it.
+    // The range's bound for fromIndex, and the packed lanes checked against
+    // the bounds: toIndex always, fromIndex only when the range has an
+    // owner whose positions bound it.
     __m512i fromLimit = _mm512_setzero_si512();
-    __mmask64 indexLanes = 0;
-    // One block of eight from connection j, of which the lanes in `bytes`
-    // and `units` are present; the Connections as built.
-    auto block = [&](int j, __mmask64 bytes, __mmask32 units) __attribute__((target("avx512f,avx512bw,avx512vbmi"))) {
+    uint64_t indexLanes = 0;
+    // One step of `present` (1 to 16) connections from connection j.
+    auto step = [&](int j, int present) __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) {
       const __m512i x = _mm512_permutex2var_epi8(_mm512_loadu_si512(a + 5 * j + 1), build,
                                                  _mm512_loadu_si512(b + 4 * j));
-      const __m512i lower = _mm512_permutex2var_epi8(t0, x, t1), upper = _mm512_permutex2var_epi8(t2, x, t3);
-      const __m512i found = _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), lower, upper);
-      // The arrival line's count moved from byte 0 under toIndex in byte 2,
-      // and the departure bound under fromIndex in byte 1.
-      const __m512i bounds = _mm512_mask_blend_epi8(0x0202020202020202ull, _mm512_slli_epi64(found, 16), fromLimit);
-      room = _mm512_min_epu8(room, _mm512_mask_subs_epu8(ones, indexLanes & bytes, bounds, x));
-      beyond = _mm512_or_si512(beyond, _mm512_maskz_subs_epu16(stationLanes & units, x, last));
-      return x;
+      const __m512i y = _mm512_permutex2var_epi8(_mm512_loadu_si512(a + 5 * j + 41), build,
+                                                 _mm512_loadu_si512(b + 4 * j + 32));
+      const int inX = std::min(present, 8), inY = present - inX;
+      if (present == 16) {
+        _mm512_storeu_si512(c + j, x);
+        _mm512_storeu_si512(c + j + 8, y);
+      } else {
+        _mm512_mask_storeu_epi64(c + j, __mmask8((1u << inX) - 1), x);
+        _mm512_mask_storeu_epi64(c + j + 8, __mmask8((1u << inY) - 1), y);
+      }
+      const __m512i packed = _mm512_permutex2var_epi8(x, pack, y);
+      const __m512i lower = _mm512_permutex2var_epi8(t0, packed, t1), upper = _mm512_permutex2var_epi8(t2, packed, t3);
+      const __m512i found = _mm512_mask_blend_epi8(_mm512_movepi8_mask(packed), lower, upper);
+      // The counts of bytes 0 to 15 copied into every 16 bytes, so that they
+      // lie under toIndex; fromIndex's bound in bytes 32 to 47.
+      const __m512i counts = _mm512_maskz_shuffle_i64x2(0xFF, found, found, 0);
+      const __m512i bounds = _mm512_mask_blend_epi8(fromIndexLanes, counts, fromLimit);
+      const uint64_t here = present == 16 ? ~0ull : ((1ull << present) - 1) * ((1ull << 16) | (1ull << 32));
+      room = _mm512_min_epu8(room, _mm512_mask_subs_epu8(ones, __mmask64(indexLanes & here), bounds, packed));
+      const __mmask32 unitsX = __mmask32(stationLanes & ((1ull << (4 * inX)) - 1));
+      const __mmask32 unitsY = __mmask32(stationLanes & ((1ull << (4 * inY)) - 1));
+      beyond = _mm512_or_si512(beyond, _mm512_or_si512(_mm512_maskz_subs_epu16(unitsX, x, last),
+                                                       _mm512_maskz_subs_epu16(unitsY, y, last)));
     };
     for (int r = 0; r < rangeCount; ++r) {
       const ConnectionRange& range = ranges[r];
       fromLimit = _mm512_set1_epi8(char(uint8_t(std::min(range.fromBound, 255u))));
-      indexLanes = range.fromBound < 256 ? 0x0606060606060606ull : 0x0404040404040404ull;
+      indexLanes = range.fromBound < 256 ? toIndexLanes | fromIndexLanes : toIndexLanes;
       int j = range.first;
-      for (; j + 8 <= range.end; j += 8) _mm512_storeu_si512(c + j, block(j, ~0ull, ~0u));
-      if (j < range.end) {
-        const int rest = range.end - j;
-        const __m512i x = block(j, (1ull << (8 * rest)) - 1, (1u << (4 * rest)) - 1);
-        _mm512_mask_storeu_epi64(c + j, __mmask8((1u << rest) - 1), x);
-      }
+      for (; j + 16 <= range.end; j += 16) step(j, 16);
+      if (j < range.end) step(j, range.end - j);
     }
     return unsigned(_mm512_cmpeq_epi8_mask(room, _mm512_setzero_si512()) != 0 ||
                     _mm512_test_epi16_mask(beyond, beyond) != 0);

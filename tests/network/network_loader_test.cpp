@@ -462,8 +462,11 @@ TEST_P(ConnectionWidthTest, ManyConnectionsAreConvertedAndEachFaultIsFound) {
   for (const Fault& f : faults) {
     for (int k = 0; k < 3; ++k) {
       const Line& line = net.lines[size_t(k)];
-      for (int i : {int(line.connFirst), int(line.connFirst) + 5, int(line.connFirst) + 8, int(line.connEnd) - 9,
-                    int(line.connEnd) - 1}) {
+      // Both halves of a step of the widest check and the last step's first
+      // and last connection.
+      ASSERT_GE(line.connEnd - line.connFirst, 17);
+      for (int i : {int(line.connFirst), int(line.connFirst) + 5, int(line.connFirst) + 8, int(line.connFirst) + 15,
+                    int(line.connFirst) + 16, int(line.connEnd) - 9, int(line.connEnd) - 1}) {
         SCOPED_TRACE(std::string(f.name) + " at connection " + std::to_string(i));
         std::vector<uint8_t> bytes = good;
         f.apply(bytes, a, b, i);
@@ -865,9 +868,13 @@ TEST_F(ValidateTest, TextEndsAgreeWithMeasuringTheText) {
     const bool ok = ValidateNetwork(n, problem);
     SCOPED_TRACE("round " + std::to_string(round) + ": " + problem);
     EXPECT_EQ(ok, nameOk && groupOk && siteOk);
-    if (!nameOk) EXPECT_NE(problem.find("the name of line 1"), std::string::npos);
-    else if (!groupOk) EXPECT_NE(problem.find("the group name of line 2"), std::string::npos);
-    else if (!siteOk) EXPECT_NE(problem.find("place of interest"), std::string::npos);
+    if (!nameOk) {
+      EXPECT_NE(problem.find("the name of line 1"), std::string::npos);
+    } else if (!groupOk) {
+      EXPECT_NE(problem.find("the group name of line 2"), std::string::npos);
+    } else if (!siteOk) {
+      EXPECT_NE(problem.find("place of interest"), std::string::npos);
+    }
   }
 }
 
