@@ -51,6 +51,7 @@
 #include "network/network.h"
 #include "network/network_writer.h"
 #include "platform/parallel_build.h"
+#include "platform/thread_pool.h"
 
 namespace ruvex {
 namespace {
@@ -667,13 +668,7 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
   if (!FeedServiceRange(feed, usedServices, b.firstDay, b.lastDay))
     return b.Refuse("calendar.txt: no trip of the selected routes has a day of service");
   b.report.week = RepresentativeWeek(b.firstDay, b.lastDay, b.options.weekDate, b.warnings);
-  std::vector<uint8_t> serviceDays(feed.serviceIds.size(), 0);
-  for (int d = 0; d < 7; ++d) {
-    std::vector<bool> on = ServicesOnDay(feed, b.report.week[size_t(d)]);
-    for (size_t s = 0; s < on.size(); ++s) {
-      if (on[s]) serviceDays[s] |= uint8_t(1 << d);
-    }
-  }
+  const std::vector<uint8_t> serviceDays = WeekServiceDays(feed, b.report.week);
   // The run starts of the trips that frequencies.txt repeats, each trip's
   // in the order of its rows, one trip after the other: counted, then
   // placed; the trips turn them into shifts in place.
@@ -695,27 +690,31 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
   b.tripStops = std::make_unique_for_overwrite<int[]>(stopTimes);
   b.tripArrive = std::make_unique_for_overwrite<int32_t[]>(stopTimes);
   b.tripDepart = std::make_unique_for_overwrite<int32_t[]>(stopTimes);
-  // The trips in runs of their own, side by side when there are many, then
-  // joined in order: the paths and the warnings come out as one pass over
-  // the trips gives them. Each thread marks the stops its trips use.
-  struct Run {
-    std::vector<TripPath> paths;
-    std::vector<std::string> problems;
-  };
-  std::vector<Run> runs((feed.trips.size() + kTripsPerRun - 1) / kTripsPerRun);
+  // Every trip that may run in the week has its place in the paths, in
+  // trip order, and fills it in runs of trips, side by side when there are
+  // many: no path is made twice. Those left out for their times (rare) are
+  // dropped after, and their warnings come out in trip order, as one pass
+  // over the trips gives them. Each thread marks the stops its trips use.
+  std::vector<uint32_t> place(feed.trips.size());
+  size_t places = 0;
+  for (size_t k = 0; k < feed.trips.size(); ++k) {
+    place[k] = uint32_t(places);
+    if (serviceDays[size_t(feed.trips[k].service)] != 0 && feed.tripFirstStopTime[k + 1] - feed.tripFirstStopTime[k] >= 2)
+      ++places;
+  }
+  b.paths.resize(places);
+  std::vector<std::vector<std::string>> runProblems((feed.trips.size() + kTripsPerRun - 1) / kTripsPerRun);
   const unsigned threads = BuildThreads(stopTimes, kStopTimesPerThread);
   std::vector<std::vector<uint8_t>> stopUsed(threads);
-  ParallelBuild(runs.size(), threads, [&](size_t r, unsigned worker) {
+  ParallelBuild(runProblems.size(), threads, [&](size_t r, unsigned worker) {
     std::vector<uint8_t>& used = stopUsed[worker];
     if (used.empty()) used.assign(feed.stops.size(), 0);
     std::vector<int32_t> arrive, depart;
-    Run& run = runs[r];
-    run.paths.reserve(kTripsPerRun);
     for (size_t k = r * kTripsPerRun; k < std::min(feed.trips.size(), (r + 1) * kTripsPerRun); ++k) {
       uint8_t days = serviceDays[size_t(feed.trips[k].service)];
       size_t begin = feed.tripFirstStopTime[k], end = feed.tripFirstStopTime[k + 1];
       if (days == 0 || end - begin < 2) continue;
-      TripPath p;
+      TripPath& p = b.paths[place[k]];
       p.trip = int(k);
       p.days = days;
       int* stations = b.tripStops.get() + begin;
@@ -738,7 +737,8 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
       if (!plain) {
         std::string problem;
         if (!TripTimes(feed, begin, end, arrive, depart, problem)) {
-          run.problems.push_back(std::move(problem));
+          runProblems[r].push_back(std::move(problem));
+          p.trip = -1;  // left out
           continue;
         }
         count = 0;
@@ -761,19 +761,15 @@ BuildStatus TakeTripsOfTheWeek(BuildState& b) {
         for (int32_t& start : shifts) start -= firstDeparture;
         p.shifts = shifts;
       }
-      run.paths.push_back(p);
     }
   });
   int skipped = 0;
-  size_t taken = 0;
-  for (const Run& run : runs) taken += run.paths.size();
-  b.paths.reserve(taken);
-  for (Run& run : runs) {
-    for (std::string& problem : run.problems) {
+  for (std::vector<std::string>& problems : runProblems) {
+    for (std::string& problem : problems) {
       if (++skipped <= 20) b.warnings.push_back(problem + "; the trip is left out");
     }
-    b.paths.insert(b.paths.end(), run.paths.begin(), run.paths.end());
   }
+  if (skipped > 0) std::erase_if(b.paths, [](const TripPath& p) { return p.trip < 0; });
   b.stopUsed.assign(feed.stops.size(), false);
   for (const std::vector<uint8_t>& used : stopUsed) {
     for (size_t s = 0; s < used.size(); ++s) {
@@ -1731,6 +1727,7 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
 
 bool ImportGtfsFeed(const std::string& path, const GtfsImportOptions& options, NetworkSource& source,
                     GtfsImportReport& report, std::string& error, BuiltConnections* stored) {
+  StartPoolThreads();  // the reading wants them soon: they start while the files open
   FeedFiles files;
   if (!files.Open(path, error, options.maxUnzippedBytes)) return false;
   GtfsFeed feed;

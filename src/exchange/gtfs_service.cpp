@@ -18,6 +18,32 @@ std::vector<bool> ServicesOnDay(const GtfsFeed& feed, int day) {
   return on;
 }
 
+std::vector<uint8_t> WeekServiceDays(const GtfsFeed& feed, const std::array<int, 7>& week) {
+  std::vector<uint8_t> days(feed.serviceIds.size(), 0);
+  const auto [lowest, highest] = std::minmax_element(week.begin(), week.end());
+  for (const GtfsCalendar& c : feed.calendars) {
+    if (c.end < *lowest || c.start > *highest) continue;
+    for (size_t d = 0; d < 7; ++d) {
+      if (week[d] >= c.start && week[d] <= c.end && (c.weekdays >> WeekdayOfDay(week[d]) & 1))
+        days[size_t(c.service)] |= uint8_t(1 << d);
+    }
+  }
+  // The exceptions after all calendars, in their order: the last one of a
+  // service and day holds.
+  for (const GtfsCalendarDate& e : feed.calendarDates) {
+    if (e.day < *lowest || e.day > *highest) continue;
+    for (size_t d = 0; d < 7; ++d) {
+      if (week[d] != e.day) continue;
+      if (e.added) {
+        days[size_t(e.service)] |= uint8_t(1 << d);
+      } else {
+        days[size_t(e.service)] &= uint8_t(~(1 << d));
+      }
+    }
+  }
+  return days;
+}
+
 bool FeedServiceRange(const GtfsFeed& feed, const std::vector<bool>& used, int& first, int& last) {
   first = INT_MAX;
   last = INT_MIN;

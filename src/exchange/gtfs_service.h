@@ -16,6 +16,11 @@ namespace ruvex {
 // calendar_dates.txt).
 std::vector<bool> ServicesOnDay(const GtfsFeed& feed, int dayNumber);
 
+// Per service, the weekdays of `week` (indexed by weekday, 0 Monday) on
+// which it runs, as bits (bit d: weekday d), as ServicesOnDay tells for each
+// day: one pass over the calendars and their exceptions.
+std::vector<uint8_t> WeekServiceDays(const GtfsFeed& feed, const std::array<int, 7>& week);
+
 // The first and last day on which any of the used services runs, narrowed
 // to feed_info's validity when it gives one. False when none runs at all.
 bool FeedServiceRange(const GtfsFeed& feed, const std::vector<bool>& usedServices, int& first, int& last);

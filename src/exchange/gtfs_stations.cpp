@@ -44,17 +44,22 @@ FeedStationGroups GroupFeedStations(const GtfsFeed& feed, const std::vector<bool
   std::vector<int> parent(static_cast<size_t>(n));
   std::iota(parent.begin(), parent.end(), 0);
   if (mergeDistance > 0) {
-    std::map<WideText, std::vector<int>> byName;
+    // The used roots with a position by name key (one sorted table, not a
+    // tree of keys), those of one key in stops.txt order.
+    std::vector<std::pair<WideText, int>> byName;
     for (int s = 0; s < n; ++s) {
       if (rootUsed[size_t(s)] && feed.stops[size_t(s)].hasPosition)
-        byName[StationNameKey(CleanStationName(feed.stops[size_t(s)].name))].push_back(s);
+        byName.emplace_back(StationNameKey(CleanStationName(feed.stops[size_t(s)].name)), s);
     }
-    for (auto& [key, roots] : byName) {
-      if (key.empty()) continue;
-      for (size_t i = 0; i < roots.size(); ++i) {
-        for (size_t j = i + 1; j < roots.size(); ++j) {
-          if (DistanceMetres(feed.stops[size_t(roots[i])], feed.stops[size_t(roots[j])]) <= mergeDistance)
-            parent[size_t(Find(parent, roots[i]))] = Find(parent, roots[j]);
+    std::sort(byName.begin(), byName.end());
+    for (size_t first = 0, end = 0; first < byName.size(); first = end) {
+      for (end = first + 1; end < byName.size() && byName[end].first == byName[first].first;) ++end;
+      if (byName[first].first.empty()) continue;
+      for (size_t i = first; i < end; ++i) {
+        for (size_t j = i + 1; j < end; ++j) {
+          const int a = byName[i].second, b = byName[j].second;
+          if (DistanceMetres(feed.stops[size_t(a)], feed.stops[size_t(b)]) <= mergeDistance)
+            parent[size_t(Find(parent, a))] = Find(parent, b);
         }
       }
     }

@@ -1,8 +1,9 @@
 // Running the parts of one job side by side on a few threads: for reading a
 // large input whose parts are independent (the pieces of one file, several
 // files). The threads are kept for the program's lifetime and shared by all
-// callers; each caller works on its own job too, so callers on any thread
-// (a part included) may use it at once.
+// callers, the build's loops included (thread_pool.h); each caller works on
+// its own job too, so callers on any thread (a part included) may use it at
+// once.
 #pragma once
 #include <cstddef>
 #include <functional>

@@ -8,9 +8,8 @@
 namespace ruvex {
 
 // Runs every job, on the calling thread and up to kMaxBuildThreads - 1
-// workers, and returns when all have finished. Jobs must not call it
-// themselves; a call made while another runs does its jobs on its own
-// thread, one after another.
+// workers, and returns when all have finished. Calls may run at once and
+// jobs may call it themselves (ParallelBuild's kept threads).
 void RunSideBySide(const std::vector<std::function<void()>>& jobs);
 
 // How many cores the program may run on (its CPU affinity, which a
