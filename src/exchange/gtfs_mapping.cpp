@@ -51,6 +51,7 @@
 #include "network/network.h"
 #include "network/network_writer.h"
 #include "platform/parallel_build.h"
+#include "platform/parallel_read.h"
 #include "platform/thread_pool.h"
 
 namespace ruvex {
@@ -1532,8 +1533,11 @@ void SetChangeLimit(BuildState& b) {
   b.source.changeLimit = uint8_t(limit);
 }
 
-// 8. Waiting times from all the runs that serve each record's stops.
-void SetWaitingTimes(BuildState& b) {
+// 8. Waiting times from all the runs that serve each record's stops: each
+// record's headway, -1 where none is found. It reads only the paths, the
+// plans and the station count, which steps 5 to 7 leave as they are, so it
+// runs beside them.
+std::vector<double> WaitHeadways(const BuildState& b) {
   std::vector<bool> ridden(b.paths.size(), false);
   for (const RecordPlan& p : b.plans) {
     for (int i : p.forward) ridden[size_t(i)] = true;
@@ -1549,7 +1553,11 @@ void SetWaitingTimes(BuildState& b) {
   records.reserve(b.plans.size());
   for (const RecordPlan& p : b.plans) records.push_back({p.stations, p.twoWay});
   const unsigned threads = BuildThreads(WaitDepartures(trips), kDeparturesPerWaitThread);
-  const std::vector<double> headways = RecordHeadways(trips, records, b.stationCount, threads);
+  return RecordHeadways(trips, records, b.stationCount, threads);
+}
+
+// The waiting times found into the records built.
+void SetWaitingTimes(BuildState& b, const std::vector<double>& headways) {
   for (size_t k = 0; k < b.plans.size(); ++k) {
     const double headway = headways[k];
     if (headway < 0) continue;
@@ -1634,8 +1642,7 @@ BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
     start = now;
   };
   unsigned next = kStepTrips;
-  for (BuildStatus (*step)(BuildState&) :
-       {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations, BuildLineRecords, MakeConnections}) {
+  for (BuildStatus (*step)(BuildState&) : {TakeTripsOfTheWeek, MapTripsToStations, PlanRecords, NumberStations}) {
     const BuildStatus status = step(b);
     timed(GtfsBuildStep(next++));
     if (status != BuildStatus::kBuilt) {
@@ -1643,10 +1650,31 @@ BuildStatus BuildOnce(const GtfsFeed& feed, const GtfsImportOptions& options, bo
       return status;
     }
   }
-  SetChangeLimit(b);
-  timed(kStepChangeLimit);
-  SetWaitingTimes(b);
-  timed(kStepWaits);
+  // Steps 5 to 7 on the caller, the waiting times beside them.
+  BuildStatus status = BuildStatus::kBuilt;
+  std::vector<double> headways;
+  RunBeside(
+      [&] {
+        for (BuildStatus (*step)(BuildState&) : {BuildLineRecords, MakeConnections}) {
+          status = step(b);
+          timed(GtfsBuildStep(next++));
+          if (status != BuildStatus::kBuilt) return;
+        }
+        SetChangeLimit(b);
+        timed(kStepChangeLimit);
+      },
+      [&] {
+        const auto begin = std::chrono::steady_clock::now();
+        headways = WaitHeadways(b);
+        gtfsBuildStepTimes.micros[kStepWaitsBeside] +=
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+      });
+  if (status != BuildStatus::kBuilt) {
+    SetRemainingHeadways(b);  // the records made so far, as the report shows them
+    return status;
+  }
+  SetWaitingTimes(b, headways);
+  timed(kStepWaits);  // what the caller waited for them after step 7, and setting them
   SetRemainingHeadways(b);
   timed(kStepHeadways);
   SetProperties(b);
@@ -1663,7 +1691,7 @@ GtfsBuildStepTimes gtfsBuildStepTimes;
 const char* GtfsBuildStepName(GtfsBuildStep step) {
   static constexpr const char* kNames[kGtfsBuildSteps] = {"trips",       "stations", "plans",    "numbers",
                                                           "records",     "connections", "limit", "waits",
-                                                          "headways",    "properties"};
+                                                          "headways",    "properties", "waits_beside"};
   return step < kGtfsBuildSteps ? kNames[step] : "";
 }
 

@@ -75,7 +75,9 @@ bool BuildNetworkFromFeed(const GtfsFeed& feed, const GtfsImportOptions& options
 // build benchmarks (a clock read per step; nothing else depends on it).
 enum GtfsBuildStep : unsigned {
   kStepTrips, kStepStations, kStepPlans, kStepNumbers, kStepRecords, kStepConnections,
-  kStepChangeLimit, kStepWaits, kStepHeadways, kStepProperties, kGtfsBuildSteps
+  kStepChangeLimit, kStepWaits, kStepHeadways, kStepProperties,
+  kStepWaitsBeside,  // the waiting times' own time, beside steps 5 to 7 (kStepWaits: the wait after them)
+  kGtfsBuildSteps
 };
 struct GtfsBuildStepTimes {
   std::array<double, kGtfsBuildSteps> micros{};
