@@ -1,6 +1,8 @@
 // The heap policy, through glibc's mallopt: blocks below 32 MiB from the
-// heap (the largest threshold glibc takes: it refuses more and keeps its
-// own), and a heap top of up to 512 MiB kept when memory is freed.
+// heap (as far as glibc's own moving threshold would ever go; a larger
+// block is rare, and a mapping of its own costs little against its size),
+// and a heap top of up to 512 MiB kept when memory is freed. Setting either
+// also stops glibc from moving the thresholds itself.
 #include "platform/heap_policy.h"
 
 #include <cstdlib>  // defines __GLIBC__ where the C library is glibc
