@@ -9,6 +9,7 @@
 
 #include "app/commands.h"
 #include "platform/file_store.h"
+#include "platform/heap_policy.h"
 #include "app/gtfs_feed_args.h"
 #include "exchange/gtfs_feed.h"
 #include "exchange/gtfs_mapping.h"
@@ -93,6 +94,10 @@ int ImportGtfs(const CommandContext& context) {
   }
   if (!options.codePage.empty() && options.utf16) return Fail("--codepage goes with --encoding ansi");
 
+  // The import's large buffers follow one another (the files' bytes, the
+  // stop times, the connections, the file written): freed ones are reused,
+  // where each would otherwise be fresh pages mapped for it alone.
+  KeepFreedMemoryInHeap();
   NetworkSource source;
   GtfsImportReport report;
   BuiltConnections connections;  // made once, by the build that counts them
