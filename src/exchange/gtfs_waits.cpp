@@ -130,28 +130,79 @@ struct DayRuns {
   std::vector<uint8_t> days;                // per run
   std::vector<int32_t> times;
   std::vector<size_t> weekRuns;             // per sequence: its runs of the week, all days counted
+  std::vector<size_t> rangeEnds;            // the ranges of sequences handed out to the threads
 };
 
 constexpr size_t kPrefetchTrips = 8;
 
+// Lays out the times of the runs of sequence q.
+void LayOutSequence(std::span<const WaitTrip> trips, const Sequences& sequences, size_t q, DayRuns& d) {
+  const size_t runs = d.runFirst[q + 1] - d.runFirst[q];
+  size_t r = 0;
+  for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
+    // The trips' times lie apart in memory: those of a later trip are
+    // fetched while this one is copied.
+    if (k + kPrefetchTrips < sequences.first[q + 1]) {
+      const WaitTrip& later = trips[size_t(sequences.trips[k + kPrefetchTrips])];
+      for (size_t b = 0; b < later.depart.size_bytes(); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(later.depart.data()) + b);
+    }
+    const WaitTrip& t = trips[size_t(sequences.trips[k])];
+    if (!(t.days & 0x7F)) continue;
+    for (int32_t shift : t.shifts) {
+      d.days[d.runFirst[q] + r] = t.days & 0x7F;
+      int32_t* cell = d.times.data() + d.cellFirst[q] + r;
+      for (int32_t depart : t.depart) {
+        const int64_t time = int64_t(depart) + shift;
+        *cell = time < INT32_MIN ? INT32_MIN : time > INT32_MAX ? INT32_MAX : int32_t(time);
+        cell += runs;
+      }
+      ++r;
+    }
+  }
+}
+
+// Splits the sequences [0, count) into at most kRangesPerThread * threads
+// ranges of about equal work, work[q + 1] - work[0] being that of the
+// first q + 1 sequences: ends[k] is one past the last sequence of range k.
+constexpr size_t kRangesPerThread = 4;
+void EqualRanges(std::span<const size_t> work, size_t count, unsigned threads, std::vector<size_t>& ends) {
+  ends.clear();
+  const size_t ranges = std::min<size_t>(count, kRangesPerThread * threads);
+  const size_t total = work[count] - work[0];
+  size_t q = 0;
+  for (size_t k = 1; k <= ranges; ++k) {
+    const size_t upTo = work[0] + total / ranges * k + total % ranges * k / ranges;
+    while (q < count && work[q + 1] <= upTo) ++q;
+    if (k == ranges) q = count;
+    if (q > (ends.empty() ? 0 : ends.back())) ends.push_back(q);
+  }
+}
+
 // The sequences are laid out side by side on `threads` threads, into the
-// space of `d`.
+// space of `d`. They go out in a few ranges of about equal work, not one
+// by one: the work of one is far less than handing it out, and neighbours
+// written by different threads would share cache lines.
 void LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, unsigned threads, DayRuns& d) {
   const size_t count = sequences.sample.size();
   d.runFirst.assign(count + 1, 0);
   d.cellFirst.assign(count + 1, 0);
   d.weekRuns.assign(count, 0);
+  std::vector<size_t>& ends = d.rangeEnds;
   // The runs of each sequence counted side by side (into runFirst[q + 1]),
   // then summed up in order.
-  ParallelBuild(count, threads, [&](size_t q, unsigned) {
-    size_t runs = 0;
-    for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
-      const WaitTrip& t = trips[size_t(sequences.trips[k])];
-      const size_t days = kDaysIn[t.days & 0x7F];
-      if (days) runs += t.shifts.size();
-      d.weekRuns[q] += days * t.shifts.size();
+  EqualRanges(sequences.first, count, threads, ends);
+  ParallelBuild(ends.size(), threads, [&](size_t range, unsigned) {
+    for (size_t q = range ? ends[range - 1] : 0; q < ends[range]; ++q) {
+      size_t runs = 0, weekRuns = 0;
+      for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
+        const WaitTrip& t = trips[size_t(sequences.trips[k])];
+        const size_t days = kDaysIn[t.days & 0x7F];
+        if (days) runs += t.shifts.size();
+        weekRuns += days * t.shifts.size();
+      }
+      d.runFirst[q + 1] = runs;
+      d.weekRuns[q] = weekRuns;
     }
-    d.runFirst[q + 1] = runs;
   });
   for (size_t q = 0; q < count; ++q) {
     const size_t runs = d.runFirst[q + 1];
@@ -160,29 +211,9 @@ void LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, uns
   }
   d.days.resize(d.runFirst.back());
   d.times.resize(d.cellFirst.back());
-  ParallelBuild(count, threads, [&](size_t q, unsigned) {
-    const size_t runs = d.runFirst[q + 1] - d.runFirst[q];
-    size_t r = 0;
-    for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
-      // The trips' times lie apart in memory: those of a later trip are
-      // fetched while this one is copied.
-      if (k + kPrefetchTrips < sequences.first[q + 1]) {
-        const WaitTrip& later = trips[size_t(sequences.trips[k + kPrefetchTrips])];
-        for (size_t b = 0; b < later.depart.size_bytes(); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(later.depart.data()) + b);
-      }
-      const WaitTrip& t = trips[size_t(sequences.trips[k])];
-      if (!(t.days & 0x7F)) continue;
-      for (int32_t shift : t.shifts) {
-        d.days[d.runFirst[q] + r] = t.days & 0x7F;
-        int32_t* cell = d.times.data() + d.cellFirst[q] + r;
-        for (int32_t depart : t.depart) {
-          const int64_t time = int64_t(depart) + shift;
-          *cell = time < INT32_MIN ? INT32_MIN : time > INT32_MAX ? INT32_MAX : int32_t(time);
-          cell += runs;
-        }
-        ++r;
-      }
-    }
+  EqualRanges(d.cellFirst, count, threads, ends);
+  ParallelBuild(ends.size(), threads, [&](size_t range, unsigned) {
+    for (size_t q = range ? ends[range - 1] : 0; q < ends[range]; ++q) LayOutSequence(trips, sequences, q, d);
   });
 }
 
