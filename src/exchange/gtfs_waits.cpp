@@ -790,6 +790,94 @@ struct KeptScratch {
   WaitSpace space;
 } keptScratch;
 
+// Numbers the trips by their station sequence and finds the groups at
+// each station, by sequence and then stop.
+void GroupTrips(std::span<const WaitTrip> trips, size_t stations, WaitSpace& space) {
+  Sequences& sequences = space.sequences;
+  std::vector<size_t>& groupFirst = space.groupFirst;
+  std::vector<Group>& groups = space.groups;
+  NumberSequences(trips, space.numbering, sequences);
+  groupFirst.assign(stations + 1, 0);
+  for (int sample : sequences.sample) {
+    for (int x : trips[size_t(sample)].stations) {
+      if (x >= 0) ++groupFirst[size_t(x) + 1];
+    }
+  }
+  for (size_t x = 0; x < stations; ++x) groupFirst[x + 1] += groupFirst[x];
+  groups.resize(groupFirst.back());
+  {
+    std::vector<size_t> next(groupFirst.begin(), groupFirst.end() - 1);
+    for (size_t q = 0; q < sequences.sample.size(); ++q) {
+      std::span<const int> st = trips[size_t(sequences.sample[q])].stations;
+      for (size_t k = 0; k < st.size(); ++k) {
+        if (st[k] >= 0) groups[next[size_t(st[k])]++] = {int(q), int(k)};
+      }
+    }
+  }
+}
+
+// The pairs the records ask for, in the order asked (each record's from
+// askFirst[k] on), the distinct ones by their first station (targets
+// [boarding[b], boarding[b + 1]) share boardingStation[b]), and the pair of
+// each ask.
+void AskPairs(std::span<const WaitRecord> records, size_t stations, WaitSpace& space) {
+  std::vector<int>& targets = space.targets;
+  std::vector<int>& boardingStation = space.boardingStation;
+  std::vector<size_t>& boarding = space.boarding;
+  std::vector<size_t>& askFirst = space.askFirst;
+  std::vector<uint32_t>& askPair = space.askPair;
+  std::vector<int>& askFrom = space.askFrom;
+  std::vector<int>& askTo = space.askTo;
+  std::vector<int>& seen = space.seen;
+  askFrom.clear();
+  askTo.clear();
+  askFirst.clear();
+  seen.assign(stations, 0);
+  int stamp = 0;
+  for (const WaitRecord& r : records) {
+    askFirst.push_back(askFrom.size());
+    ForEachPair(r, seen, stamp, [&](int from, int to) {
+      askFrom.push_back(from);
+      askTo.push_back(to);
+    });
+  }
+  // The distinct pairs, by their first station (pairs[boarding[b],
+  // boarding[b + 1]) share one), and the pair of each ask.
+  std::vector<size_t>& fromFirst = space.fromFirst;
+  fromFirst.assign(stations + 1, 0);
+  for (int from : askFrom) ++fromFirst[size_t(from) + 1];
+  for (size_t x = 0; x < stations; ++x) fromFirst[x + 1] += fromFirst[x];
+  // At most 256 records of 255 stops ask for pairs: the counts fit in 32 bits.
+  std::vector<uint32_t>& byFrom = space.byFrom;
+  byFrom.resize(askFrom.size());
+  {
+    std::vector<size_t> next(fromFirst.begin(), fromFirst.end() - 1);
+    for (size_t a = 0; a < askFrom.size(); ++a) byFrom[next[size_t(askFrom[a])]++] = uint32_t(a);
+  }
+  std::vector<int>& pairOf = space.pairOf;  // per station: the pair it is the target of, for this first station
+  targets.clear();
+  boardingStation.clear();
+  boarding.assign(1, 0);
+  askPair.resize(askFrom.size());
+  pairOf.assign(stations, -1);
+  for (size_t x = 0; x < stations; ++x) {
+    if (fromFirst[x] == fromFirst[x + 1]) continue;
+    for (size_t k = fromFirst[x]; k < fromFirst[x + 1]; ++k) {
+      const size_t a = byFrom[k];
+      int& pair = pairOf[size_t(askTo[a])];
+      if (pair < 0) {
+        pair = int(targets.size());
+        targets.push_back(askTo[a]);
+      }
+      askPair[a] = uint32_t(pair);
+    }
+    for (size_t p = boarding.back(); p < targets.size(); ++p) pairOf[size_t(targets[p])] = -1;
+    boarding.push_back(targets.size());
+    boardingStation.push_back(int(x));
+  }
+  askFirst.push_back(askFrom.size());
+}
+
 }  // namespace
 
 void ObserveWaitInputs(WaitInputsObserver observer) { inputsObserver = observer; }
@@ -822,85 +910,14 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   // The trips' numbering and the runs' times on the caller; the pairs the
   // records ask for, which need neither, beside them.
   auto numberAndLayOut = [&] {
-    NumberSequences(trips, space.numbering, sequences);
-    // The groups at each station, by sequence and then stop.
-    groupFirst.assign(stations + 1, 0);
-    for (int sample : sequences.sample) {
-      for (int x : trips[size_t(sample)].stations) {
-        if (x >= 0) ++groupFirst[size_t(x) + 1];
-      }
-    }
-    for (size_t x = 0; x < stations; ++x) groupFirst[x + 1] += groupFirst[x];
-    groups.resize(groupFirst.back());
-    {
-      std::vector<size_t> next(groupFirst.begin(), groupFirst.end() - 1);
-      for (size_t q = 0; q < sequences.sample.size(); ++q) {
-        std::span<const int> st = trips[size_t(sequences.sample[q])].stations;
-        for (size_t k = 0; k < st.size(); ++k) {
-          if (st[k] >= 0) groups[next[size_t(st[k])]++] = {int(q), int(k)};
-        }
-      }
-    }
+    GroupTrips(trips, stations, space);
     for (unsigned w = 0; w < used; ++w) {
       scratch[w].slotOf.assign(stations, 0);
       scratch[w].lastGroup.assign(stations, 0);
     }
     LayOutRuns(trips, sequences, used, runs);
   };
-  auto askPairs = [&] {
-    // The pairs the records ask for, in the order asked, each record's from
-    // askFirst[k] on.
-    std::vector<int>& askFrom = space.askFrom;
-    std::vector<int>& askTo = space.askTo;
-    std::vector<int>& seen = space.seen;
-    askFrom.clear();
-    askTo.clear();
-    askFirst.clear();
-    seen.assign(stations, 0);
-    int stamp = 0;
-    for (const WaitRecord& r : records) {
-      askFirst.push_back(askFrom.size());
-      ForEachPair(r, seen, stamp, [&](int from, int to) {
-        askFrom.push_back(from);
-        askTo.push_back(to);
-      });
-    }
-    // The distinct pairs, by their first station (pairs[boarding[b],
-    // boarding[b + 1]) share one), and the pair of each ask.
-    std::vector<size_t>& fromFirst = space.fromFirst;
-    fromFirst.assign(stations + 1, 0);
-    for (int from : askFrom) ++fromFirst[size_t(from) + 1];
-    for (size_t x = 0; x < stations; ++x) fromFirst[x + 1] += fromFirst[x];
-    // At most 256 records of 255 stops ask for pairs: the counts fit in 32 bits.
-    std::vector<uint32_t>& byFrom = space.byFrom;
-    byFrom.resize(askFrom.size());
-    {
-      std::vector<size_t> next(fromFirst.begin(), fromFirst.end() - 1);
-      for (size_t a = 0; a < askFrom.size(); ++a) byFrom[next[size_t(askFrom[a])]++] = uint32_t(a);
-    }
-    std::vector<int>& pairOf = space.pairOf;  // per station: the pair it is the target of, for this first station
-    targets.clear();
-    boardingStation.clear();
-    boarding.assign(1, 0);
-    askPair.resize(askFrom.size());
-    pairOf.assign(stations, -1);
-    for (size_t x = 0; x < stations; ++x) {
-      if (fromFirst[x] == fromFirst[x + 1]) continue;
-      for (size_t k = fromFirst[x]; k < fromFirst[x + 1]; ++k) {
-        const size_t a = byFrom[k];
-        int& pair = pairOf[size_t(askTo[a])];
-        if (pair < 0) {
-          pair = int(targets.size());
-          targets.push_back(askTo[a]);
-        }
-        askPair[a] = uint32_t(pair);
-      }
-      for (size_t p = boarding.back(); p < targets.size(); ++p) pairOf[size_t(targets[p])] = -1;
-      boarding.push_back(targets.size());
-      boardingStation.push_back(int(x));
-    }
-    askFirst.push_back(askFrom.size());
-  };
+  auto askPairs = [&] { AskPairs(records, stations, space); };
   if (used > 1) {
     RunBeside(numberAndLayOut, askPairs);
   } else {
