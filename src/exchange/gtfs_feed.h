@@ -6,13 +6,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "exchange/gtfs_feed_files.h"
+#include "network/network.h"
 
 namespace ruvex {
 
@@ -72,29 +70,10 @@ struct GtfsStopTime {
   int64_t line = 0;          // line in stop_times.txt
 };
 
-// An allocator whose resize() leaves the new elements unset, for a large
-// table written once, in place, by its reading: setting them first would
-// write every row twice, and take the page faults of fresh memory on one
-// thread. Elements added with a value (push_back, insert) get it.
-template <typename T>
-struct LeftUnsetOnResize : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = LeftUnsetOnResize<U>;
-  };
-  LeftUnsetOnResize() = default;
-  template <typename U>
-  LeftUnsetOnResize(const LeftUnsetOnResize<U>&) noexcept {}
-  template <typename U>
-  void construct(U*) noexcept {
-    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
-  }
-  template <typename U, typename... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-  }
-};
-using GtfsStopTimeRows = std::vector<GtfsStopTime, LeftUnsetOnResize<GtfsStopTime>>;
+// Rows left unset by resize(), for a large table written once, in place,
+// by its reading: setting them first would write every row twice, and take
+// the page faults of fresh memory on one thread.
+using GtfsStopTimeRows = std::vector<GtfsStopTime, UnclearedAllocator<GtfsStopTime>>;
 
 struct GtfsCalendar {
   int service = 0;

@@ -270,7 +270,9 @@ struct UnclearedAllocator : std::allocator<T> {
   template <class U>
   UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
   template <class U>
-  void construct(U*) noexcept {}
+  void construct(U*) noexcept {
+    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+  }
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);

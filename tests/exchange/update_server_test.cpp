@@ -104,8 +104,12 @@ TEST_F(UpdateServerTest, TheNewestMatchingRegularFileAnswers) {
       EXPECT_TRUE(answer.body.empty());
     }
     // The pages are the ones the client recognises.
-    if (c.status == 404) EXPECT_TRUE(StartsWithIgnoringCase("<title>404 Not Found</title>", answer.body));
-    if (c.status == 400) EXPECT_EQ(PageHeadline(answer.body).rfind("Bad request:    ", 0), 0u) << answer.body;
+    if (c.status == 404) {
+      EXPECT_TRUE(StartsWithIgnoringCase("<title>404 Not Found</title>", answer.body));
+    }
+    if (c.status == 400) {
+      EXPECT_EQ(PageHeadline(answer.body).rfind("Bad request:    ", 0), 0u) << answer.body;
+    }
   }
 }
 
