@@ -29,6 +29,7 @@
 
 #include "exchange/gtfs_median.h"
 #include "platform/parallel_build.h"
+#include "platform/parallel_read.h"
 
 namespace ruvex {
 namespace {
@@ -129,28 +130,79 @@ struct DayRuns {
   std::vector<uint8_t> days;                // per run
   std::vector<int32_t> times;
   std::vector<size_t> weekRuns;             // per sequence: its runs of the week, all days counted
+  std::vector<size_t> rangeEnds;            // the ranges of sequences handed out to the threads
 };
 
 constexpr size_t kPrefetchTrips = 8;
 
+// Lays out the times of the runs of sequence q.
+void LayOutSequence(std::span<const WaitTrip> trips, const Sequences& sequences, size_t q, DayRuns& d) {
+  const size_t runs = d.runFirst[q + 1] - d.runFirst[q];
+  size_t r = 0;
+  for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
+    // The trips' times lie apart in memory: those of a later trip are
+    // fetched while this one is copied.
+    if (k + kPrefetchTrips < sequences.first[q + 1]) {
+      const WaitTrip& later = trips[size_t(sequences.trips[k + kPrefetchTrips])];
+      for (size_t b = 0; b < later.depart.size_bytes(); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(later.depart.data()) + b);
+    }
+    const WaitTrip& t = trips[size_t(sequences.trips[k])];
+    if (!(t.days & 0x7F)) continue;
+    for (int32_t shift : t.shifts) {
+      d.days[d.runFirst[q] + r] = t.days & 0x7F;
+      int32_t* cell = d.times.data() + d.cellFirst[q] + r;
+      for (int32_t depart : t.depart) {
+        const int64_t time = int64_t(depart) + shift;
+        *cell = time < INT32_MIN ? INT32_MIN : time > INT32_MAX ? INT32_MAX : int32_t(time);
+        cell += runs;
+      }
+      ++r;
+    }
+  }
+}
+
+// Splits the sequences [0, count) into at most kRangesPerThread * threads
+// ranges of about equal work, work[q + 1] - work[0] being that of the
+// first q + 1 sequences: ends[k] is one past the last sequence of range k.
+constexpr size_t kRangesPerThread = 4;
+void EqualRanges(std::span<const size_t> work, size_t count, unsigned threads, std::vector<size_t>& ends) {
+  ends.clear();
+  const size_t ranges = std::min<size_t>(count, kRangesPerThread * threads);
+  const size_t total = work[count] - work[0];
+  size_t q = 0;
+  for (size_t k = 1; k <= ranges; ++k) {
+    const size_t upTo = work[0] + total / ranges * k + total % ranges * k / ranges;
+    while (q < count && work[q + 1] <= upTo) ++q;
+    if (k == ranges) q = count;
+    if (q > (ends.empty() ? 0 : ends.back())) ends.push_back(q);
+  }
+}
+
 // The sequences are laid out side by side on `threads` threads, into the
-// space of `d`.
+// space of `d`. They go out in a few ranges of about equal work, not one
+// by one: the work of one is far less than handing it out, and neighbours
+// written by different threads would share cache lines.
 void LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, unsigned threads, DayRuns& d) {
   const size_t count = sequences.sample.size();
   d.runFirst.assign(count + 1, 0);
   d.cellFirst.assign(count + 1, 0);
   d.weekRuns.assign(count, 0);
+  std::vector<size_t>& ends = d.rangeEnds;
   // The runs of each sequence counted side by side (into runFirst[q + 1]),
   // then summed up in order.
-  ParallelBuild(count, threads, [&](size_t q, unsigned) {
-    size_t runs = 0;
-    for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
-      const WaitTrip& t = trips[size_t(sequences.trips[k])];
-      const size_t days = kDaysIn[t.days & 0x7F];
-      if (days) runs += t.shifts.size();
-      d.weekRuns[q] += days * t.shifts.size();
+  EqualRanges(sequences.first, count, threads, ends);
+  ParallelBuild(ends.size(), threads, [&](size_t range, unsigned) {
+    for (size_t q = range ? ends[range - 1] : 0; q < ends[range]; ++q) {
+      size_t runs = 0, weekRuns = 0;
+      for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
+        const WaitTrip& t = trips[size_t(sequences.trips[k])];
+        const size_t days = kDaysIn[t.days & 0x7F];
+        if (days) runs += t.shifts.size();
+        weekRuns += days * t.shifts.size();
+      }
+      d.runFirst[q + 1] = runs;
+      d.weekRuns[q] = weekRuns;
     }
-    d.runFirst[q + 1] = runs;
   });
   for (size_t q = 0; q < count; ++q) {
     const size_t runs = d.runFirst[q + 1];
@@ -159,29 +211,9 @@ void LayOutRuns(std::span<const WaitTrip> trips, const Sequences& sequences, uns
   }
   d.days.resize(d.runFirst.back());
   d.times.resize(d.cellFirst.back());
-  ParallelBuild(count, threads, [&](size_t q, unsigned) {
-    const size_t runs = d.runFirst[q + 1] - d.runFirst[q];
-    size_t r = 0;
-    for (size_t k = sequences.first[q]; k < sequences.first[q + 1]; ++k) {
-      // The trips' times lie apart in memory: those of a later trip are
-      // fetched while this one is copied.
-      if (k + kPrefetchTrips < sequences.first[q + 1]) {
-        const WaitTrip& later = trips[size_t(sequences.trips[k + kPrefetchTrips])];
-        for (size_t b = 0; b < later.depart.size_bytes(); b += 64) __builtin_prefetch(reinterpret_cast<const char*>(later.depart.data()) + b);
-      }
-      const WaitTrip& t = trips[size_t(sequences.trips[k])];
-      if (!(t.days & 0x7F)) continue;
-      for (int32_t shift : t.shifts) {
-        d.days[d.runFirst[q] + r] = t.days & 0x7F;
-        int32_t* cell = d.times.data() + d.cellFirst[q] + r;
-        for (int32_t depart : t.depart) {
-          const int64_t time = int64_t(depart) + shift;
-          *cell = time < INT32_MIN ? INT32_MIN : time > INT32_MAX ? INT32_MAX : int32_t(time);
-          cell += runs;
-        }
-        ++r;
-      }
-    }
+  EqualRanges(d.cellFirst, count, threads, ends);
+  ParallelBuild(ends.size(), threads, [&](size_t range, unsigned) {
+    for (size_t q = range ? ends[range - 1] : 0; q < ends[range]; ++q) LayOutSequence(trips, sequences, q, d);
   });
 }
 
@@ -750,40 +782,29 @@ struct WaitSpace {
   std::vector<int> askFrom, askTo, seen, targets, boardingStation, pairOf;
   std::vector<size_t> askFirst, fromFirst, boarding;
   std::vector<uint32_t> byFrom, askPair;
+  std::vector<size_t> groupFirst;  // per station: its groups are groups[groupFirst[x], groupFirst[x + 1])
+  std::vector<Group> groups;
 };
 struct KeptScratch {
   std::mutex busy;
   WaitSpace space;
 } keptScratch;
 
-}  // namespace
-
-void ObserveWaitInputs(WaitInputsObserver observer) { inputsObserver = observer; }
-
-size_t WaitDepartures(std::span<const WaitTrip> trips) {
-  size_t count = 0;
-  for (const WaitTrip& t : trips) count += t.stations.size() * size_t(std::popcount(unsigned(t.days))) * t.shifts.size();
-  return count;
-}
-
-std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<const WaitRecord> records,
-                                   int stationCount, unsigned threads) {
-  if (WaitInputsObserver observe = inputsObserver) observe(trips, records, stationCount);
-  const size_t stations = size_t(std::max(stationCount, 0));
-  std::unique_lock keptLock(keptScratch.busy, std::try_to_lock);
-  WaitSpace own;
-  WaitSpace& space = keptLock.owns_lock() ? keptScratch.space : own;
+// Numbers the trips by their station sequence and finds the groups at
+// each station, by sequence and then stop.
+void GroupTrips(std::span<const WaitTrip> trips, size_t stations, WaitSpace& space) {
   Sequences& sequences = space.sequences;
+  std::vector<size_t>& groupFirst = space.groupFirst;
+  std::vector<Group>& groups = space.groups;
   NumberSequences(trips, space.numbering, sequences);
-  // The groups at each station, by sequence and then stop.
-  std::vector<size_t> groupFirst(stations + 1, 0);
+  groupFirst.assign(stations + 1, 0);
   for (int sample : sequences.sample) {
     for (int x : trips[size_t(sample)].stations) {
       if (x >= 0) ++groupFirst[size_t(x) + 1];
     }
   }
   for (size_t x = 0; x < stations; ++x) groupFirst[x + 1] += groupFirst[x];
-  std::vector<Group> groups(groupFirst.back());
+  groups.resize(groupFirst.back());
   {
     std::vector<size_t> next(groupFirst.begin(), groupFirst.end() - 1);
     for (size_t q = 0; q < sequences.sample.size(); ++q) {
@@ -793,11 +814,20 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
       }
     }
   }
-  // The pairs the records ask for, in the order asked, each record's from
-  // askFirst[k] on.
+}
+
+// The pairs the records ask for, in the order asked (each record's from
+// askFirst[k] on), the distinct ones by their first station (targets
+// [boarding[b], boarding[b + 1]) share boardingStation[b]), and the pair of
+// each ask.
+void AskPairs(std::span<const WaitRecord> records, size_t stations, WaitSpace& space) {
+  std::vector<int>& targets = space.targets;
+  std::vector<int>& boardingStation = space.boardingStation;
+  std::vector<size_t>& boarding = space.boarding;
+  std::vector<size_t>& askFirst = space.askFirst;
+  std::vector<uint32_t>& askPair = space.askPair;
   std::vector<int>& askFrom = space.askFrom;
   std::vector<int>& askTo = space.askTo;
-  std::vector<size_t>& askFirst = space.askFirst;
   std::vector<int>& seen = space.seen;
   askFrom.clear();
   askTo.clear();
@@ -824,10 +854,6 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
     std::vector<size_t> next(fromFirst.begin(), fromFirst.end() - 1);
     for (size_t a = 0; a < askFrom.size(); ++a) byFrom[next[size_t(askFrom[a])]++] = uint32_t(a);
   }
-  std::vector<int>& targets = space.targets;
-  std::vector<int>& boardingStation = space.boardingStation;
-  std::vector<size_t>& boarding = space.boarding;
-  std::vector<uint32_t>& askPair = space.askPair;
   std::vector<int>& pairOf = space.pairOf;  // per station: the pair it is the target of, for this first station
   targets.clear();
   boardingStation.clear();
@@ -849,17 +875,57 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
     boarding.push_back(targets.size());
     boardingStation.push_back(int(x));
   }
-  // The gap medians, boarding station by boarding station.
-  std::vector<double> headways(targets.size(), -1);
+  askFirst.push_back(askFrom.size());
+}
+
+}  // namespace
+
+void ObserveWaitInputs(WaitInputsObserver observer) { inputsObserver = observer; }
+
+size_t WaitDepartures(std::span<const WaitTrip> trips) {
+  size_t count = 0;
+  for (const WaitTrip& t : trips) count += t.stations.size() * size_t(std::popcount(unsigned(t.days))) * t.shifts.size();
+  return count;
+}
+
+std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<const WaitRecord> records,
+                                   int stationCount, unsigned threads) {
+  if (WaitInputsObserver observe = inputsObserver) observe(trips, records, stationCount);
+  const size_t stations = size_t(std::max(stationCount, 0));
+  std::unique_lock keptLock(keptScratch.busy, std::try_to_lock);
+  WaitSpace own;
+  WaitSpace& space = keptLock.owns_lock() ? keptScratch.space : own;
+  Sequences& sequences = space.sequences;
+  std::vector<size_t>& groupFirst = space.groupFirst;
+  std::vector<Group>& groups = space.groups;
   const unsigned used = std::clamp(threads, 1u, kMaxBuildThreads);
   std::vector<Scratch>& scratch = space.scratch;
   DayRuns& runs = space.runs;
   if (scratch.size() < used) scratch.resize(used);
-  for (unsigned w = 0; w < used; ++w) {
-    scratch[w].slotOf.assign(stations, 0);
-    scratch[w].lastGroup.assign(stations, 0);
+  std::vector<int>& targets = space.targets;
+  std::vector<int>& boardingStation = space.boardingStation;
+  std::vector<size_t>& boarding = space.boarding;
+  std::vector<size_t>& askFirst = space.askFirst;
+  std::vector<uint32_t>& askPair = space.askPair;
+  // The trips' numbering and the runs' times on the caller; the pairs the
+  // records ask for, which need neither, beside them.
+  auto numberAndLayOut = [&] {
+    GroupTrips(trips, stations, space);
+    for (unsigned w = 0; w < used; ++w) {
+      scratch[w].slotOf.assign(stations, 0);
+      scratch[w].lastGroup.assign(stations, 0);
+    }
+    LayOutRuns(trips, sequences, used, runs);
+  };
+  auto askPairs = [&] { AskPairs(records, stations, space); };
+  if (used > 1) {
+    RunBeside(numberAndLayOut, askPairs);
+  } else {
+    numberAndLayOut();
+    askPairs();
   }
-  LayOutRuns(trips, sequences, used, runs);
+  // The gap medians, boarding station by boarding station.
+  std::vector<double> headways(targets.size(), -1);
   const StationHeadways worker(trips, sequences, runs, groupFirst, groups);
   // The stations with the most departures first, so that no large one is
   // left to the end of the loop while the other threads have finished.
@@ -878,7 +944,6 @@ std::vector<double> RecordHeadways(std::span<const WaitTrip> trips, std::span<co
   });
   // Each record's median over its pairs.
   std::vector<double> result(records.size(), -1);
-  askFirst.push_back(askFrom.size());
   ParallelBuild(records.size(), used, [&](size_t k, unsigned w) {
     std::vector<double>& values = scratch[w].values;
     values.clear();

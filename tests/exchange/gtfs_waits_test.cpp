@@ -231,16 +231,16 @@ TEST(GtfsWaits, SmallTimetablesMatchThePlainReference) {
 // frequencies, random days; the records some of the sequences. The trips of
 // some sequences are numbered as one pattern (of one sequence, or two
 // patterns of it), those of others not.
-Timetable RandomTimetable(std::mt19937& random) {
+Timetable RandomTimetable(std::mt19937& random, int maxSequences = 6, int maxTrips = 40) {
   Timetable t;
   t.stations = 3 + int(random() % 10);
-  const int sequences = 1 + int(random() % 6);
+  const int sequences = 1 + int(random() % unsigned(maxSequences));
   for (int q = 0; q < sequences; ++q) {
     std::vector<int> stations;
     const int length = 2 + int(random() % 8);
     for (int i = 0; i < length; ++i) stations.push_back(int(random() % unsigned(t.stations)));
     if (random() % 4 == 0) stations[random() % stations.size()] = -1;
-    const int trips = 1 + int(random() % 40);
+    const int trips = 1 + int(random() % unsigned(maxTrips));
     const int numbering = int(random() % 3);  // none, one pattern, two patterns
     for (int k = 0; k < trips; ++k) {
       Trip trip;
@@ -279,6 +279,18 @@ TEST(GtfsWaits, RandomTimetablesMatchThePlainReferenceOnAnyThreadCount) {
     const std::vector<double> reference = ReferenceHeadways(t);
     ASSERT_EQ(reference, Headways(t, 1));
     ASSERT_EQ(reference, Headways(t, 3));
+  }
+}
+
+// Many sequences of few trips (some running on no day): the threads take
+// them in ranges of unequal length.
+TEST(GtfsWaits, ManySequencesMatchThePlainReference) {
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const Timetable t = RandomTimetable(random, 60, 6);
+    const std::vector<double> reference = ReferenceHeadways(t);
+    for (unsigned threads : {1u, 2u, 5u, 8u}) ASSERT_EQ(reference, Headways(t, threads)) << threads << " threads";
   }
 }
 
