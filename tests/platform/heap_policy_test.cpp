@@ -15,7 +15,7 @@
 namespace ruvex {
 namespace {
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A block the compiler may not leave out (a malloc and free of a block no
 // one reads may go): its last byte written.
 void* Block(size_t bytes) {
