@@ -108,16 +108,24 @@ std::string FeedDateText(int dayNumber) {
   return buffer;
 }
 
+namespace {
+
+// "HH:MM:SS", as nearly every time is written: 1 when read, -1 when the
+// minutes or seconds pass 59, 0 when the text has another shape.
+inline int ParseClockTime(std::string_view text, int32_t& seconds) {
+  if (text.size() != 8 || text[2] != ':' || text[5] != ':') return 0;
+  auto digit = [&](size_t at) { return unsigned(static_cast<unsigned char>(text[at])) - '0'; };
+  const unsigned h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4), s1 = digit(6), s2 = digit(7);
+  if (h1 > 9 || h2 > 9 || m1 > 9 || m2 > 9 || s1 > 9 || s2 > 9) return 0;
+  if (m1 > 5 || s1 > 5) return -1;
+  seconds = int32_t((h1 * 10 + h2) * 3600 + (m1 * 10 + m2) * 60 + s1 * 10 + s2);
+  return 1;
+}
+
+}  // namespace
+
 bool ParseFeedTime(std::string_view text, int32_t& seconds) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (text.size() == 8 && text[2] == ':' && text[5] == ':' && digit(text[0]) && digit(text[1]) && digit(text[3]) &&
-      digit(text[4]) && digit(text[6]) && digit(text[7])) {
-    // HH:MM:SS, as nearly every time is written.
-    const int minutes = (text[3] - '0') * 10 + (text[4] - '0'), secs = (text[6] - '0') * 10 + (text[7] - '0');
-    if (minutes > 59 || secs > 59) return false;
-    seconds = ((text[0] - '0') * 10 + (text[1] - '0')) * 3600 + minutes * 60 + secs;
-    return true;
-  }
+  if (const int clock = ParseClockTime(text, seconds); clock != 0) return clock > 0;
   text = TrimAscii(text);
   size_t first = text.find(':');
   if (first == std::string_view::npos) return false;
@@ -191,13 +199,6 @@ struct Table : Rows {
   int Want(const std::string& name) const { return reader.Column(name); }
 };
 
-// Plain ASCII, as ids and numbers nearly always are, is UTF-8 as it stands.
-bool IsAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
 
 // A field without blanks at its ends. The reader leaves none on a field
 // that is not quoted, so most fields are passed after a look at their ends.
@@ -207,17 +208,10 @@ bool IsAscii(std::string_view text) {
   return TrimAscii(text);
 }
 
-// "HH:MM:SS" as nearly every time is written, read here; anything else by
+// A stop time: "HH:MM:SS" read inline in the rows' loop, anything else by
 // the general reading.
 inline bool ParseTime(std::string_view text, int32_t& seconds) {
-  if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
-    auto digit = [&](size_t at) { return unsigned(static_cast<unsigned char>(text[at])) - '0'; };
-    const unsigned h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4), s1 = digit(6), s2 = digit(7);
-    if (h1 <= 9 && h2 <= 9 && m1 <= 5 && m2 <= 9 && s1 <= 5 && s2 <= 9) {
-      seconds = int32_t((h1 * 10 + h2) * 3600 + (m1 * 10 + m2) * 60 + s1 * 10 + s2);
-      return true;
-    }
-  }
+  if (const int clock = ParseClockTime(text, seconds); clock != 0) return clock > 0;
   return ParseFeedTime(text, seconds);
 }
 
@@ -1165,27 +1159,30 @@ bool ReadStopTimes(StopTimesOpening& o, GtfsFeed& feed, const IdIndex& tripIndex
   Table& t = o.t;
   StopTimeColumns c;
   if (!StopTimeColumnsOf(t, c, error)) return false;
-  const std::vector<char> station = StationsOf(feed);
-  const StopTimeLookups ids{stopIndex, station};
   // Read ahead; else in pieces now; else (a broken row, a quoted field over
   // a cut, a piece with more rows than line feeds, a trip not found) whole.
+  // The stops' station marks are made only when the rows are read here.
   bool read = o.ahead && JoinPieces(o, feed, tripIndex, threads);
-  if (!read && !o.triedAhead && threads >= 2 && o.starts.size() >= 2)
-    read = ReadPiecesInPlace(o, c, feed, tripIndex, nullptr, ids, threads) && JoinPieces(o, feed, tripIndex, threads);
   if (!read) {
-    GtfsStopTimeRows().swap(o.rows);
-    // One row a line: room for them all at once (the bytes bound the
-    // count), left unset, each row written once in place.
-    feed.stopTimes.resize(CountLineFeeds(t.bytes.view()) + 1);
-    GtfsStopTime* const out = feed.stopTimes.data();
-    size_t n = 0;
-    auto add = [&](const GtfsStopTime& st) {
-      ::new (static_cast<void*>(out + n++)) GtfsStopTime(st);
-      return true;
-    };
-    const bool sound = ReadStopTimeRows(t, c, feed, tripIndex, ids, add, error);
-    feed.stopTimes.resize(n);
-    if (!sound) return false;
+    const std::vector<char> station = StationsOf(feed);
+    const StopTimeLookups ids{stopIndex, station};
+    if (!o.triedAhead && threads >= 2 && o.starts.size() >= 2)
+      read = ReadPiecesInPlace(o, c, feed, tripIndex, nullptr, ids, threads) && JoinPieces(o, feed, tripIndex, threads);
+    if (!read) {
+      GtfsStopTimeRows().swap(o.rows);
+      // One row a line: room for them all at once (the bytes bound the
+      // count), left unset, each row written once in place.
+      feed.stopTimes.resize(CountLineFeeds(t.bytes.view()) + 1);
+      GtfsStopTime* const out = feed.stopTimes.data();
+      size_t n = 0;
+      auto add = [&](const GtfsStopTime& st) {
+        ::new (static_cast<void*>(out + n++)) GtfsStopTime(st);
+        return true;
+      };
+      const bool sound = ReadStopTimeRows(t, c, feed, tripIndex, ids, add, error);
+      feed.stopTimes.resize(n);
+      if (!sound) return false;
+    }
   }
   return IndexStopTimes(feed, error);
 }

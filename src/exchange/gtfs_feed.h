@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "exchange/gtfs_feed_files.h"
-#include "network/network.h"
+#include "platform/uncleared_allocator.h"
 
 namespace ruvex {
 

@@ -57,8 +57,6 @@
 namespace ruvex {
 namespace {
 
-constexpr int kSecondsPerUnit = 10;
-constexpr int kMaxPositions = 255;
 constexpr uint8_t kKindTwoWay = 'a';
 constexpr uint8_t kKindOneWay = 'A';
 constexpr uint8_t kKindCircle = ' ';
@@ -1303,7 +1301,7 @@ BuildStatus MakeConnections(BuildState& b) {
   // counts once as stored; so does each station link a walk makes. Past the
   // bound they are only counted: the network is then refused, so that which
   // of them were kept does not matter.
-  size_t counted = 0;
+  size_t counted = 0, links = 0;
   auto isChange = [&](int s, size_t from, size_t to) { return !noChange[size_t(s)] && ChangeCanGain(b, from, to); };
   // The walks from each station (in the order of the stations they lead
   // to), and the station links they make.
@@ -1315,8 +1313,9 @@ BuildStatus MakeConnections(BuildState& b) {
     ++walksFrom.first[size_t(pair.first) + 1];
     walksFrom.items.push_back({pair.second, walk});
     source.walks.push_back({pair.first, pair.second, -1, walk});
-    counted += b.served[size_t(pair.second)].size();  // its station links
+    links += b.served[size_t(pair.second)].size();  // its station links
   }
+  counted += links;
   for (size_t s = 0; s < size_t(b.stationCount); ++s) walksFrom.first[s + 1] += walksFrom.first[s];
   // Where connections start, in stored order: each record's stops in order,
   // and the ends of a loop that are no stops (place -1).
@@ -1495,8 +1494,6 @@ BuildStatus MakeConnections(BuildState& b) {
     AddLeadingTo(b.recordChanges[size_t(c.fromLine)], b.recordRunsOn[size_t(c.fromLine)], c.toLine, c.walkTime);
   source.generateConnections = false;
   const std::span<const SourceConnection> madeSpan(connections.data(), madeCount);
-  size_t links = 0;
-  for (const SourceWalk& w : source.walks) links += b.served[size_t(w.toStation)].size();
   b.report.connections = int(madeCount + inSeatRuns.size() - ReplacedConnections(madeSpan, inSeatRuns));
   b.report.stationLinks = int(links);
   if (b.stored) {

@@ -9,9 +9,6 @@
 namespace ruvex {
 namespace {
 
-constexpr int kSecondsPerUnit = 10;
-constexpr int kMaxPositions = 255;
-
 // 1 / (r * 10 s) for every riding time r.
 constexpr std::array<double, 256> kInverseSteps = [] {
   std::array<double, 256> inverse{};
@@ -34,13 +31,15 @@ int NearestPosition(double c, double step, double inverse) {
   return whole + (q - double(whole) >= 0.5 ? 1 : 0);
 }
 
-}  // namespace
-
+// std::lround without the library call for the values positions come from:
+// the fraction x - trunc(x) is exact below 2^52.
 long RoundHalfAway(double x) {
   if (!(x >= 0 && x < 0x1p52)) return std::lround(x);
   const long whole = long(x);
   return whole + (x - double(whole) >= 0.5 ? 1 : 0);
 }
+
+}  // namespace
 
 bool ChoosePositions(std::span<const double> hops, uint8_t& rideTime, std::vector<int>& positions) {
   const size_t n = hops.size() + 1;

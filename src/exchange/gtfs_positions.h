@@ -8,6 +8,11 @@
 
 namespace ruvex {
 
+// Riding times count in units of 10 seconds; a line record holds at most
+// 255 positions.
+inline constexpr int kSecondsPerUnit = 10;
+inline constexpr int kMaxPositions = 255;
+
 // Each stop sits at the position nearest to its scheduled time from the
 // first stop (riding times count in units of 10 seconds), and never at or
 // before the stop before it, so that every ride's time stays within about
@@ -17,9 +22,5 @@ namespace ruvex {
 // largest, which takes the fewest positions. False when no riding time
 // fits the stops into 255 positions.
 bool ChoosePositions(std::span<const double> hops, uint8_t& rideTime, std::vector<int>& positions);
-
-// std::lround without the library call for the values positions come from:
-// the fraction x - trunc(x) is exact below 2^52.
-long RoundHalfAway(double x);
 
 }  // namespace ruvex

@@ -84,13 +84,8 @@ FeedStationGroups GroupFeedStations(const GtfsFeed& feed, const std::vector<bool
 }
 
 WideText CleanStationName(std::string_view utf8) {
-  // ASCII (most names) widens unit by unit, as the converter would.
-  WideText in, out;
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    in.assign(utf8.begin(), utf8.end());
-  } else {
-    in = FromUtf8(utf8);
-  }
+  const WideText in = FromUtf8(utf8);
+  WideText out;
   out.reserve(in.size());
   for (char16_t c : in) {
     switch (c) {

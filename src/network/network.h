@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "network/ids.h"
+#include "platform/uncleared_allocator.h"
 #include "platform/wide_text.h"
 
 namespace ruvex {
@@ -253,30 +254,6 @@ class PoolBytes {
   std::vector<uint8_t> own_;
   const uint8_t* view_ = nullptr;  // the bytes when read in place
   size_t viewSize_ = 0;
-};
-
-// An allocator whose new elements start as whatever the memory holds, for
-// a table that a load fills whole right after sizing it: a first load then
-// pays for no clearing pass over it. Only for types whose objects the
-// allocation itself brings into being (aggregates of plain numbers, such as
-// Connection and Line).
-template <class T>
-struct UnclearedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UnclearedAllocator<U>;
-  };
-  UnclearedAllocator() = default;
-  template <class U>
-  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U*) noexcept {
-    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
 };
 
 // The counts (lineCount, stationCount, connectionCount, siteCount,

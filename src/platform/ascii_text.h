@@ -9,6 +9,15 @@
 
 namespace ruvex {
 
+// Plain ASCII, as ids, numbers and most names are: UTF-8 as it stands, and
+// one UTF-16 unit a byte.
+inline bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 inline bool IsAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 // Without blanks (space, tab, CR, LF, VT, FF) at either end.

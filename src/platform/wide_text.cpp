@@ -1,6 +1,8 @@
 // UTF-8 and UTF-16 conversions for the host side, on ICU.
 #include "platform/wide_text.h"
 
+#include "platform/ascii_text.h"
+
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
@@ -59,6 +61,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 WideText FromUtf8(std::string_view text) {
+  if (IsAscii(text)) return WideText(text.begin(), text.end());  // unit by unit, as the converter would
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
   return WideText(u.getBuffer(), size_t(u.length()));
 }
