@@ -253,8 +253,9 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
   for (size_t i = 0; i < loads.size(); ++i) own.push_back(loads[i] - phases[i].read);
   state.counters["own_med_us"] = Percentile(own, 0.5);
   state.counters["own_p99_us"] = Percentile(own, 0.99);
-  // The first pair alone, phase by phase: in warm rounds it is the only load
-  // into fresh storage, and the medians above hide it.
+  // The first pair alone, phase by phase: it fills fresh storage (in warm
+  // rounds the second load does too, shown below), and the medians above
+  // hide it.
   const LoadPhaseTimes& first = phases[0];
   state.counters["first_read_us"] = reads[0];
   state.counters["first_load_us"] = loads[0];
@@ -267,6 +268,8 @@ void LoadAgainstPlainRead(benchmark::State& state, bool cold) {
   state.counters["first_read_faults"] = double(readCosts[0].faults);
   state.counters["first_load_faults"] = double(loadCosts[0].faults);
   if (!cold && loads.size() > 1) {
+    state.counters["second_read_us"] = reads[1];
+    state.counters["second_read_faults"] = double(readCosts[1].faults);
     state.counters["second_load_us"] = loads[1];
     state.counters["second_load_faults"] = double(loadCosts[1].faults);
   }

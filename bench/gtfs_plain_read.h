@@ -43,7 +43,8 @@ inline double Percentile(std::vector<double> values, double fraction) {
 }
 
 // Each build step's time per round: call Round() after each round's build,
-// then Report() for each step's median and maximum ("step_waits_us", ...).
+// then Report() for each step's first round, median, 99th percentile and
+// maximum ("step_waits_first_us", "step_waits_us", ...).
 class BuildStepRounds {
  public:
   void Round() {
@@ -56,7 +57,9 @@ class BuildStepRounds {
     for (unsigned s = 0; s < kGtfsBuildSteps; ++s) {
       if (rounds_[s].empty()) return;
       const std::string name = std::string("step_") + GtfsBuildStepName(GtfsBuildStep(s));
+      counters[name + "_first_us"] = rounds_[s].front();
       counters[name + "_us"] = Percentile(rounds_[s], 0.5);
+      counters[name + "_p99_us"] = Percentile(rounds_[s], 0.99);
       counters[name + "_max_us"] = Percentile(rounds_[s], 1.0);
     }
   }

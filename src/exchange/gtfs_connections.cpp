@@ -131,21 +131,29 @@ size_t CountKept(const uint8_t* keep, size_t count) {
   return m;
 }
 
-}  // namespace
-
-size_t AppendGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end,
-                            const uint64_t* targets, uint64_t base, uint64_t* out, const uint8_t* marked) {
-  if (marked) return AppendKept(marked, first, end, targets, base, out);
-  // The rules a block at a time, then the kept ones taken.
+// The rules a block of places at a time, then take(keep, at, stop, m) for
+// each block, m the number taken so far; the number taken in all.
+template <typename Take>
+size_t ForGainfulBlocks(const ChangePlaces& places, size_t from, size_t first, size_t end, Take take) {
   constexpr size_t kBlock = 64;
   uint8_t keep[kBlock];
   size_t m = 0;
   for (size_t at = first; at < end; at += kBlock) {
     const size_t stop = std::min(end, at + kBlock);
     MarkGainfulChanges(places, from, at, stop, keep);
-    m += AppendKept(keep, at, stop, targets, base, out + m);
+    m += take(keep, at, stop, m);
   }
   return m;
+}
+
+}  // namespace
+
+size_t AppendGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end,
+                            const uint64_t* targets, uint64_t base, uint64_t* out, const uint8_t* marked) {
+  if (marked) return AppendKept(marked, first, end, targets, base, out);
+  return ForGainfulBlocks(places, from, first, end, [&](const uint8_t* keep, size_t at, size_t stop, size_t m) {
+    return AppendKept(keep, at, stop, targets, base, out + m);
+  });
 }
 
 size_t CountGainfulChanges(const ChangePlaces& places, size_t from, size_t first, size_t end, uint8_t* marked) {
@@ -153,15 +161,8 @@ size_t CountGainfulChanges(const ChangePlaces& places, size_t from, size_t first
     MarkGainfulChanges(places, from, first, end, marked);
     return CountKept(marked, end - first);
   }
-  constexpr size_t kBlock = 64;
-  uint8_t keep[kBlock];
-  size_t m = 0;
-  for (size_t at = first; at < end; at += kBlock) {
-    const size_t stop = std::min(end, at + kBlock);
-    MarkGainfulChanges(places, from, at, stop, keep);
-    m += CountKept(keep, stop - at);
-  }
-  return m;
+  return ForGainfulBlocks(places, from, first, end,
+                          [](const uint8_t* keep, size_t at, size_t stop, size_t) { return CountKept(keep, stop - at); });
 }
 
 namespace {

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <functional>
 
+#include "platform/thread_pool.h"
+
 namespace ruvex {
 
-inline constexpr unsigned kMaxBuildThreads = 8;
+inline constexpr unsigned kMaxBuildThreads = kMaxPoolThreads + 1;  // the caller and the kept threads
 
 // The threads worth using for `work` units when each thread should get at
 // least `workPerThread` of them: 1 for small work, never more than the

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <functional>
 
+#include "platform/thread_pool.h"
+
 namespace ruvex {
 
 // The most threads a read runs on, whatever the machine has: past this the
 // memory bandwidth, not the cores, bounds a parse.
-constexpr unsigned kMaxReadThreads = 8;
+inline constexpr unsigned kMaxReadThreads = kMaxPoolThreads + 1;  // the caller and the kept threads
 
 // Threads for a read: UsableCores(), at most kMaxReadThreads, at least 1.
 unsigned ReadThreads();
